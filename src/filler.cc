@@ -1,0 +1,42 @@
+#include "filler.h"
+
+#include <array>
+
+#include "output.h"
+#include "random.h"
+
+namespace {
+
+// The digits 1 to 8 and the letters B to Y and b to y: 56 characters, none
+// of which can end a comment early or put "--" inside it.
+constexpr std::array<bool, 256> make_filler_table() {
+  std::array<bool, 256> table{};
+  for (int c = '1'; c <= '8'; ++c) table[c] = true;
+  for (int c = 'B'; c <= 'Y'; ++c) table[c] = true;
+  for (int c = 'b'; c <= 'y'; ++c) table[c] = true;
+  return table;
+}
+
+constexpr std::array<bool, 256> is_filler = make_filler_table();
+
+}  // namespace
+
+void write_filler_comment() {
+  unsigned length = next_random() % 8 + 1;
+  put_byte('<');
+  put_byte('!');
+  put_byte('-');
+  put_byte('-');
+  // Rejection sampling: a candidate that is not a filler character still
+  // uses up its draw, so the sequence is the same on every platform.
+  for (unsigned count = 0; count < length;) {
+    unsigned candidate = next_random() % 256;
+    if (is_filler[candidate]) {
+      put_byte(static_cast<int>(candidate));
+      ++count;
+    }
+  }
+  put_byte('-');
+  put_byte('-');
+  put_byte('>');
+}

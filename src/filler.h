@@ -1,0 +1,10 @@
+// Filler comments: an HTML comment of 1 to 8 random letters and digits after
+// each character reference, so that the page source changes from run to run
+// and shows no fixed text between the references.
+#ifndef VEILMARK_FILLER_H_
+#define VEILMARK_FILLER_H_
+
+// Writes one comment to standard output, drawing from next_random().
+void write_filler_comment();
+
+#endif  // VEILMARK_FILLER_H_

@@ -1,0 +1,12 @@
+#include "random.h"
+
+static std::uint32_t random_state;
+
+void seed_random(std::uint32_t seed) {
+  random_state = seed;
+}
+
+unsigned next_random() {
+  random_state = random_state * 214013u + 2531011u;
+  return (random_state >> 16) & 0x7fff;
+}

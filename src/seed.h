@@ -1,0 +1,15 @@
+// The two numbers that seed the generator; each platform supplies its own
+// (seed-posix.cc, seed-win32.cc).
+#ifndef VEILMARK_SEED_H_
+#define VEILMARK_SEED_H_
+
+#include <cstdint>
+
+// The address at which the program's own executable image is loaded, cut to
+// its low 32 bits.
+std::uint32_t module_load_address();
+
+// Milliseconds since the system started, wrapping to 0 after 2^32 - 1.
+std::uint32_t milliseconds_since_boot();
+
+#endif  // VEILMARK_SEED_H_

@@ -1,0 +1,36 @@
+"""Reading veilmark's output back: its grammar, and the bytes it encodes."""
+
+import os
+import re
+import shutil
+import unittest
+
+PAIR = re.compile(rb"&#([1-9][0-9]{0,2});<!--([1-8B-Yb-y]{1,8})-->")
+
+
+def decode(fragment: bytes) -> bytes:
+    """The bytes that a fragment encodes; fails on anything off-grammar."""
+    decoded = bytearray()
+    pos = 0
+    while pos < len(fragment):
+        match = PAIR.match(fragment, pos)
+        if match is None:
+            raise AssertionError(f"off-grammar output at byte {pos}: {fragment[pos:pos + 40]!r}")
+        value = int(match.group(1))
+        if value > 255:
+            raise AssertionError(f"reference above 255: {match.group(0)!r}")
+        decoded.append(value)
+        pos = match.end()
+    return bytes(decoded)
+
+
+def require_program(name: str) -> str:
+    """The path of a program the test needs.  Outside CI a missing one skips
+    the test; under CI=true it is a failure, never a skip."""
+    path = shutil.which(name)
+    if path is None:
+        message = f"{name} is not installed"
+        if os.environ.get("CI") == "true":
+            raise AssertionError(message + " (CI=true: tests may not skip)")
+        raise unittest.SkipTest(message)
+    return path
