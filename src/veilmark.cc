@@ -17,6 +17,9 @@ static bool close_stdout() {
 }
 
 int main(int argc, char* argv[]) {
+  // Some runtimes leave a console's standard output unbuffered, a system
+  // call per character; the fragment has no line ends to flush at anyway.
+  setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
   write_obfuscated_text(argc, argv);
   if (!close_stdout()) {
     fprintf(stderr, "veilmark: write error: %s\n", strerror(errno));

@@ -1,0 +1,98 @@
+"""The Windows program's file: its format, what it imports, its resources."""
+
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.dirname(__file__))
+from fragment import require_program  # noqa: E402
+
+VEILMARK_EXE = os.environ["VEILMARK_EXE"]
+VERSION = os.environ["VEILMARK_VERSION"]
+
+
+def setUpModule():
+    if not os.path.exists(VEILMARK_EXE):
+        raise AssertionError(f"{VEILMARK_EXE} was not built")
+
+
+def resource(type_id: int) -> bytes:
+    wrestool = require_program("wrestool")
+    return subprocess.run([wrestool, "-x", f"--type={type_id}", "--raw", VEILMARK_EXE],
+                          capture_output=True, check=True).stdout
+
+
+class Format(unittest.TestCase):
+    def test_32_bit_console_program(self):
+        with open(VEILMARK_EXE, "rb") as exe:
+            data = exe.read(4096)
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        self.assertEqual(data[pe:pe + 4], b"PE\0\0")
+        machine = struct.unpack_from("<H", data, pe + 4)[0]
+        magic, = struct.unpack_from("<H", data, pe + 24)
+        subsystem, = struct.unpack_from("<H", data, pe + 24 + 68)
+        self.assertEqual(machine, 0x14C, "Intel 80386")
+        self.assertEqual(magic, 0x10B, "PE32")
+        self.assertEqual(subsystem, 3, "console subsystem")
+
+    def test_imports_only_system_libraries(self):
+        objdump = require_program("i686-w64-mingw32-objdump")
+        listing = subprocess.run([objdump, "-p", VEILMARK_EXE], capture_output=True, text=True, check=True).stdout
+        dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", listing)}
+        self.assertIn("kernel32.dll", dlls)
+        self.assertLessEqual(dlls, {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "ntdll.dll"})
+
+
+class Resources(unittest.TestCase):
+    def test_version(self):
+        data = resource(16)
+        fixed = data.index(struct.pack("<I", 0xFEEF04BD))
+        file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<4I", data, fixed + 8)
+        numbers = [int(n) for n in VERSION.split(".")]
+        expected = (numbers[0] << 16 | numbers[1], numbers[2] << 16 | numbers[3])
+        self.assertEqual((file_ms, file_ls), expected)
+        self.assertEqual((product_ms, product_ls), expected)
+
+        # The string table: UTF-16 keys and values, each ended by a zero and
+        # padded to four bytes.
+        strings = dict(re.findall(r"([A-Za-z]+)\0+([^\0]+)\0", data.decode("utf-16-le", "replace")))
+        self.assertEqual(strings.get("FileVersion"), VERSION)
+        self.assertEqual(strings.get("ProductVersion"), VERSION)
+        self.assertEqual(strings.get("ProductName"), "veilmark")
+        self.assertEqual(strings.get("InternalName"), "veilmark")
+        self.assertEqual(strings.get("OriginalFilename"), "veilmark.exe")
+        self.assertRegex(strings.get("FileDescription", ""), r"^[A-Z][^.]+ HTML [^.]+\.$")
+
+    def test_icon_sizes(self):
+        wrestool, icotool = require_program("wrestool"), require_program("icotool")
+        with tempfile.TemporaryDirectory() as out:
+            subprocess.run([wrestool, "-x", "--type=14", "-o", out, VEILMARK_EXE], check=True)
+            [ico] = os.listdir(out)
+            listing = subprocess.run([icotool, "-l", os.path.join(out, ico)],
+                                     capture_output=True, text=True, check=True).stdout
+        sizes = set(re.findall(r"--width=(\d+) --height=(\d+)", listing))
+        self.assertEqual(sizes, {("16", "16"), ("32", "32")})
+
+    def test_manifest(self):
+        root = ET.fromstring(resource(24))
+        everything = list(root.iter())
+        levels = [e.get("level") for e in everything if e.tag.endswith("requestedExecutionLevel")]
+        self.assertEqual(levels, ["asInvoker"])
+        systems = {e.get("Id") for e in everything if e.tag.endswith("supportedOS")}
+        self.assertEqual(systems, {
+            "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  # 7
+            "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  # 8
+            "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  # 8.1
+            "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  # 10 and 11
+        })
+        # A UTF-8 code page would turn "é" into two argument bytes.
+        self.assertFalse([e for e in everything if e.tag.endswith("activeCodePage")])
+
+
+if __name__ == "__main__":
+    unittest.main()
