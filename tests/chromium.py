@@ -1,0 +1,25 @@
+"""Headless Chromium, started as its users would start it: a fresh profile,
+no network, and --no-sandbox only where it must run as root."""
+
+import os
+import subprocess
+import tempfile
+
+from fragment import require_program
+
+
+def chromium_command(profile: str, *arguments: str) -> list:
+    chromium = os.environ.get("CHROMIUM") or require_program("chromium")
+    command = [chromium, "--headless", "--disable-gpu", "--no-first-run", "--disable-sync",
+               "--disable-background-networking", "--disable-component-update", "--disable-quic",
+               "--host-resolver-rules=MAP * ~NOTFOUND", f"--user-data-dir={profile}"]
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        command.append("--no-sandbox")  # Chromium refuses to start as root without it
+    return command + list(arguments)
+
+
+def run_chromium(*arguments: str, timeout: int = 120) -> str:
+    """Chromium's standard output for one run with a new, empty profile."""
+    with tempfile.TemporaryDirectory() as profile:
+        return subprocess.run(chromium_command(profile, *arguments), capture_output=True, text=True,
+                              check=True, timeout=timeout).stdout
