@@ -11,7 +11,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fragment import decode, fragment_for_seed, require_program  # noqa: E402
+from fragment import decode, require_program  # noqa: E402
+from model import fragment_for_seed  # noqa: E402
 
 VEILMARK_EXE = os.environ["VEILMARK_EXE"]
 ENV = dict(os.environ,
