@@ -24,14 +24,25 @@ def decode(fragment: bytes) -> bytes:
     return bytes(decoded)
 
 
+def missing(message: str):
+    """Outside CI something missing skips the test; under CI=true it is a
+    failure, never a skip."""
+    if os.environ.get("CI") == "true":
+        raise AssertionError(message + " (CI=true: tests may not skip)")
+    raise unittest.SkipTest(message)
+
+
 def require_program(name: str) -> str:
-    """The path of a program the test needs.  Outside CI a missing one skips
-    the test; under CI=true it is a failure, never a skip."""
+    """The path of a program the test needs."""
     path = shutil.which(name)
     if path is None:
-        message = f"{name} is not installed"
-        if os.environ.get("CI") == "true":
-            raise AssertionError(message + " (CI=true: tests may not skip)")
-        raise unittest.SkipTest(message)
+        missing(f"{name} is not installed")
+    return path
+
+
+def require_file(path: str) -> str:
+    """A file of the build's that the test needs."""
+    if not os.path.exists(path):
+        missing(f"{path} was not built")
     return path
 

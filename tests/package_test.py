@@ -11,7 +11,7 @@ import unittest
 import zipfile
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fragment import decode, require_program  # noqa: E402
+from fragment import decode, require_file, require_program  # noqa: E402
 
 BUILD = os.environ["VEILMARK_BUILD"]
 WINDOWS_BUILD = os.environ["VEILMARK_WINDOWS_BUILD"]
@@ -80,8 +80,7 @@ class Native(unittest.TestCase):
 
 class Windows(unittest.TestCase):
     def test_zip(self):
-        if not os.path.exists(os.path.join(WINDOWS_BUILD, "CPackConfig.cmake")):
-            raise AssertionError("the Windows program was not built")
+        require_file(os.path.join(WINDOWS_BUILD, "CPackConfig.cmake"))
         with tempfile.TemporaryDirectory() as out:
             package = make_package(WINDOWS_BUILD, "ZIP", out)
             self.assertIn(VERSION, os.path.basename(package))

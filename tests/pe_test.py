@@ -10,15 +10,14 @@ import unittest
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fragment import require_program  # noqa: E402
+from fragment import require_file, require_program  # noqa: E402
 
 VEILMARK_EXE = os.environ["VEILMARK_EXE"]
 VERSION = os.environ["VEILMARK_VERSION"]
 
 
 def setUpModule():
-    if not os.path.exists(VEILMARK_EXE):
-        raise AssertionError(f"{VEILMARK_EXE} was not built")
+    require_file(VEILMARK_EXE)
 
 
 def resource(type_id: int) -> bytes:

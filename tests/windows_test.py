@@ -11,7 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fragment import decode, require_program  # noqa: E402
+from fragment import decode, require_file, require_program  # noqa: E402
 from model import fragment_for_seed  # noqa: E402
 
 VEILMARK_EXE = os.environ["VEILMARK_EXE"]
@@ -29,8 +29,7 @@ def setUpModule():
     global wine
     wine = require_program("wine")
     wineserver = require_program("wineserver")
-    if not os.path.exists(VEILMARK_EXE):
-        raise AssertionError(f"{VEILMARK_EXE} was not built")
+    require_file(VEILMARK_EXE)
     os.makedirs(ENV["WINEPREFIX"], exist_ok=True)
     subprocess.run([wineserver, "-p"], env=ENV, check=True)
     # Boot the prefix first, with its background services on /dev/null:
