@@ -3,11 +3,10 @@
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from chromium import run_chromium  # noqa: E402
+from chromium import open_page  # noqa: E402
 
 VEILMARK = os.environ["VEILMARK"]
 
@@ -54,11 +53,7 @@ class Browser(unittest.TestCase):
             body.append(f"<p id=\"c{index}\">{fragment.decode('ascii')}</p>")
         page = ("<!doctype html><html><head><meta charset=\"utf-8\"><title>veilmark</title></head><body>"
                 + "\n".join(body) + READ_BACK + "</body></html>")
-        with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "page.html")
-            with open(path, "w", encoding="ascii") as out:
-                out.write(page)
-            dom = run_chromium("--dump-dom", "file://" + path)
+        dom = open_page(page, "--dump-dom")
         for index, (name, text) in enumerate(CASES.items()):
             with self.subTest(name):
                 start = dom.index(f'<pre id="read-c{index}">') + len(f'<pre id="read-c{index}">')

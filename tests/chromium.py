@@ -18,8 +18,12 @@ def chromium_command(profile: str, *arguments: str) -> list:
     return command + list(arguments)
 
 
-def run_chromium(*arguments: str, timeout: int = 120) -> str:
-    """Chromium's standard output for one run with a new, empty profile."""
-    with tempfile.TemporaryDirectory() as profile:
-        return subprocess.run(chromium_command(profile, *arguments), capture_output=True, text=True,
-                              check=True, timeout=timeout).stdout
+def open_page(page: str, *arguments: str, timeout: int = 120) -> str:
+    """Chromium's standard output for one run on the page, from a file, with a
+    new, empty profile."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "page.html")
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(page)
+        command = chromium_command(os.path.join(folder, "profile"), *arguments, "file://" + path)
+        return subprocess.run(command, capture_output=True, text=True, check=True, timeout=timeout).stdout

@@ -9,11 +9,10 @@ import html
 import os
 import subprocess
 import sys
-import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests"))
-from chromium import run_chromium  # noqa: E402
+from chromium import open_page  # noqa: E402
 
 ADDRESS = "jane.doe@example.com"
 STYLE = """
@@ -33,11 +32,7 @@ def main() -> None:
 <div class="pane"><h2>What the page source holds</h2><pre>Write to {html.escape(fragment)} for details.</pre></div>
 </body></html>"""
     out = os.path.join(ROOT, "docs", "screenshot.png")
-    with tempfile.TemporaryDirectory() as folder:
-        path = os.path.join(folder, "page.html")
-        with open(path, "w", encoding="utf-8") as file:
-            file.write(page)
-        run_chromium("--hide-scrollbars", "--window-size=900,330", f"--screenshot={out}", "file://" + path)
+    open_page(page, "--hide-scrollbars", "--window-size=900,330", f"--screenshot={out}")
     print(out)
 
 
