@@ -9,7 +9,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fragment import decode  # noqa: E402
+from fragment import close_stdout, decode, ignore_sigpipe, run_captured  # noqa: E402
 
 VEILMARK = os.environ["VEILMARK"]
 VEILMARK_SEED1 = os.environ["VEILMARK_SEED1"]
@@ -17,13 +17,7 @@ ALL_BYTES = bytes(range(1, 256))
 
 
 def run(*arguments: bytes, program: str = VEILMARK, **options) -> subprocess.CompletedProcess:
-    options.setdefault("stdout", subprocess.PIPE)
-    options.setdefault("stderr", subprocess.PIPE)
-    return subprocess.run([program.encode(), *arguments], timeout=30, **options)
-
-
-def close_stdout():
-    os.close(1)
+    return run_captured([program.encode(), *arguments], **options)
 
 
 class Output(unittest.TestCase):
@@ -87,8 +81,7 @@ class WriteErrors(unittest.TestCase):
             with self.subTest(ignore_sigpipe=ignore):
                 read_end, write_end = os.pipe()
                 os.close(read_end)
-                setup = (lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)) if ignore else None
-                result = run(text, stdout=write_end, preexec_fn=setup)
+                result = run(text, stdout=write_end, preexec_fn=ignore_sigpipe if ignore else None)
                 os.close(write_end)
                 if ignore:
                     self.assert_write_error(result, errno.EPIPE)

@@ -1,8 +1,11 @@
-"""Reading veilmark's output back: its grammar, and the bytes it encodes."""
+"""What the tests of the built programs share: running one, reading its output
+back (its grammar, and the bytes it encodes), and finding what they need."""
 
 import os
 import re
 import shutil
+import signal
+import subprocess
 import unittest
 
 PAIR = re.compile(rb"&#([1-9][0-9]{0,2});<!--([1-8B-Yb-y]{1,8})-->")
@@ -22,6 +25,25 @@ def decode(fragment: bytes) -> bytes:
         decoded.append(value)
         pos = match.end()
     return bytes(decoded)
+
+
+def run_captured(command: list, timeout: int = 30, **options) -> subprocess.CompletedProcess:
+    """Runs a program with its output and errors captured, unless options
+    send them elsewhere."""
+    options.setdefault("stdout", subprocess.PIPE)
+    options.setdefault("stderr", subprocess.PIPE)
+    return subprocess.run(command, timeout=timeout, **options)
+
+
+def close_stdout():
+    """For preexec_fn: the program starts with standard output closed."""
+    os.close(1)
+
+
+def ignore_sigpipe():
+    """For preexec_fn: a write to a broken pipe fails with EPIPE instead of
+    ending the program."""
+    signal.signal(signal.SIGPIPE, signal.SIG_IGN)
 
 
 def missing(message: str):

@@ -11,6 +11,7 @@ import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(__file__))
 from fragment import require_file, require_program  # noqa: E402
+from pe import pe_header  # noqa: E402
 
 VEILMARK_EXE = os.environ["VEILMARK_EXE"]
 VERSION = os.environ["VEILMARK_VERSION"]
@@ -28,16 +29,11 @@ def resource(type_id: int) -> bytes:
 
 class Format(unittest.TestCase):
     def test_32_bit_console_program(self):
-        with open(VEILMARK_EXE, "rb") as exe:
-            data = exe.read(4096)
-        pe = struct.unpack_from("<I", data, 0x3C)[0]
-        self.assertEqual(data[pe:pe + 4], b"PE\0\0")
-        machine = struct.unpack_from("<H", data, pe + 4)[0]
-        magic, = struct.unpack_from("<H", data, pe + 24)
-        subsystem, = struct.unpack_from("<H", data, pe + 24 + 68)
-        self.assertEqual(machine, 0x14C, "Intel 80386")
-        self.assertEqual(magic, 0x10B, "PE32")
-        self.assertEqual(subsystem, 3, "console subsystem")
+        header = pe_header(VEILMARK_EXE)
+        self.assertEqual(header["signature"], b"PE\0\0")
+        self.assertEqual(header["machine"], 0x14C, "Intel 80386")
+        self.assertEqual(header["magic"], 0x10B, "PE32")
+        self.assertEqual(header["subsystem"], 3, "console subsystem")
 
     def test_imports_only_system_libraries(self):
         objdump = require_program("i686-w64-mingw32-objdump")

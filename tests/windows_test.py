@@ -3,15 +3,14 @@ for all the runs: starting Wine is slow, running a program in it is not."""
 
 import errno
 import os
-import signal
-import struct
 import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fragment import decode, require_file, require_program  # noqa: E402
+from fragment import close_stdout, decode, ignore_sigpipe, require_file, require_program, run_captured  # noqa: E402
+from pe import pe_header  # noqa: E402
 from model import fragment_for_seed  # noqa: E402
 
 VEILMARK_EXE = os.environ["VEILMARK_EXE"]
@@ -44,16 +43,7 @@ def tearDownModule():
 
 
 def run(*arguments: bytes, **options) -> subprocess.CompletedProcess:
-    options.setdefault("stdout", subprocess.PIPE)
-    options.setdefault("stderr", subprocess.PIPE)
-    return subprocess.run([wine.encode(), VEILMARK_EXE.encode(), *arguments], env=ENV, timeout=120, **options)
-
-
-def image_base(path: str) -> int:
-    with open(path, "rb") as exe:
-        data = exe.read(4096)
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    return struct.unpack_from("<I", data, pe + 4 + 20 + 28)[0]
+    return run_captured([wine.encode(), VEILMARK_EXE.encode(), *arguments], env=ENV, timeout=120, **options)
 
 
 class Output(unittest.TestCase):
@@ -77,7 +67,7 @@ class Output(unittest.TestCase):
         before = [int(time.clock_gettime(c) * 1000) for c in clocks]
         out = run(text).stdout
         after = [int(time.clock_gettime(c) * 1000) for c in clocks]
-        base = image_base(VEILMARK_EXE)
+        base = pe_header(VEILMARK_EXE)["image_base"]
         ticks = [t for start, end in zip(before, after) for t in range(start - 2000, end + 2000)
                  if fragment_for_seed(base + t, text) == out]
         self.assertTrue(ticks, f"no tick count near {before} ms gives this output with base {base:#x}")
@@ -93,14 +83,13 @@ class WriteErrors(unittest.TestCase):
     def test_full_disk_and_closed_output(self):
         with open("/dev/full", "wb") as full:
             self.assert_write_error(run(b"me@example.com", stdout=full), os.strerror(errno.ENOSPC))
-        self.assert_write_error(run(b"me@example.com", stdout=None, preexec_fn=lambda: os.close(1)),
+        self.assert_write_error(run(b"me@example.com", stdout=None, preexec_fn=close_stdout),
                                 os.strerror(errno.EBADF))
 
     def test_broken_pipe(self):
         read_end, write_end = os.pipe()
         os.close(read_end)
-        result = run(b"x" * 20000, stdout=write_end,
-                     preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+        result = run(b"x" * 20000, stdout=write_end, preexec_fn=ignore_sigpipe)
         os.close(write_end)
         self.assert_write_error(result)
 
