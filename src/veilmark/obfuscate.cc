@@ -1,18 +1,9 @@
 #include "obfuscate.h"
 
 #include "filler.h"
-#include "output.h"
 #include "random.h"
+#include "reference.h"
 #include "seed.h"
-
-void write_character_reference(unsigned char byte) {
-  put_byte('&');
-  put_byte('#');
-  if (byte >= 100) put_byte('0' + byte / 100);
-  if (byte >= 10) put_byte('0' + byte / 10 % 10);
-  put_byte('0' + byte % 10);
-  put_byte(';');
-}
 
 void write_obfuscated_text(int argc, char* const argv[]) {
   // The module address first, then the tick count; their sum wraps.

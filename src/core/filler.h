@@ -4,7 +4,9 @@
 #ifndef VEILMARK_FILLER_H_
 #define VEILMARK_FILLER_H_
 
-// Writes one comment to standard output, drawing from next_random().
-void write_filler_comment();
+#include <cstdio>
+
+// Writes one comment to out, drawing from next_random().
+void write_filler_comment(FILE* out = stdout);
 
 #endif  // VEILMARK_FILLER_H_

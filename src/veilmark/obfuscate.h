@@ -8,7 +8,4 @@
 // output.  argv[0], the program's name, is never encoded.
 void write_obfuscated_text(int argc, char* const argv[]);
 
-// Writes "&#", the byte's value in decimal without leading zeros, and ";".
-void write_character_reference(unsigned char byte);
-
 #endif  // VEILMARK_OBFUSCATE_H_
