@@ -2,9 +2,9 @@
 // the same text, while the source holds none of its characters in plain form.
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "obfuscate.h"
+#include "write_error.h"
 
 // A fragment that did not reach its destination must not look like success:
 // a script building a page from it would publish an empty address.
@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
   setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
   write_obfuscated_text(argc, argv);
   if (!close_stdout()) {
-    fprintf(stderr, "veilmark: write error: %s\n", strerror(errno));
+    fprintf(stderr, "veilmark: write error: %s\n", write_error_reason(errno));
     return 1;
   }
   return 0;
