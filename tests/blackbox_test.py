@@ -6,11 +6,12 @@ import re
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fragment import close_stdout, decode, ignore_sigpipe, run_captured  # noqa: E402
+from fragment import close_stdout, decode, ignore_sigpipe, missing, require_program, run_captured  # noqa: E402
 from model import fragment_for_seed  # noqa: E402
 
 VEILMARK = os.environ["VEILMARK"]
@@ -20,18 +21,6 @@ ALL_BYTES = bytes(range(1, 256))
 
 def run(*arguments: bytes, program: str = VEILMARK, **options) -> subprocess.CompletedProcess:
     return run_captured([program.encode(), *arguments], **options)
-
-
-def text_for_fragment_length(length: int) -> bytes:
-    """Text whose fragment from seed 1 is exactly length bytes long.  The
-    comments do not depend on the text, so each "x" (&#120;) that becomes an
-    "a" (&#97;) takes one byte off."""
-    # Every reference and comment together take 14 bytes at least.
-    ends = [m.end() for m in re.finditer(rb"-->", fragment_for_seed(1, b"x" * (length // 14 + 1)))]
-    count, excess = next((i + 1, end - length) for i, end in enumerate(ends) if end >= length)
-    text = b"a" * excess + b"x" * (count - excess)
-    assert len(fragment_for_seed(1, text)) == length
-    return text
 
 
 class Output(unittest.TestCase):
@@ -87,8 +76,9 @@ def image_base(pid: int, executable: str) -> int:
 
 class Seed(unittest.TestCase):
     def test_seed_is_load_address_plus_boot_milliseconds(self):
-        # Far more output than a pipe holds: the process cannot finish until
-        # it is read, so its mappings are there to be read first.
+        # The address is read from the very process, so randomisation may stay
+        # on.  Far more output than a pipe holds: the process cannot finish
+        # until it is read, so its mappings are there to be read first.
         text = b"me@example.com" * 2000
         before = time.clock_gettime_ns(time.CLOCK_BOOTTIME) // 1000000
         with subprocess.Popen([VEILMARK.encode(), text], stdout=subprocess.PIPE) as process:
@@ -104,6 +94,39 @@ class Seed(unittest.TestCase):
         self.assertTrue(seeds, f"no boot time from {before} to {after} ms gives this output "
                         f"with the load address {base:#x}")
         self.assertEqual(out, fragment_for_seed(seeds[0], text))
+
+
+class Buffering(unittest.TestCase):
+    def test_one_write_per_buffer(self):
+        strace = require_program("strace")
+        # Unbuffered, this is some 350,000 writes: the test still fails fast.
+        text = b"x" * 20000
+        with tempfile.TemporaryDirectory() as tmp:
+            trace = os.path.join(tmp, "trace")
+            result = run_captured([strace, "-o", trace, "-e", "trace=write,writev", "--", VEILMARK, text],
+                                  timeout=120)
+            if result.returncode != 0 and result.stderr.startswith(b"strace:"):
+                missing(f"strace cannot trace here: {result.stderr.decode(errors='replace').strip()}")
+            with open(trace) as lines:
+                calls = sum(1 for line in lines if line.startswith(("write(", "writev(")))
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(decode(result.stdout), text)
+        # One write per 4096 bytes, the buffer glibc gives a pipe (its block
+        # size; BUFSIZ is 8192), and a few to spare.
+        allowed = -(-len(result.stdout) // 4096) + 4
+        self.assertLessEqual(calls, allowed, f"{calls} writes for {len(result.stdout)} bytes")
+
+
+def text_for_fragment_length(length: int) -> bytes:
+    """Text whose fragment from seed 1 is exactly length bytes long.  The
+    comments do not depend on the text, so each "x" (&#120;) that becomes an
+    "a" (&#97;) takes one byte off."""
+    # Every reference and comment together take 14 bytes at least.
+    ends = [m.end() for m in re.finditer(rb"-->", fragment_for_seed(1, b"x" * (length // 14 + 1)))]
+    count, excess = next((i + 1, end - length) for i, end in enumerate(ends) if end >= length)
+    text = b"a" * excess + b"x" * (count - excess)
+    assert len(fragment_for_seed(1, text)) == length
+    return text
 
 
 class WriteErrors(unittest.TestCase):
