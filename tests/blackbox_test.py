@@ -105,7 +105,7 @@ class Buffering(unittest.TestCase):
             trace = os.path.join(tmp, "trace")
             result = run_captured([strace, "-o", trace, "-e", "trace=write,writev", "--", VEILMARK, text],
                                   timeout=120)
-            if result.returncode != 0 and result.stderr.startswith(b"strace:"):
+            if result.returncode != 0 and result.stderr.startswith((b"strace: ", strace.encode() + b": ")):
                 missing(f"strace cannot trace here: {result.stderr.decode(errors='replace').strip()}")
             with open(trace) as lines:
                 calls = sum(1 for line in lines if line.startswith(("write(", "writev(")))
