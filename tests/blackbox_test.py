@@ -66,11 +66,15 @@ def image_base(pid: int, executable: str) -> int:
     """Where the kernel mapped the executable's first page in a running
     process, as /proc/PID/maps shows it."""
     executable = os.path.realpath(executable)
-    with open(f"/proc/{pid}/maps") as maps:
-        for line in maps:
-            fields = line.split(maxsplit=5)
-            if len(fields) == 6 and fields[5].rstrip("\n") == executable:
-                return int(fields[0].split("-")[0], 16)
+    try:
+        with open(f"/proc/{pid}/maps") as maps:
+            lines = maps.readlines()
+    except OSError as error:
+        missing(f"the mappings of a process cannot be read here: {error}")
+    for line in lines:
+        fields = line.split(maxsplit=5)
+        if len(fields) == 6 and fields[5].rstrip("\n") == executable:
+            return int(fields[0].split("-")[0], 16)
     raise AssertionError(f"{executable} is not mapped in process {pid}")
 
 
