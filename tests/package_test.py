@@ -57,7 +57,9 @@ class Native(unittest.TestCase):
             architecture = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
                                           check=True).stdout.strip()
             self.assertEqual(field("Architecture"), architecture)
-            self.assertRegex(field("Depends"), r"^libc6 \(>= [0-9.]+\)$")
+            # veilmark-page needs the C++ runtime, veilmark the C library alone.
+            self.assertRegex(field("Depends"),
+                             r"^libc6 \(>= [0-9.]+\), libgcc-s1 \(>= [0-9.]+\), libstdc\+\+6 \(>= [0-9.]+\)$")
 
             listing = subprocess.run([dpkg_deb, "-c", deb], capture_output=True, text=True, check=True).stdout
             files = {line.split()[-1]: line.split()[0] for line in listing.splitlines() if not line.startswith("d")}
