@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "replace-stream.h"
 #include "replace.h"
-#include "write_error.h"
 
 namespace {
 
@@ -40,8 +40,13 @@ void sync_folder(const std::string& folder) {
   close(fd);
 }
 
-// Writes, flushes, syncs and closes the temporary file; false with *error
-// set if any of it failed.  Closes the stream in every case.
+bool sync_file(FILE* out, std::string* error) {
+  if (fsync(fileno(out)) == 0) return true;
+  return fail(error, "cannot flush to disk", errno);
+}
+
+// Gives the temporary file the original's owner and permissions, then its
+// new content.  Closes the stream in every case.
 bool write_temporary(FILE* out, const struct stat& original, const std::function<void(FILE*)>& write,
                      std::string* error) {
   int fd = fileno(out);
@@ -57,24 +62,7 @@ bool write_temporary(FILE* out, const struct stat& original, const std::function
     fclose(out);
     return fail(error, "cannot set the permissions", saved);
   }
-  errno = 0;
-  write(out);
-  if (fflush(out) != 0 || ferror(out)) {
-    int saved = errno != 0 ? errno : EIO;
-    fclose(out);
-    *error = std::string("write error: ") + write_error_reason(saved);
-    return false;
-  }
-  if (fsync(fd) != 0) {
-    int saved = errno;
-    fclose(out);
-    return fail(error, "cannot flush to disk", saved);
-  }
-  if (fclose(out) != 0) {
-    *error = std::string("write error: ") + write_error_reason(errno);
-    return false;
-  }
-  return true;
+  return write_and_close(out, write, sync_file, error);
 }
 
 }  // namespace

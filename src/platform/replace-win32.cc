@@ -4,10 +4,8 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <cerrno>
-
+#include "replace-stream.h"
 #include "replace.h"
-#include "write_error.h"
 
 namespace {
 
@@ -70,6 +68,11 @@ HANDLE create_temporary(const std::wstring& folder, std::wstring* temporary) {
   return INVALID_HANDLE_VALUE;
 }
 
+bool sync_file(FILE* out, std::string* error) {
+  if (FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out))))) return true;
+  return fail(error, "cannot flush to disk", GetLastError());
+}
+
 bool write_temporary(HANDLE file, const std::function<void(FILE*)>& write, std::string* error) {
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY | _O_WRONLY);
   if (fd < 0) {
@@ -83,24 +86,7 @@ bool write_temporary(HANDLE file, const std::function<void(FILE*)>& write, std::
     *error = "cannot write a temporary file";
     return false;
   }
-  errno = 0;
-  write(out);
-  if (fflush(out) != 0 || ferror(out)) {
-    int saved = errno != 0 ? errno : EIO;
-    fclose(out);
-    *error = std::string("write error: ") + write_error_reason(saved);
-    return false;
-  }
-  if (!FlushFileBuffers(file)) {
-    DWORD code = GetLastError();
-    fclose(out);
-    return fail(error, "cannot flush to disk", code);
-  }
-  if (fclose(out) != 0) {
-    *error = std::string("write error: ") + write_error_reason(errno);
-    return false;
-  }
-  return true;
+  return write_and_close(out, write, sync_file, error);
 }
 
 }  // namespace
