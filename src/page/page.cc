@@ -45,8 +45,8 @@ bool is_in_attribute(Place place) {
   return place == Place::attribute || place == Place::mailto_link;
 }
 
-// What a span is replaced with, character by character: reference(c) for
-// each ASCII character it decodes to, copy(bytes) for the source of each
+// What a span is replaced with, character by character: reference(c, last)
+// for each ASCII character it decodes to, copy(bytes) for the source of each
 // character beyond ASCII, which stays as it is.
 template <typename Reference, typename Copy>
 void for_each_replacement(std::string_view span, bool in_attribute, Reference&& reference, Copy&& copy) {
@@ -59,7 +59,9 @@ void for_each_replacement(std::string_view span, bool in_attribute, Reference&& 
       ascii = ascii && decoded.text[next] != '\x80';
     }
     if (ascii) {
-      for (std::size_t i = k; i < next; ++i) reference(static_cast<unsigned char>(decoded.text[i]));
+      for (std::size_t i = k; i < next; ++i) {
+        reference(static_cast<unsigned char>(decoded.text[i]), i + 1 == decoded.text.size());
+      }
     } else {
       copy(span.substr(decoded.begin[k], decoded.end[k] - decoded.begin[k]));
     }
@@ -72,7 +74,7 @@ bool references_change(std::string_view span, bool in_attribute) {
   std::string replacement;
   for_each_replacement(
       span, in_attribute,
-      [&replacement](unsigned char c) {
+      [&replacement](unsigned char c, bool) {
         char reference[max_reference_length];
         replacement.append(reference, format_character_reference(c, reference));
       },
@@ -81,9 +83,9 @@ bool references_change(std::string_view span, bool in_attribute) {
 }
 
 void add_finding(std::string_view page, std::size_t begin, std::size_t end, std::string address, Place place,
-                 std::vector<Finding>& findings) {
+                 bool found_in_source, std::vector<Finding>& findings) {
   const std::string_view span = page.substr(begin, end - begin);
-  const bool plain = span == address;
+  const bool plain = found_in_source || span == address;
   const bool changed = place == Place::text || references_change(span, is_in_attribute(place));
   findings.push_back({begin, end, std::move(address), place, plain, changed});
 }
@@ -110,7 +112,8 @@ bool find_in_mailto_link(std::string_view page, const Piece& piece, const Decode
   if (addresses.empty() && !raw_address) return true;
   std::string_view to = text.substr(rest, text.find('?', rest) - rest);
   while (!to.empty() && std::strchr(" \t\n\f\r", to.back()) != nullptr) to.remove_suffix(1);
-  add_finding(page, piece.begin + decoded.end[rest - 1], piece.end, std::string(to), Place::mailto_link, findings);
+  add_finding(page, piece.begin + decoded.end[rest - 1], piece.end, std::string(to), Place::mailto_link, raw_address,
+              findings);
   return true;
 }
 
@@ -131,22 +134,37 @@ void find_in_hideable_piece(std::string_view page, const Piece& piece, const Mat
   const std::size_t first = findings.size();
   for (const Match& address : addresses) {
     add_finding(page, piece.begin + decoded.begin[address.begin], piece.begin + decoded.end[address.end - 1],
-                decoded.text.substr(address.begin, address.end - address.begin), piece.place, findings);
+                decoded.text.substr(address.begin, address.end - address.begin), piece.place, false, findings);
   }
   const std::size_t decoded_count = findings.size();
   for (; raw != raw_end; ++raw) {
     if (raw->end > piece.end) continue;
     bool covered = false;
     for (std::size_t i = first; i < decoded_count; ++i) {
-      covered = covered || (raw->begin < findings[i].end && findings[i].begin < raw->end);
+      if (raw->begin < findings[i].end && findings[i].begin < raw->end) {
+        findings[i].plain = true;
+        covered = true;
+      }
     }
-    if (!covered) {
-      add_finding(page, raw->begin, raw->end, std::string(page.substr(raw->begin, raw->end - raw->begin)),
-                  piece.place, findings);
-    }
+    if (covered) continue;
+    // A regular expression may start or end inside a reference ("&#64x@y.org"
+    // holds "64x@y.org"): what is replaced is every character it touches.
+    const std::size_t begin = raw->begin - piece.begin;
+    const std::size_t end = raw->end - piece.begin;
+    const auto first_touched = std::upper_bound(decoded.end.begin(), decoded.end.end(), begin);
+    const auto last_touched = std::lower_bound(decoded.begin.begin(), decoded.begin.end(), end);
+    const std::size_t span_begin = decoded.begin[static_cast<std::size_t>(first_touched - decoded.end.begin())];
+    const std::size_t span_end = decoded.end[static_cast<std::size_t>(last_touched - decoded.begin.begin()) - 1];
+    add_finding(page, piece.begin + span_begin, piece.begin + span_end,
+                std::string(page.substr(raw->begin, raw->end - raw->begin)), piece.place, true, findings);
   }
   std::sort(findings.begin() + static_cast<std::ptrdiff_t>(first), findings.end(),
             [](const Finding& a, const Finding& b) { return a.begin < b.begin; });
+  if (piece.place != Place::text || findings.size() == first) return;
+  Finding& last = findings.back();
+  const DecodedText tail = decode_references(page.substr(last.end, piece.end - last.end), false);
+  last.whitespace_follows =
+      !tail.text.empty() && tail.text.find_first_not_of(" \t\n\f\r") == std::string::npos;
 }
 
 }  // namespace
@@ -188,14 +206,15 @@ void write_rewritten_page(std::string_view page, const std::vector<Finding>& fin
       // Comments are comments only here.
       for_each_replacement(
           span, false,
-          [out](unsigned char c) {
+          [out, &finding](unsigned char c, bool last) {
             write_character_reference(c, out);
-            write_filler_comment(out);
+            if (!last || !finding.whitespace_follows) write_filler_comment(out);
           },
           copy);
     } else {
       for_each_replacement(
-          span, is_in_attribute(finding.place), [out](unsigned char c) { write_character_reference(c, out); }, copy);
+          span, is_in_attribute(finding.place), [out](unsigned char c, bool) { write_character_reference(c, out); },
+          copy);
     }
     written = finding.end;
   }
