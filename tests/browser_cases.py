@@ -1,6 +1,7 @@
 """The cases that every browser reads back, one paragraph each, and what a
 browser must show for each of them."""
 
+import html
 import json
 import os
 import subprocess
@@ -35,15 +36,15 @@ READ_PARAGRAPHS = ("JSON.stringify(Array.from(document.querySelectorAll('p'),"
                    " p => Array.from(p.textContent, c => c.codePointAt(0))))")
 
 
-def page_of(texts, after: str = "") -> str:
-    """A page with veilmark's fragment of each text in a paragraph of its
-    own, and then the markup given."""
-    body = []
-    for text in texts:
-        fragment = subprocess.run([VEILMARK.encode(), text], capture_output=True, check=True).stdout
-        body.append(f"<p>{fragment.decode('ascii')}</p>")
+def fragment_of(text: bytes) -> str:
+    return subprocess.run([VEILMARK.encode(), text], capture_output=True, check=True).stdout.decode("ascii")
+
+
+def page(paragraphs, after: str = "") -> str:
+    """A page with each piece of markup in a paragraph of its own, and then
+    the markup given."""
     return ("<!doctype html><html><head><meta charset=\"utf-8\"><title>veilmark</title></head><body>\n"
-            + "\n".join(body) + after + "\n</body></html>\n")
+            + "\n".join(f"<p>{paragraph}</p>" for paragraph in paragraphs) + after + "\n</body></html>\n")
 
 
 def shown_texts(read_back: str) -> list:
@@ -59,7 +60,11 @@ class ShowsExactlyTheText:
     after = ""
 
     def test_page_shows_exactly_the_text(self):
-        shown = shown_texts(self.read_back(page_of(CASES.values(), self.after)))
+        # Last, the address as a page holds it without veilmark.
+        address = CASES["an e-mail address"].decode("ascii")
+        paragraphs = [fragment_of(text) for text in CASES.values()] + [html.escape(address)]
+        *shown, plain = shown_texts(self.read_back(page(paragraphs, self.after)))
+        self.assertEqual(plain, address)
         self.assertEqual(len(shown), len(CASES))
         for (name, text), paragraph in zip(CASES.items(), shown):
             with self.subTest(name):

@@ -13,8 +13,13 @@ import signal
 import subprocess
 import time
 
-from fragment import require_program
+from fragment import missing, require_program
 from page_file import page_in_folder
+
+try:
+    import websockets  # Debian's python3-websockets; 10.4 has only the asyncio client
+except ImportError:
+    websockets = None
 
 # Updates, telemetry, studies, remote settings, first-run and start pages
 # all reach out or wait for the network; a dead proxy catches what is left.
@@ -102,8 +107,6 @@ class Session:
 
 
 async def drive(address: str, url: str, expression: str) -> str:
-    import websockets  # Debian's python3-websockets; 10.4 has only the asyncio client
-
     async with websockets.connect(address + "/session", max_size=None, open_timeout=30) as socket:
         session = Session(socket)
         await session.command("session.new", capabilities={})
@@ -130,6 +133,8 @@ def evaluate(page: str, expression: str, timeout: int = 120) -> str:
     """The string that a script expression gives in the page, loaded from a
     file by a new Firefox with a new, empty profile."""
     firefox = os.environ.get("FIREFOX") or require_program("firefox-esr")
+    if websockets is None:
+        missing("Python's websockets module is not installed (Debian: python3-websockets)")
     with page_in_folder(page) as (folder, path):
         profile = os.path.join(folder, "profile")
         write_profile(profile)
