@@ -22,6 +22,10 @@ ADDRESS = re.compile(r"[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9
                      r"(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)+")
 
 
+# The seed comes from --seed alone.
+ENVIRONMENT = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
+
+
 def program() -> str:
     return require_file(os.environ.get("VEILMARK_PAGE", "veilmark-page"))
 
@@ -48,7 +52,8 @@ def rewrite_all(pages: list, seed: int = 20260101) -> list:
         paths = write_pages(folder, pages)
         for chunk in in_chunks(paths):
             result = subprocess.run([program(), "--in-place", "--seed", str(seed), *chunk],
-                                    capture_output=True, timeout=300)
+                                    capture_output=True,
+                                    timeout=300, env=ENVIRONMENT)
             if result.returncode != 0:
                 raise AssertionError(f"veilmark-page -i exited {result.returncode}: {result.stderr[:2000]!r}")
         rewritten = []
@@ -64,7 +69,8 @@ def check_all(pages: list) -> list:
         paths = write_pages(folder, pages)
         counts = dict.fromkeys(paths, 0)
         for chunk in in_chunks(paths):
-            result = subprocess.run([program(), "--check", *chunk], capture_output=True, timeout=300)
+            result = subprocess.run([program(), "--check", *chunk], capture_output=True,
+                                    timeout=300, env=ENVIRONMENT)
             if result.returncode not in (0, 1):
                 raise AssertionError(f"veilmark-page --check exited {result.returncode}: {result.stderr[:2000]!r}")
             for line in result.stdout.splitlines():
