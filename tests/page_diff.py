@@ -162,8 +162,11 @@ def replacements(before: bytes, after: bytes) -> list:
             pieces.pop()
         text = "".join(token[0] for token in tokens)
         addresses = list(ADDRESS.finditer(text))
+        # After "mailto:" the query may be written as references too.
+        query = text.find("?") if after[max(0, out_begin - 7):out_begin].lower() == b"mailto:" else -1
         for index, same in enumerate(kept):
-            if not same and not any(match.start() <= index < match.end() for match in addresses):
+            in_query = addresses and 0 <= query <= index
+            if not same and not in_query and not any(match.start() <= index < match.end() for match in addresses):
                 raise AssertionError(f"{text!r} at byte {begin} is rewritten, but {text[index]!r} in it is not "
                                      f"part of an e-mail address: {show(before, begin)}")
         end = begin + sum(len(piece[1]) for piece in pieces)
