@@ -54,7 +54,7 @@ PAGE = """<!doctype html>
 """
 
 FIXTURES = ["text.html", "attribute.html", "mailto.html", "title.html", "textarea.html", "svg_title.html",
-            "references.html", "email_off.html"]
+            "references.html", "email_off.html", "math_mi.html"]
 
 
 def seen(page: bytes) -> dict:

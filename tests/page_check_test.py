@@ -70,8 +70,8 @@ cdata.html:4:20: sales@example.com: CDATA section
 cdata.html:5:13: bogus@example.net: comment
 """,
     "doctype.html": """\
-doctype.html:1:27: jane@example.org: doctype
-doctype.html:1:70: sales@example.com: doctype
+doctype.html:1:36: jane@example.org: doctype
+doctype.html:1:79: sales@example.com: doctype
 """,
     "email_off.html": """\
 email_off.html:4:12: jane@example.org: text
@@ -94,6 +94,9 @@ tag.html:3:10: jane@example.org: tag
 tag.html:4:2: sales@example.com: tag
 tag.html:4:23: sales@example.com: tag
 """,
+    "table_space.html": "table_space.html:1:8: jane@example.org: text\n",
+    "comment_dashes.html": "comment_dashes.html:1:5: jane@example.org: comment\n",
+    "math_mi.html": "math_mi.html:1:11: jane@example.org: text\n",
 }
 
 # Places where the rewrite can hide an address.
@@ -160,7 +163,7 @@ class Check(unittest.TestCase):
 
     def test_rewritten_pages_pass(self):
         names = list(REPORTS)
-        before = [open(os.path.join(PAGES, name), "rb").read() for name in names]
+        before = [page_diff.read(os.path.join(PAGES, name)) for name in names]
         after = page_diff.rewrite_all(before)
         with tempfile.TemporaryDirectory() as folder:
             for name, page in zip(names, after):

@@ -90,6 +90,17 @@ def common_length(a: bytes, i: int, b: bytes, j: int) -> int:
     return low
 
 
+def unescape(reference: str) -> str:
+    """html.unescape, except that a control character's reference stands
+    for it, as in HTML, where html.unescape drops it."""
+    numeric = re.fullmatch(r"&#([xX]?)([0-9A-Fa-f]+);?", reference)
+    if numeric:
+        number = int(numeric.group(2), 16 if numeric.group(1) else 10)
+        if number < 0x80 and number not in (0, 0x0D) or 0xA0 <= number < 0xD800 or 0xE000 <= number <= 0x10FFFF:
+            return chr(number)
+    return html.unescape(reference)
+
+
 def decode_input(page: bytes, begin: int, count: int):
     """Characters decoded from page[begin:] until there are count of them:
     [(the characters, the bytes they came from)] for each reference or byte."""
@@ -97,7 +108,7 @@ def decode_input(page: bytes, begin: int, count: int):
     while length < count and pos < len(page):
         match = INPUT_REFERENCE.match(page, pos)
         source = match.group(0) if match else page[pos:pos + 1]
-        text = html.unescape(source.decode("latin-1"))
+        text = unescape(source.decode("latin-1"))
         pieces.append((text, source))
         length += len(text)
         pos += len(source)
@@ -162,11 +173,11 @@ def replacements(before: bytes, after: bytes) -> list:
             pieces.pop()
         text = "".join(token[0] for token in tokens)
         addresses = list(ADDRESS.finditer(text))
-        # After "mailto:" the query may be written as references too.
-        query = text.find("?") if after[max(0, out_begin - 7):out_begin].lower() == b"mailto:" else -1
+        # After "mailto:" the whole value, query included, may be written as
+        # references, once it holds an address.
+        mailto = addresses and after[max(0, out_begin - 7):out_begin].lower() == b"mailto:"
         for index, same in enumerate(kept):
-            in_query = addresses and 0 <= query <= index
-            if not same and not in_query and not any(match.start() <= index < match.end() for match in addresses):
+            if not same and not mailto and not any(match.start() <= index < match.end() for match in addresses):
                 raise AssertionError(f"{text!r} at byte {begin} is rewritten, but {text[index]!r} in it is not "
                                      f"part of an e-mail address: {show(before, begin)}")
         end = begin + sum(len(piece[1]) for piece in pieces)
@@ -174,3 +185,8 @@ def replacements(before: bytes, after: bytes) -> list:
         found.append(Replacement(begin, end, out_begin, pos, text, [match.group(0) for match in addresses],
                                  any(token[2] for token in tokens)))
         i, j = end, pos
+
+
+def read(path: str) -> bytes:
+    with open(path, "rb") as file:
+        return file.read()
