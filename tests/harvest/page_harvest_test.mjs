@@ -10,8 +10,8 @@ import test from 'node:test';
 
 import * as cheerio from 'cheerio';
 import getEmails from 'get-emails';
-import he from 'he';
-import { convert } from 'html-to-text';
+
+import { METHODS as TEXT_METHODS } from './methods.mjs';
 
 const ADDRESSES = {
   text: 'text@example.com',
@@ -36,12 +36,7 @@ const attributeValues = ($) =>
     .join('\n');
 
 const METHODS = {
-  'regular expression over the source (get-emails)': (html) => html,
-  'character references decoded (he), then get-emails': (html) => he.decode(html),
-  'comments removed, references decoded (he), then get-emails': (html) =>
-    he.decode(html.replace(/<!--[\s\S]*?-->/g, '')),
-  'page converted to text (html-to-text), then get-emails': (html) => convert(html),
-  'page parsed, its text taken (cheerio), then get-emails': (html) => cheerio.load(html).root().text(),
+  ...TEXT_METHODS,
   'page parsed, its attribute values taken (cheerio), then get-emails': (html) =>
     attributeValues(cheerio.load(html)),
 };
