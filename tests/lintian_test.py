@@ -63,16 +63,19 @@ class Lintian(unittest.TestCase):
 class Hardening(unittest.TestCase):
     def test_every_program_is_hardened(self):
         readelf = require_program("readelf")
+        # The programs, and the test programs beside them in tests/.
         programs = []
-        for name in sorted(os.listdir(BUILD)):
-            path = os.path.join(BUILD, name)
-            if os.path.isfile(path) and os.access(path, os.X_OK):
-                with open(path, "rb") as file:
-                    if file.read(4) == b"\x7fELF":
-                        programs.append(path)
+        for folder in [BUILD, os.path.join(BUILD, "tests")]:
+            for name in sorted(os.listdir(folder)):
+                path = os.path.join(folder, name)
+                if os.path.isfile(path) and os.access(path, os.X_OK):
+                    with open(path, "rb") as file:
+                        if file.read(4) == b"\x7fELF":
+                            programs.append(path)
         self.assertIn(os.path.join(BUILD, "veilmark"), programs)
+        self.assertIn(os.path.join(BUILD, "tests", "veilmark-seed1"), programs)
         for program in programs:
-            with self.subTest(program=os.path.basename(program)):
+            with self.subTest(program=os.path.relpath(program, BUILD)):
                 dynamic = run([readelf, "--wide", "--dynamic", program]).stdout
                 segments = run([readelf, "--wide", "--program-headers", program]).stdout
                 symbols = run([readelf, "--wide", "--dyn-syms", program]).stdout
@@ -80,13 +83,16 @@ class Hardening(unittest.TestCase):
                 self.assertTrue(re.search(r"\(FLAGS_1\)\s+Flags:.* PIE", dynamic), "not a PIE")
                 self.assertIn("GNU_RELRO", segments, "not linked with -z relro")
                 self.assertIn("__stack_chk_fail", symbols, "no stack protector")
-                # Whatever of the C library's checked functions it calls,
-                # it calls through their _chk variants.  Clang cannot
-                # fortify glibc's variadic printf family, so only GCC's
-                # builds are held to it.
+                # lintian's rule: a program that calls functions the C
+                # library can check calls some through their _chk variants
+                # (a call whose buffer size is unknown stays unchecked).
+                # Clang cannot fortify glibc's variadic printf family, so
+                # only GCC's builds are held to it.
                 if COMPILER == "GNU":
-                    unchecked = re.findall(r"\s(printf|fprintf|sprintf|snprintf|memcpy|strcpy|fread|read)@", symbols)
-                    self.assertEqual(unchecked, [], "not built with _FORTIFY_SOURCE")
+                    unchecked = re.findall(r"\s(printf|fprintf|sprintf|snprintf|memcpy|memmove|strcpy|fread|read)@",
+                                           symbols)
+                    checked = re.findall(r"\s__\w+_chk@", symbols)
+                    self.assertTrue(checked or not unchecked, f"not built with _FORTIFY_SOURCE: {unchecked}")
 
 
 if __name__ == "__main__":
