@@ -2,6 +2,8 @@
 # tarball or zip again from the same staged files, in name order, with root
 # or no one as the owner and SOURCE_DATE_EPOCH as every time.  Without the
 # tools CPack's own archive stays, the same for the same builder and disk.
+# A .deb is right but for the modes of its three ar members, which CPack
+# takes from the disk and so from the umask: they are set to 644 in place.
 if(CPACK_INCLUDE_TOPLEVEL_DIRECTORY)
   get_filename_component(root "${CPACK_TEMPORARY_DIRECTORY}" DIRECTORY)
   get_filename_component(top "${CPACK_TEMPORARY_DIRECTORY}" NAME)
@@ -20,7 +22,24 @@ macro(check step)
 endmacro()
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
-  if(package MATCHES "\\.tar\\.gz$" AND CPACK_VEILMARK_TAR AND CPACK_VEILMARK_GZIP)
+  if(package MATCHES "\\.deb$")
+    # After the 8-byte magic, each member: a 60-byte header of text fields
+    # (mode at 40, 8 bytes; size at 48, 10 bytes), then its data, padded
+    # to an even length.
+    file(WRITE "${CPACK_TOPLEVEL_DIRECTORY}/ar-mode" "100644  ")
+    file(SIZE "${package}" length)
+    set(header 8)
+    while(header LESS length)
+      math(EXPR mode_at "${header} + 40")
+      math(EXPR size_at "${header} + 48")
+      file(READ "${package}" size OFFSET ${size_at} LIMIT 10)
+      string(STRIP "${size}" size)
+      execute_process(COMMAND dd of=${package} bs=1 seek=${mode_at} conv=notrunc status=none
+        INPUT_FILE "${CPACK_TOPLEVEL_DIRECTORY}/ar-mode" RESULT_VARIABLE status)
+      check(dd)
+      math(EXPR header "${header} + 60 + (${size} + 1) / 2 * 2")
+    endwhile()
+  elseif(package MATCHES "\\.tar\\.gz$" AND CPACK_VEILMARK_TAR AND CPACK_VEILMARK_GZIP)
     execute_process(
       COMMAND "${CPACK_VEILMARK_TAR}" --create --format=gnu --sort=name --mtime=@${epoch}
         --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX --file=- "${top}"
