@@ -11,9 +11,8 @@ else()
   set(root "${CPACK_TEMPORARY_DIRECTORY}")
   set(top .)
 endif()
+# TZ is UTC here (cpack-config.cmake), for zip's local times.
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
-# zip stores local times.
-set(ENV{TZ} UTC)
 
 macro(check step)
   if(NOT status EQUAL 0)
