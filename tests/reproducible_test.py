@@ -115,7 +115,7 @@ class Reproducible(unittest.TestCase):
             self.assertEqual(sorted(one), sorted(other))
             differ = [f"{path}: {hashlib.sha256(one[path]).hexdigest()} against "
                       f"{hashlib.sha256(other[path]).hexdigest()}" for path in one if one[path] != other[path]]
-            self.assertEqual(differ, [], "not the same in the two builds")
+            self.assertFalse(differ, "not the same in the two builds:\n" + "\n".join(differ))
 
             # The packages' time is the commit's, unless SOURCE_DATE_EPOCH
             # says otherwise.
