@@ -57,11 +57,13 @@ class Native(unittest.TestCase):
             architecture = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
                                           check=True).stdout.strip()
             self.assertEqual(field("Architecture"), architecture)
-            self.assertRegex(field("Depends"), r"^libc6 \(>= [0-9.]+\)$")
+            # veilmark-page needs the C++ runtime, veilmark the C library alone.
+            self.assertRegex(field("Depends"),
+                             r"^libc6 \(>= [0-9.]+\), libgcc-s1 \(>= [0-9.]+\), libstdc\+\+6 \(>= [0-9.]+\)$")
 
             listing = subprocess.run([dpkg_deb, "-c", deb], capture_output=True, text=True, check=True).stdout
             files = {line.split()[-1]: line.split()[0] for line in listing.splitlines() if not line.startswith("d")}
-            self.assertEqual(files, {"./usr/bin/veilmark": "-rwxr-xr-x",
+            self.assertEqual(files, {"./usr/bin/veilmark": "-rwxr-xr-x", "./usr/bin/veilmark-page": "-rwxr-xr-x",
                                      "./usr/share/man/man1/veilmark.1": "-rw-r--r--"})
 
             root = os.path.join(out, "root")
@@ -75,7 +77,7 @@ class Native(unittest.TestCase):
         with tempfile.TemporaryDirectory() as out:
             with tarfile.open(make_package(BUILD, "TGZ", out)) as tarball:
                 files = {re.sub(r"^[^/]+/", "", member.name) for member in tarball.getmembers() if member.isfile()}
-        self.assertEqual(files, {"bin/veilmark", "share/man/man1/veilmark.1"})
+        self.assertEqual(files, {"bin/veilmark", "bin/veilmark-page", "share/man/man1/veilmark.1"})
 
 
 class Windows(unittest.TestCase):
@@ -85,10 +87,28 @@ class Windows(unittest.TestCase):
             package = make_package(WINDOWS_BUILD, "ZIP", out)
             self.assertIn(VERSION, os.path.basename(package))
             with zipfile.ZipFile(package) as archive:
-                files = {re.sub(r"^[^/]+/", "", name) for name in archive.namelist() if not name.endswith("/")}
-                [exe] = [name for name in archive.namelist() if name.endswith("veilmark.exe")]
-                self.assertEqual(archive.read(exe)[:2], b"MZ")
-        self.assertEqual(files, {"veilmark.exe", "README.md"})
+                files = {re.sub(r"^[^/]+/", "", name): archive.read(name)
+                         for name in archive.namelist() if not name.endswith("/")}
+        self.assertEqual(set(files), {"veilmark.exe", "veilmark-page.exe", "README.txt", "LICENSE.txt"})
+        programs = [name for name in files if name.endswith(".exe")]
+        for program in programs:
+            self.assertEqual(files[program][:2], b"MZ", program)
+
+        # Plain text for Notepad: CRLF only, and ASCII, which reads the
+        # same in every code page.
+        for name in ["README.txt", "LICENSE.txt"]:
+            with self.subTest(name):
+                text = files[name]
+                self.assertTrue(text.endswith(b"\r\n"))
+                self.assertNotRegex(text, rb"[^\r]\n|\r[^\n]")
+                text.decode("ascii")
+        with open(os.path.join(os.path.dirname(__file__), os.pardir, "LICENSE"), "rb") as licence:
+            self.assertEqual(files["LICENSE.txt"], licence.read().replace(b"\n", b"\r\n"))
+
+        readme = files["README.txt"].decode("ascii")
+        self.assertIn(f"Version {VERSION}.", readme)
+        for program in programs:
+            self.assertTrue(re.search(rf"(?m)^{re.escape(program)}\r\n-+\r\n", readme), f"no section for {program}")
 
 
 if __name__ == "__main__":
