@@ -109,7 +109,8 @@ class Reproducible(unittest.TestCase):
 
             one, other = artefacts(first), artefacts(second)
             for path, contents in sorted(one.items()):
-                print(hashlib.sha256(contents).hexdigest(), path)
+                print(path, hashlib.sha256(contents).hexdigest(),
+                      hashlib.sha256(other.get(path, b"")).hexdigest() if path in other else "missing")
             for required in REQUIRED:
                 self.assertTrue(any(path.endswith(required) for path in one), f"no {required} was built")
             self.assertEqual(sorted(one), sorted(other))
