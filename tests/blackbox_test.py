@@ -63,18 +63,23 @@ class Output(unittest.TestCase):
 
 
 def image_base(pid: int, executable: str) -> int:
-    """Where the kernel mapped the executable's first page in a running
-    process, as /proc/PID/maps shows it."""
+    """Where the kernel mapped the executable's first page (offset 0) in a
+    running process, as /proc/PID/maps shows it."""
     executable = os.path.realpath(executable)
-    try:
-        with open(f"/proc/{pid}/maps") as maps:
-            lines = maps.readlines()
-    except OSError as error:
-        missing(f"the mappings of a process cannot be read here: {error}")
-    for line in lines:
-        fields = line.split(maxsplit=5)
-        if len(fields) == 6 and fields[5].rstrip("\n") == executable:
-            return int(fields[0].split("-")[0], 16)
+    # The list is read a page at a time, and a process still mapping its
+    # libraries (for long under AddressSanitizer) can change it in between
+    # and have lines left out: read it again.
+    for _ in range(100):
+        try:
+            with open(f"/proc/{pid}/maps") as maps:
+                lines = maps.readlines()
+        except OSError as error:
+            missing(f"the mappings of a process cannot be read here: {error}")
+        for line in lines:
+            fields = line.split(maxsplit=5)
+            if len(fields) == 6 and fields[5].rstrip("\n") == executable and int(fields[2], 16) == 0:
+                return int(fields[0].split("-")[0], 16)
+        time.sleep(0.01)
     raise AssertionError(f"{executable} is not mapped in process {pid}")
 
 
@@ -107,8 +112,10 @@ class Buffering(unittest.TestCase):
         text = b"x" * 20000
         with tempfile.TemporaryDirectory() as tmp:
             trace = os.path.join(tmp, "trace")
+            # The sanitize build's leak checker gives up under a tracer.
+            environment = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
             result = run_captured([strace, "-o", trace, "-e", "trace=write,writev", "--", VEILMARK, text],
-                                  timeout=120)
+                                  timeout=120, env=environment)
             if result.returncode != 0 and result.stderr.startswith((b"strace: ", strace.encode() + b": ")):
                 missing(f"strace cannot trace here: {result.stderr.decode(errors='replace').strip()}")
             with open(trace) as lines:

@@ -14,7 +14,7 @@ struct Parsed {
   std::vector<std::string> files;
 };
 
-Parsed parse(std::initializer_list<const char*> arguments, const char* source_date_epoch = nullptr) {
+Parsed parse(const std::vector<const char*>& arguments, const char* source_date_epoch = nullptr) {
   std::vector<std::string> storage = {"veilmark-page"};
   storage.insert(storage.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -55,7 +55,8 @@ TEST(Options, FilesAndOptionsInAnyOrder) {
 }
 
 TEST(Options, Errors) {
-  const std::pair<std::initializer_list<const char*>, std::string> cases[] = {
+  // Vectors: the list a pair is made from ends with the pair's constructor.
+  const std::pair<std::vector<const char*>, std::string> cases[] = {
       {{"--foo"}, "unrecognized option '--foo'"},
       {{"a.html", "--in-place=yes", "b.html"}, "option '--in-place' doesn't allow an argument"},
       {{"--seed"}, "option '--seed' requires an argument"},
