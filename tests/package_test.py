@@ -62,7 +62,8 @@ class Native(unittest.TestCase):
             listing = subprocess.run([dpkg_deb, "-c", deb], capture_output=True, text=True, check=True).stdout
             files = {line.split()[-1]: line.split()[0] for line in listing.splitlines() if not line.startswith("d")}
             self.assertEqual(files, {"./usr/bin/veilmark": "-rwxr-xr-x",
-                                     "./usr/share/man/man1/veilmark.1": "-rw-r--r--"})
+                                     "./usr/share/man/man1/veilmark.1": "-rw-r--r--",
+                                     "./usr/share/man/man1/veilmark-page.1": "-rw-r--r--"})
 
             root = os.path.join(out, "root")
             subprocess.run([dpkg_deb, "-x", deb, root], check=True)
@@ -75,7 +76,7 @@ class Native(unittest.TestCase):
         with tempfile.TemporaryDirectory() as out:
             with tarfile.open(make_package(BUILD, "TGZ", out)) as tarball:
                 files = {re.sub(r"^[^/]+/", "", member.name) for member in tarball.getmembers() if member.isfile()}
-        self.assertEqual(files, {"bin/veilmark", "share/man/man1/veilmark.1"})
+        self.assertEqual(files, {"bin/veilmark", "share/man/man1/veilmark.1", "share/man/man1/veilmark-page.1"})
 
 
 class Windows(unittest.TestCase):
