@@ -42,6 +42,11 @@ struct Finding {
   bool plain;              // the bytes are the address itself, as a regular
                            // expression over the source finds it
   bool changed;            // the rewrite replaces those bytes with others
+  // In text: nothing but white space follows it up to the next markup.  Its
+  // last character then gets no filler comment, since white space alone
+  // between a comment and a tag would stay in a table whose foster parent
+  // took it before.
+  bool whitespace_follows = false;
 };
 
 // Every address in the page, in order.  Nothing between the markers
@@ -59,8 +64,8 @@ bool rewrite_changes(const std::vector<Finding>& findings);
 
 // Writes the page with every changed finding replaced, drawing the filler
 // comments from the generator (seed it first).  Ordinary text gets a
-// character reference and a filler comment per byte, every other place that
-// is changed gets character references only.  Write errors are left on the
+// character reference and a filler comment per byte (see whitespace_follows),
+// every other place that is changed gets character references only.  Write errors are left on the
 // stream for the caller to see.
 void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, FILE* out);
 

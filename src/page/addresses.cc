@@ -1,0 +1,99 @@
+#include "addresses.h"
+
+#include <cstring>
+
+namespace {
+
+bool is_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool is_label_character(char c) {
+  return is_letter(c) || (c >= '0' && c <= '9') || c == '-';
+}
+
+bool is_local_character(char c) {
+  return is_label_character(c) || c == '.' || c == '_' || c == '%' || c == '+';
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+  }
+  return true;
+}
+
+// Retina image names are written "name@2x.png": the "domain" ends in a file
+// type, not a top-level domain.
+bool is_image_extension(std::string_view label) {
+  for (std::string_view extension : {"png", "jpg", "jpeg", "gif", "svg", "webp", "avif", "ico", "bmp", "tif", "tiff"}) {
+    if (equals_ignoring_case(label, extension)) return true;
+  }
+  return false;
+}
+
+bool is_top_level_domain(std::string_view label) {
+  if (label.size() < 2 || is_image_extension(label)) return false;
+  for (char c : label) {
+    if (!is_letter(c)) return false;
+  }
+  return true;
+}
+
+// The end of the domain that starts at start, or start if there is none:
+// labels joined by single dots, the domain ending with the last label that
+// can be a top-level domain.
+std::size_t domain_end(std::string_view text, std::size_t start) {
+  std::size_t end = start;
+  std::size_t labels = 0;
+  for (std::size_t i = start;;) {
+    const std::size_t label = i;
+    while (i < text.size() && is_label_character(text[i])) ++i;
+    std::size_t label_end = i;
+    while (label_end > label && text[label_end - 1] == '-') --label_end;
+    if (label_end == label || text[label] == '-') break;
+    if (++labels >= 2 && is_top_level_domain(text.substr(label, label_end - label))) end = label_end;
+    if (label_end < i || i >= text.size() || text[i] != '.') break;
+    ++i;
+  }
+  return end;
+}
+
+// Whether the local part that starts at start is the user of a URL
+// ("scheme://user@host", "scheme://user:password@host").
+bool is_url_user(std::string_view text, std::size_t start) {
+  std::size_t i = start;
+  if (i > 0 && text[i - 1] == ':') {
+    --i;
+    while (i > 0 && text[i - 1] != '/' && text[i - 1] != '@' && text[i - 1] != ' ' && text[i - 1] != '\n' &&
+           text[i - 1] != '\t')
+      --i;
+  }
+  return i >= 2 && text[i - 1] == '/' && text[i - 2] == '/';
+}
+
+}  // namespace
+
+std::vector<Match> find_addresses(std::string_view text) {
+  std::vector<Match> found;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const void* at_sign = std::memchr(text.data() + from, '@', text.size() - from);
+    if (at_sign == nullptr) break;
+    const std::size_t at = static_cast<const char*>(at_sign) - text.data();
+    from = at + 1;
+    std::size_t begin = at;
+    const std::size_t floor = found.empty() ? 0 : found.back().end;
+    while (begin > floor && is_local_character(text[begin - 1])) --begin;
+    while (begin < at && text[begin] == '.') ++begin;
+    if (begin == at) continue;
+    if (begin > 0 && text[begin - 1] == '@') continue;
+    if (is_url_user(text, begin)) continue;
+    const std::size_t end = domain_end(text, at + 1);
+    if (end == at + 1) continue;
+    found.push_back({begin, end});
+    from = end;
+  }
+  return found;
+}

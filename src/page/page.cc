@@ -1,0 +1,253 @@
+#include "page.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "addresses.h"
+#include "filler.h"
+#include "reference.h"
+#include "references.h"
+#include "tokenizer.h"
+
+const char* place_name(Place place) {
+  switch (place) {
+    case Place::text: return "text";
+    case Place::attribute: return "attribute";
+    case Place::mailto_link: return "mailto link";
+    case Place::title: return "title";
+    case Place::textarea: return "textarea";
+    case Place::script: return "script";
+    case Place::style: return "style";
+    case Place::xmp: return "xmp";
+    case Place::iframe: return "iframe";
+    case Place::noembed: return "noembed";
+    case Place::noframes: return "noframes";
+    case Place::noscript: return "noscript";
+    case Place::plaintext: return "plaintext";
+    case Place::comment: return "comment";
+    case Place::cdata_section: return "CDATA section";
+    case Place::doctype: return "doctype";
+    case Place::tag: return "tag";
+  }
+  return "text";
+}
+
+namespace {
+
+// The places whose text the parser decodes references in, and so where
+// references can stand for the address.
+bool is_hideable(Place place) {
+  return place == Place::text || place == Place::attribute || place == Place::mailto_link ||
+         place == Place::title || place == Place::textarea;
+}
+
+bool is_in_attribute(Place place) {
+  return place == Place::attribute || place == Place::mailto_link;
+}
+
+// What a span is replaced with, character by character: reference(c, last)
+// for each ASCII character it decodes to, copy(bytes) for the source of each
+// character beyond ASCII, which stays as it is.
+template <typename Reference, typename Copy>
+void for_each_replacement(std::string_view span, bool in_attribute, Reference&& reference, Copy&& copy) {
+  const DecodedText decoded = decode_references(span, in_attribute);
+  for (std::size_t k = 0; k < decoded.text.size();) {
+    std::size_t next = k;
+    bool ascii = true;
+    // A reference that stands for two characters gives both the same bytes.
+    for (; next < decoded.text.size() && decoded.begin[next] == decoded.begin[k]; ++next) {
+      ascii = ascii && decoded.text[next] != '\x80';
+    }
+    if (ascii) {
+      for (std::size_t i = k; i < next; ++i) {
+        reference(static_cast<unsigned char>(decoded.text[i]), i + 1 == decoded.text.size());
+      }
+    } else {
+      copy(span.substr(decoded.begin[k], decoded.end[k] - decoded.begin[k]));
+    }
+    k = next;
+  }
+}
+
+// Whether replacing the span with references alone would change its bytes.
+bool references_change(std::string_view span, bool in_attribute) {
+  std::string replacement;
+  for_each_replacement(
+      span, in_attribute,
+      [&replacement](unsigned char c, bool) {
+        char reference[max_reference_length];
+        replacement.append(reference, format_character_reference(c, reference));
+      },
+      [&replacement](std::string_view bytes) { replacement.append(bytes); });
+  return replacement != span;
+}
+
+void add_finding(std::string_view page, std::size_t begin, std::size_t end, std::string address, Place place,
+                 bool found_in_source, std::vector<Finding>& findings) {
+  const std::string_view span = page.substr(begin, end - begin);
+  const bool plain = found_in_source || span == address;
+  const bool changed = place == Place::text || references_change(span, is_in_attribute(place));
+  findings.push_back({begin, end, std::move(address), place, plain, changed});
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view lower) {
+  if (text.size() < lower.size()) return false;
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + ('a' - 'A')) : text[i];
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+// A mailto: link is hidden whole after its "mailto:", query and all, so
+// that no part of it stands in the source.  Returns false if the value is
+// not a mailto: link.
+bool find_in_mailto_link(std::string_view page, const Piece& piece, const DecodedText& decoded,
+                         const std::vector<Match>& addresses, bool raw_address, std::vector<Finding>& findings) {
+  const std::string_view text = decoded.text;
+  std::size_t scheme = 0;
+  while (scheme < text.size() && std::strchr(" \t\n\f\r", text[scheme]) != nullptr && text[scheme] != '\0') ++scheme;
+  if (!starts_with_ignoring_case(text.substr(scheme), "mailto:")) return false;
+  const std::size_t rest = scheme + 7;
+  if (addresses.empty() && !raw_address) return true;
+  std::string_view to = text.substr(rest, text.find('?', rest) - rest);
+  while (!to.empty() && std::strchr(" \t\n\f\r", to.back()) != nullptr) to.remove_suffix(1);
+  add_finding(page, piece.begin + decoded.end[rest - 1], piece.end, std::string(to), Place::mailto_link, raw_address,
+              findings);
+  return true;
+}
+
+// The addresses in a piece whose text is hidden: those found with the
+// references decoded, and any that a regular expression over the source
+// finds besides.
+void find_in_hideable_piece(std::string_view page, const Piece& piece, const Match* raw, const Match* raw_end,
+                            std::vector<Finding>& findings) {
+  const std::string_view source = page.substr(piece.begin, piece.end - piece.begin);
+  // No "@" and no reference that could stand for one.
+  if (raw == raw_end && source.find('@') == std::string_view::npos && source.find('&') == std::string_view::npos) {
+    return;
+  }
+  const bool in_attribute = piece.place == Place::attribute;
+  const DecodedText decoded = decode_references(source, in_attribute);
+  const std::vector<Match> addresses = find_addresses(decoded.text);
+  if (in_attribute && find_in_mailto_link(page, piece, decoded, addresses, raw != raw_end, findings)) return;
+  const std::size_t first = findings.size();
+  for (const Match& address : addresses) {
+    add_finding(page, piece.begin + decoded.begin[address.begin], piece.begin + decoded.end[address.end - 1],
+                decoded.text.substr(address.begin, address.end - address.begin), piece.place, false, findings);
+  }
+  const std::size_t decoded_count = findings.size();
+  for (; raw != raw_end; ++raw) {
+    if (raw->end > piece.end) continue;
+    bool covered = false;
+    for (std::size_t i = first; i < decoded_count; ++i) {
+      if (raw->begin < findings[i].end && findings[i].begin < raw->end) {
+        findings[i].plain = true;
+        covered = true;
+      }
+    }
+    if (covered) continue;
+    // A regular expression may start or end inside a reference ("&#64x@y.org"
+    // holds "64x@y.org"): what is replaced is every character it touches.
+    const std::size_t begin = raw->begin - piece.begin;
+    const std::size_t end = raw->end - piece.begin;
+    const auto first_touched = std::upper_bound(decoded.end.begin(), decoded.end.end(), begin);
+    const auto last_touched = std::lower_bound(decoded.begin.begin(), decoded.begin.end(), end);
+    const std::size_t span_begin = decoded.begin[static_cast<std::size_t>(first_touched - decoded.end.begin())];
+    const std::size_t span_end = decoded.end[static_cast<std::size_t>(last_touched - decoded.begin.begin()) - 1];
+    add_finding(page, piece.begin + span_begin, piece.begin + span_end,
+                std::string(page.substr(raw->begin, raw->end - raw->begin)), piece.place, true, findings);
+  }
+  std::sort(findings.begin() + static_cast<std::ptrdiff_t>(first), findings.end(),
+            [](const Finding& a, const Finding& b) { return a.begin < b.begin; });
+  if (piece.place != Place::text || findings.size() == first) return;
+  Finding& last = findings.back();
+  const DecodedText tail = decode_references(page.substr(last.end, piece.end - last.end), false);
+  last.whitespace_follows =
+      !tail.text.empty() && tail.text.find_first_not_of(" \t\n\f\r") == std::string::npos;
+}
+
+}  // namespace
+
+std::vector<Finding> find_page_addresses(std::string_view page) {
+  std::vector<Finding> findings;
+  const std::vector<Match> raw = find_addresses(page);
+  std::size_t next_raw = 0;
+  Tokenizer tokenizer(page);
+  Piece piece;
+  while (tokenizer.next(piece)) {
+    const std::size_t first_raw = next_raw;
+    while (next_raw < raw.size() && raw[next_raw].begin < piece.end) ++next_raw;
+    if (piece.email_off) continue;
+    if (is_hideable(piece.place)) {
+      find_in_hideable_piece(page, piece, raw.data() + first_raw, raw.data() + next_raw, findings);
+      continue;
+    }
+    for (std::size_t i = first_raw; i < next_raw; ++i) {
+      const std::string_view address = page.substr(raw[i].begin, raw[i].end - raw[i].begin);
+      findings.push_back({raw[i].begin, raw[i].end, std::string(address), piece.place, true, false});
+    }
+  }
+  return findings;
+}
+
+bool rewrite_changes(const std::vector<Finding>& findings) {
+  return std::any_of(findings.begin(), findings.end(), [](const Finding& finding) { return finding.changed; });
+}
+
+void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, FILE* out) {
+  std::size_t written = 0;
+  auto copy = [out](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), out); };
+  for (const Finding& finding : findings) {
+    if (!finding.changed) continue;
+    copy(page.substr(written, finding.begin - written));
+    const std::string_view span = page.substr(finding.begin, finding.end - finding.begin);
+    if (finding.place == Place::text) {
+      // Comments are comments only here.
+      for_each_replacement(
+          span, false,
+          [out, &finding](unsigned char c, bool last) {
+            write_character_reference(c, out);
+            if (!last || !finding.whitespace_follows) write_filler_comment(out);
+          },
+          copy);
+    } else {
+      for_each_replacement(
+          span, is_in_attribute(finding.place), [out](unsigned char c, bool) { write_character_reference(c, out); },
+          copy);
+    }
+    written = finding.end;
+  }
+  copy(page.substr(written));
+}
+
+std::size_t write_check_report(const char* name, std::string_view page, const std::vector<Finding>& findings,
+                               FILE* out) {
+  std::size_t count = 0;
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  std::size_t scanned = 0;
+  for (const Finding& finding : findings) {
+    if (!exposed(finding)) continue;
+    for (; scanned < finding.begin; ++scanned) {
+      const char c = page[scanned];
+      if (c == '\n' || (c == '\r' && (scanned + 1 == page.size() || page[scanned + 1] != '\n'))) {
+        ++line;
+        line_start = scanned + 1;
+      }
+    }
+    std::fprintf(out, "%s:%lu:%lu: %s: %s\n", name, static_cast<unsigned long>(line),
+                 static_cast<unsigned long>(finding.begin - line_start + 1), finding.address.c_str(),
+                 place_name(finding.place));
+    ++count;
+  }
+  return count;
+}
+
+bool is_utf16(std::string_view page) {
+  if (page.size() < 2) return false;
+  const unsigned char first = static_cast<unsigned char>(page[0]);
+  const unsigned char second = static_cast<unsigned char>(page[1]);
+  return (first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF) || (first == '<' && second == 0) ||
+         (first == 0 && second == '<');
+}
