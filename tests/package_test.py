@@ -57,11 +57,13 @@ class Native(unittest.TestCase):
             architecture = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
                                           check=True).stdout.strip()
             self.assertEqual(field("Architecture"), architecture)
-            self.assertRegex(field("Depends"), r"^libc6 \(>= [0-9.]+\)$")
+            # veilmark-page needs the C++ runtime, veilmark the C library alone.
+            self.assertRegex(field("Depends"),
+                             r"^libc6 \(>= [0-9.]+\), libgcc-s1 \(>= [0-9.]+\), libstdc\+\+6 \(>= [0-9.]+\)$")
 
             listing = subprocess.run([dpkg_deb, "-c", deb], capture_output=True, text=True, check=True).stdout
             files = {line.split()[-1]: line.split()[0] for line in listing.splitlines() if not line.startswith("d")}
-            self.assertEqual(files, {"./usr/bin/veilmark": "-rwxr-xr-x",
+            self.assertEqual(files, {"./usr/bin/veilmark": "-rwxr-xr-x", "./usr/bin/veilmark-page": "-rwxr-xr-x",
                                      "./usr/share/man/man1/veilmark.1": "-rw-r--r--",
                                      "./usr/share/man/man1/veilmark-page.1": "-rw-r--r--"})
 
@@ -76,7 +78,8 @@ class Native(unittest.TestCase):
         with tempfile.TemporaryDirectory() as out:
             with tarfile.open(make_package(BUILD, "TGZ", out)) as tarball:
                 files = {re.sub(r"^[^/]+/", "", member.name) for member in tarball.getmembers() if member.isfile()}
-        self.assertEqual(files, {"bin/veilmark", "share/man/man1/veilmark.1", "share/man/man1/veilmark-page.1"})
+        self.assertEqual(files, {"bin/veilmark", "bin/veilmark-page", "share/man/man1/veilmark.1",
+                                 "share/man/man1/veilmark-page.1"})
 
 
 class Windows(unittest.TestCase):
@@ -89,7 +92,7 @@ class Windows(unittest.TestCase):
                 files = {re.sub(r"^[^/]+/", "", name) for name in archive.namelist() if not name.endswith("/")}
                 [exe] = [name for name in archive.namelist() if name.endswith("veilmark.exe")]
                 self.assertEqual(archive.read(exe)[:2], b"MZ")
-        self.assertEqual(files, {"veilmark.exe", "README.md"})
+        self.assertEqual(files, {"veilmark.exe", "veilmark-page.exe", "README.md"})
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@ from pe import pe_header  # noqa: E402
 
 VEILMARK_EXE = os.environ["VEILMARK_EXE"]
 VERSION = os.environ["VEILMARK_VERSION"]
+NAME = os.path.basename(VEILMARK_EXE)
 
 
 def setUpModule():
@@ -59,8 +60,8 @@ class Resources(unittest.TestCase):
         self.assertEqual(strings.get("FileVersion"), VERSION)
         self.assertEqual(strings.get("ProductVersion"), VERSION)
         self.assertEqual(strings.get("ProductName"), "veilmark")
-        self.assertEqual(strings.get("InternalName"), "veilmark")
-        self.assertEqual(strings.get("OriginalFilename"), "veilmark.exe")
+        self.assertEqual(strings.get("InternalName"), NAME.removesuffix(".exe"))
+        self.assertEqual(strings.get("OriginalFilename"), NAME)
         self.assertRegex(strings.get("FileDescription", ""), r"^[A-Z][^.]+ HTML [^.]+\.$")
 
     def test_icon_sizes(self):

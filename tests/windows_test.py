@@ -1,5 +1,4 @@
-"""The 32-bit Windows program, run under Wine.  One wineserver is kept alive
-for all the runs: starting Wine is slow, running a program in it is not."""
+"""The 32-bit Windows program, run under Wine."""
 
 import errno
 import os
@@ -9,41 +8,25 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fragment import close_stdout, decode, ignore_sigpipe, require_file, require_program, run_captured  # noqa: E402
+from fragment import close_stdout, decode, ignore_sigpipe, require_file  # noqa: E402
 from pe import pe_header  # noqa: E402
 from model import fragment_for_seed  # noqa: E402
+import wine  # noqa: E402
 
 VEILMARK_EXE = os.environ["VEILMARK_EXE"]
-ENV = dict(os.environ,
-           WINEPREFIX=os.environ["VEILMARK_WINEPREFIX"],
-           WINEDEBUG="-all",
-           WINEDLLOVERRIDES="mscoree,mshtml=",
-           # Wine reads the Unix arguments in the locale's character set and
-           # hands them to the program in the ANSI code page, windows-1252.
-           LC_ALL="C.UTF-8")
-wine = None
 
 
 def setUpModule():
-    global wine
-    wine = require_program("wine")
-    wineserver = require_program("wineserver")
     require_file(VEILMARK_EXE)
-    os.makedirs(ENV["WINEPREFIX"], exist_ok=True)
-    subprocess.run([wineserver, "-p"], env=ENV, check=True)
-    # Boot the prefix first, with its background services on /dev/null:
-    # started by a test run, they would hold that run's pipes open.
-    subprocess.run([wine, "wineboot", "-i"], env=ENV, check=True, timeout=300,
-                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wine.start()
 
 
 def tearDownModule():
-    if wine is not None:
-        subprocess.run(["wineserver", "-k"], env=ENV)
+    wine.stop()
 
 
 def run(*arguments: bytes, **options) -> subprocess.CompletedProcess:
-    return run_captured([wine.encode(), VEILMARK_EXE.encode(), *arguments], env=ENV, timeout=120, **options)
+    return wine.run(VEILMARK_EXE, *arguments, **options)
 
 
 class Output(unittest.TestCase):

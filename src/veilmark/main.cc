@@ -4,17 +4,8 @@
 #include <cstdio>
 
 #include "obfuscate.h"
+#include "output.h"
 #include "write_error.h"
-
-// A fragment that did not reach its destination must not look like success:
-// a script building a page from it would publish an empty address.
-static bool close_stdout() {
-  if (fflush(stdout) != 0 || ferror(stdout)) return false;
-  // Closing reports what the system deferred to close.  A standard output
-  // that was never open only matters when something had to go through it,
-  // and the flush above has already said so.
-  return fclose(stdout) == 0 || errno == EBADF;
-}
 
 int main(int argc, char* argv[]) {
   // Some runtimes leave a console's standard output unbuffered, a system

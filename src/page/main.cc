@@ -1,0 +1,130 @@
+// veilmark-page: rewrites whole HTML pages so that every e-mail address in
+// them is hidden from harvesters, while browsers show the page as before.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "output.h"
+#include "page.h"
+#include "random.h"
+#include "replace.h"
+#include "seed.h"
+#include "streams.h"
+#include "write_error.h"
+
+static const char usage_text[] =
+    "Usage: veilmark-page [OPTION]... [FILE]...\n"
+    "Hides every e-mail address in HTML pages from address harvesters, while\n"
+    "browsers show the pages as before.  Writes each page to standard output.\n"
+    "\n"
+    "With no FILE, or when FILE is -, reads standard input.\n"
+    "\n"
+    "  -i, --in-place  rewrite each FILE in place; a FILE with nothing to hide\n"
+    "                    is not written at all\n"
+    "      --check     change nothing: list each exposed address as\n"
+    "                    FILE:LINE:COLUMN: ADDRESS: PLACE\n"
+    "      --seed=N    draw the filler comments from the seed N (0 to 4294967295)\n"
+    "                    instead of SOURCE_DATE_EPOCH or, without it, a new seed\n"
+    "                    on each run\n"
+    "  -h, --help      display this help and exit\n"
+    "      --version   output version information and exit\n"
+    "\n"
+    "Exit status: 0 if all went well, 1 if --check found an address, 2 if there\n"
+    "was trouble (bad usage, a file that could not be read or written).\n";
+
+static void warn(const char* name, const char* reason) {
+  fprintf(stderr, "veilmark-page: %s: %s\n", name, reason);
+}
+
+// The whole of a file or of standard input, as bytes.
+static bool read_page(const char* name, std::string* page) {
+  bool standard_input = std::strcmp(name, "-") == 0;
+  FILE* in = standard_input ? stdin : fopen(name, "rb");
+  if (in == nullptr) {
+    warn(name, strerror(errno));
+    return false;
+  }
+  char buffer[65536];
+  size_t count;
+  while ((count = fread(buffer, 1, sizeof buffer, in)) > 0) page->append(buffer, count);
+  bool ok = !ferror(in);
+  if (!ok) warn(name, strerror(errno));
+  if (!standard_input) fclose(in);
+  return ok;
+}
+
+// 0, 1 for a --check that found an address, 2 for trouble.
+static int process(const char* name, const Options& options, std::uint32_t seed) {
+  std::string page;
+  if (!read_page(name, &page)) return 2;
+  if (is_utf16(page)) {
+    warn(name, "UTF-16 page, left as it is");
+    return 2;
+  }
+  std::vector<Finding> findings = find_page_addresses(page);
+  if (options.check) return write_check_report(name, page, findings, stdout) > 0 ? 1 : 0;
+
+  auto write = [&](FILE* out) {
+    seed_random(seed);
+    write_rewritten_page(page, findings, out);
+  };
+  if (!options.in_place) {
+    write(stdout);
+    return 0;
+  }
+  // An untouched file keeps its time stamp, so that a site's upload skips it.
+  if (!rewrite_changes(findings)) return 0;
+  std::string error;
+  if (!replace_file(name, write, &error)) {
+    warn(name, error.c_str());
+    return 2;
+  }
+  return 0;
+}
+
+int main(int argc, char* argv[]) {
+  use_binary_standard_streams();
+  setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+#ifdef SIGXFSZ
+  // Past a file-size limit a write then fails, and the temporary file is
+  // removed, instead of the signal ending the program with it left behind.
+  signal(SIGXFSZ, SIG_IGN);
+#endif
+
+  Options options;
+  std::string error = parse_options(argc, argv, getenv("SOURCE_DATE_EPOCH"), &options);
+  if (!error.empty()) {
+    fprintf(stderr, "veilmark-page: %s\nTry 'veilmark-page --help' for more information.\n", error.c_str());
+    return 2;
+  }
+
+  int status = 0;
+  if (options.help) {
+    fputs(usage_text, stdout);
+  } else if (options.version) {
+    printf("veilmark-page %s\nCopyright (c) 2026 the veilmark developers\nLicense: MIT.\n", VEILMARK_VERSION);
+  } else {
+    // One seed for the whole run, drawn again from the start for each file:
+    // a file's output then depends on its own bytes alone.
+    std::uint32_t seed = options.seed;
+    if (!options.seed_given) {
+      seed = module_load_address();
+      seed += milliseconds_since_boot();
+    }
+    for (const char* name : options.files) {
+      int file_status = process(name, options, seed);
+      if (file_status > status) status = file_status;
+    }
+  }
+
+  if (!close_stdout()) {
+    fprintf(stderr, "veilmark-page: write error: %s\n", write_error_reason(errno));
+    return 2;
+  }
+  return status;
+}

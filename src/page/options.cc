@@ -1,0 +1,133 @@
+#include "options.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+enum class Long { in_place, check, seed, help, version };
+
+struct LongOption {
+  const char* name;
+  Long option;
+  bool takes_argument;
+};
+
+constexpr LongOption long_options[] = {
+    {"in-place", Long::in_place, false}, {"check", Long::check, false}, {"seed", Long::seed, true},
+    {"help", Long::help, false},         {"version", Long::version, false},
+};
+
+// A decimal number, its value modulo 2^32 and whether it fits in 32 bits.
+bool parse_decimal(const char* text, std::uint32_t* value, bool* fits) {
+  if (*text == '\0') return false;
+  std::uint64_t exact = 0;
+  *fits = true;
+  *value = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    unsigned digit = static_cast<unsigned>(*p - '0');
+    *value = *value * 10 + digit;
+    if (*fits) {
+      exact = exact * 10 + digit;
+      *fits = exact <= UINT32_MAX;
+    }
+  }
+  return true;
+}
+
+std::string quoted(std::string_view text) {
+  return "'" + std::string(text) + "'";
+}
+
+// GNU getopt_long takes any unambiguous beginning of a long option's name.
+const LongOption* find_long(std::string_view name, std::string* error) {
+  const LongOption* found = nullptr;
+  for (const LongOption& candidate : long_options) {
+    std::string_view full = candidate.name;
+    if (full == name) return &candidate;
+    if (full.substr(0, name.size()) == name) {
+      if (found != nullptr) {
+        *error = "option " + quoted("--" + std::string(name)) + " is ambiguous";
+        return nullptr;
+      }
+      found = &candidate;
+    }
+  }
+  if (found == nullptr) *error = "unrecognized option " + quoted("--" + std::string(name));
+  return found;
+}
+
+}  // namespace
+
+std::string parse_options(int argc, char* const argv[], const char* source_date_epoch, Options* options) {
+  *options = Options();
+  const char* seed_text = nullptr;
+  bool only_files = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (only_files || argument[0] != '-' || argument[1] == '\0') {
+      options->files.push_back(argument);
+    } else if (std::strcmp(argument, "--") == 0) {
+      only_files = true;
+    } else if (argument[1] == '-') {
+      std::string_view text = argument + 2;
+      std::size_t equals = text.find('=');
+      std::string error;
+      const LongOption* option = find_long(text.substr(0, equals), &error);
+      if (option == nullptr) return error;
+      std::string name = quoted(std::string("--") + option->name);
+      if (option->takes_argument) {
+        if (equals != std::string_view::npos) {
+          seed_text = argument + 2 + equals + 1;
+        } else if (i + 1 < argc) {
+          seed_text = argv[++i];
+        } else {
+          return "option " + name + " requires an argument";
+        }
+      } else if (equals != std::string_view::npos) {
+        return "option " + name + " doesn't allow an argument";
+      }
+      switch (option->option) {
+        case Long::in_place: options->in_place = true; break;
+        case Long::check: options->check = true; break;
+        case Long::seed: break;
+        case Long::help: options->help = true; return "";
+        case Long::version: options->version = true; return "";
+      }
+    } else {
+      for (const char* p = argument + 1; *p != '\0'; ++p) {
+        if (*p == 'i') {
+          options->in_place = true;
+        } else if (*p == 'h') {
+          options->help = true;
+          return "";
+        } else {
+          return "invalid option -- " + quoted(std::string_view(p, 1));
+        }
+      }
+    }
+  }
+
+  if (options->in_place && options->check) return "--check and --in-place cannot be used together";
+  if (options->files.empty()) {
+    if (options->in_place) return "--in-place needs a FILE";
+    options->files.push_back("-");
+  }
+  for (const char* file : options->files) {
+    if (options->in_place && std::strcmp(file, "-") == 0) return "--in-place cannot rewrite standard input";
+  }
+
+  bool fits = true;
+  if (seed_text != nullptr) {
+    if (!parse_decimal(seed_text, &options->seed, &fits) || !fits) return "invalid seed " + quoted(seed_text);
+    options->seed_given = true;
+  } else if (source_date_epoch != nullptr) {
+    // Seconds since 1970, which outgrow 32 bits in 2106: the seed is the
+    // value modulo 2^32.
+    if (!parse_decimal(source_date_epoch, &options->seed, &fits))
+      return "invalid SOURCE_DATE_EPOCH " + quoted(source_date_epoch);
+    options->seed_given = true;
+  }
+  return "";
+}

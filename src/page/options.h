@@ -1,0 +1,27 @@
+// veilmark-page's command line, in the GNU form: long options with "=" or a
+// separate argument, options and files in any order, "--" before files that
+// look like options.
+#ifndef VEILMARK_PAGE_OPTIONS_H_
+#define VEILMARK_PAGE_OPTIONS_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Options {
+  bool in_place = false;
+  bool check = false;
+  bool help = false;
+  bool version = false;
+  bool seed_given = false;  // by --seed or SOURCE_DATE_EPOCH
+  std::uint32_t seed = 0;
+  std::vector<const char*> files;  // "-" is standard input; never empty
+};
+
+// Parses argv[1] to argv[argc - 1], with source_date_epoch the value of
+// SOURCE_DATE_EPOCH (null when it is not set).  Returns an empty string, or
+// what is wrong in the words of GNU getopt ("unrecognized option '--foo'").
+// --help or --version ends the parsing: the rest of the line is not looked at.
+std::string parse_options(int argc, char* const argv[], const char* source_date_epoch, Options* options);
+
+#endif  // VEILMARK_PAGE_OPTIONS_H_

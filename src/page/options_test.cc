@@ -1,0 +1,119 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+  std::string error;
+  Options options;
+  std::vector<std::string> files;
+};
+
+Parsed parse(std::initializer_list<const char*> arguments, const char* source_date_epoch = nullptr) {
+  std::vector<std::string> storage = {"veilmark-page"};
+  storage.insert(storage.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : storage) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  Parsed parsed;
+  parsed.error = parse_options(static_cast<int>(storage.size()), argv.data(), source_date_epoch, &parsed.options);
+  for (const char* file : parsed.options.files) parsed.files.push_back(file);
+  return parsed;
+}
+
+TEST(Options, FilesAndOptionsInAnyOrder) {
+  struct Case {
+    std::initializer_list<const char*> arguments;
+    std::vector<std::string> files;
+    bool in_place, check;
+  };
+  const Case cases[] = {
+      {{}, {"-"}, false, false},
+      {{"-"}, {"-"}, false, false},
+      {{"a.html", "-", "b.html"}, {"a.html", "-", "b.html"}, false, false},
+      {{"a.html", "-i", "b.html"}, {"a.html", "b.html"}, true, false},
+      {{"--in-place", "a.html"}, {"a.html"}, true, false},
+      {{"--in", "a.html"}, {"a.html"}, true, false},
+      {{"--check", "a.html"}, {"a.html"}, false, true},
+      {{"--che"}, {"-"}, false, true},
+      {{"-i", "--", "-i", "--check", "--"}, {"-i", "--check", "--"}, true, false},
+      {{"-ii", "x"}, {"x"}, true, false},
+  };
+  for (const Case& c : cases) {
+    Parsed parsed = parse(c.arguments);
+    EXPECT_EQ(parsed.error, "") << *c.arguments.begin();
+    EXPECT_EQ(parsed.files, c.files);
+    EXPECT_EQ(parsed.options.in_place, c.in_place);
+    EXPECT_EQ(parsed.options.check, c.check);
+    EXPECT_FALSE(parsed.options.seed_given);
+  }
+}
+
+TEST(Options, Errors) {
+  const std::pair<std::initializer_list<const char*>, std::string> cases[] = {
+      {{"--foo"}, "unrecognized option '--foo'"},
+      {{"a.html", "--in-place=yes", "b.html"}, "option '--in-place' doesn't allow an argument"},
+      {{"--seed"}, "option '--seed' requires an argument"},
+      {{"-x"}, "invalid option -- 'x'"},
+      {{"-ix", "a.html"}, "invalid option -- 'x'"},
+      {{"---"}, "unrecognized option '---'"},
+      {{"-i"}, "--in-place needs a FILE"},
+      {{"-i", "a.html", "-"}, "--in-place cannot rewrite standard input"},
+      {{"--check", "-i", "a.html"}, "--check and --in-place cannot be used together"},
+      {{"--seed", "x"}, "invalid seed 'x'"},
+      {{"--seed="}, "invalid seed ''"},
+      {{"--seed=-1"}, "invalid seed '-1'"},
+      {{"--seed=+1"}, "invalid seed '+1'"},
+      {{"--seed=1.5"}, "invalid seed '1.5'"},
+      {{"--seed=4294967296"}, "invalid seed '4294967296'"},
+      {{"--seed=99999999999999999999999"}, "invalid seed '99999999999999999999999'"},
+  };
+  for (const auto& [arguments, error] : cases) EXPECT_EQ(parse(arguments).error, error);
+}
+
+TEST(Options, HelpAndVersionEndTheParsing) {
+  EXPECT_TRUE(parse({"--help", "--foo"}).options.help);
+  EXPECT_EQ(parse({"-h", "--foo"}).error, "");
+  EXPECT_TRUE(parse({"-ih"}).options.help);
+  Parsed version = parse({"--version", "-i"});
+  EXPECT_EQ(version.error, "");
+  EXPECT_TRUE(version.options.version);
+  EXPECT_FALSE(version.options.help);
+  EXPECT_EQ(parse({"--foo", "--help"}).error, "unrecognized option '--foo'");
+}
+
+TEST(Options, Seed) {
+  struct Case {
+    std::initializer_list<const char*> arguments;
+    const char* source_date_epoch;
+    std::uint32_t seed;
+  };
+  const Case cases[] = {
+      {{"--seed", "0"}, nullptr, 0},
+      {{"--seed=4294967295"}, nullptr, 4294967295u},
+      {{"--seed", "007"}, nullptr, 7},
+      {{"--seed=12", "--seed=13"}, nullptr, 13},
+      {{"--seed=12"}, "99", 12},  // the option wins over the environment
+      {{"--seed=12"}, "not a number", 12},
+      {{}, "1700000000", 1700000000u},
+      {{}, "4294967296", 0},  // modulo 2^32
+      {{}, "4294967297", 1},
+      {{}, "100000000000000000000000000000", 2684354560u},
+  };
+  for (const Case& c : cases) {
+    Parsed parsed = parse(c.arguments, c.source_date_epoch);
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_TRUE(parsed.options.seed_given);
+    EXPECT_EQ(parsed.options.seed, c.seed);
+  }
+  for (const char* value : {"", "abc", "-5", "12s", " 12"}) {
+    EXPECT_EQ(parse({}, value).error, std::string("invalid SOURCE_DATE_EPOCH '") + value + "'");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include "replace-stream.h"
+#include "replace.h"
+
+namespace {
+
+// The system's own words for an error, without the line end and full stop
+// that FormatMessage adds.
+std::string reason(DWORD code) {
+  char text[512];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                                MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.')) --length;
+  if (length == 0) return "error " + std::to_string(code);
+  return std::string(text, length);
+}
+
+bool fail(std::string* error, const char* step, DWORD code) {
+  *error = std::string(step) + ": " + reason(code);
+  return false;
+}
+
+// The arguments come in the ANSI code page; the file system speaks UTF-16.
+std::wstring wide(const char* text) {
+  int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  std::wstring result(length > 0 ? length - 1 : 0, L'\0');
+  if (length > 1) MultiByteToWideChar(CP_ACP, 0, text, -1, result.data(), length);
+  return result;
+}
+
+// The file behind the name, with any symbolic link followed, and its
+// attributes.
+bool resolve(const char* path, std::wstring* target, DWORD* attributes, std::string* error) {
+  HANDLE file = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return fail(error, "cannot find the file", GetLastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  wchar_t resolved[32768];
+  DWORD length = 0;
+  bool ok = GetFileInformationByHandle(file, &info) &&
+            (length = GetFinalPathNameByHandleW(file, resolved, 32768, FILE_NAME_NORMALIZED)) > 0 && length < 32768;
+  DWORD code = GetLastError();
+  CloseHandle(file);
+  if (!ok) return fail(error, "cannot find the file", code);
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    *error = "not a regular file";
+    return false;
+  }
+  target->assign(resolved, length);
+  *attributes = info.dwFileAttributes;
+  return true;
+}
+
+// A name in the folder that no file has yet, created in the same step that
+// tests it.
+HANDLE create_temporary(const std::wstring& folder, std::wstring* temporary) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    *temporary = folder + L"\\.veilmark-page-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(GetTickCount() + attempt) + L".tmp";
+    HANDLE file = CreateFileW(temporary->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+bool sync_file(FILE* out, std::string* error) {
+  if (FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out))))) return true;
+  return fail(error, "cannot flush to disk", GetLastError());
+}
+
+bool write_temporary(HANDLE file, const std::function<void(FILE*)>& write, std::string* error) {
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY | _O_WRONLY);
+  if (fd < 0) {
+    CloseHandle(file);
+    *error = "cannot write a temporary file";
+    return false;
+  }
+  FILE* out = _fdopen(fd, "wb");
+  if (out == nullptr) {
+    _close(fd);
+    *error = "cannot write a temporary file";
+    return false;
+  }
+  return write_and_close(out, write, sync_file, error);
+}
+
+}  // namespace
+
+bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error) {
+  std::wstring target;
+  DWORD attributes;
+  if (!resolve(path, &target, &attributes, error)) return false;
+
+  std::wstring folder = target.substr(0, target.rfind(L'\\'));
+  std::wstring temporary;
+  HANDLE file = create_temporary(folder, &temporary);
+  if (file == INVALID_HANDLE_VALUE) return fail(error, "cannot create a temporary file", GetLastError());
+  if (!write_temporary(file, write, error)) {
+    DeleteFileW(temporary.c_str());
+    return false;
+  }
+  // What stands for permissions here (hidden, system, archive...).  A
+  // read-only original refuses the rename, as it should.
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  if ((attributes & kept) != 0 && !SetFileAttributesW(temporary.c_str(), attributes & kept)) {
+    DWORD code = GetLastError();
+    DeleteFileW(temporary.c_str());
+    return fail(error, "cannot set the attributes", code);
+  }
+  if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DWORD code = GetLastError();
+    DeleteFileW(temporary.c_str());
+    return fail(error, "cannot rename the temporary file over it", code);
+  }
+  return true;
+}

@@ -1,0 +1,19 @@
+// Gives a file a new content without ever leaving it half written: the new
+// content goes to a temporary file beside the real one, which is flushed to
+// disk and then renamed over it.  Each platform supplies its own
+// (replace-posix.cc, replace-win32.cc).
+#ifndef VEILMARK_REPLACE_H_
+#define VEILMARK_REPLACE_H_
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+// Calls write with the temporary file's stream, then puts the temporary file
+// in place of the file at path, with the original's permissions.  A symbolic
+// link stays a link: its target is what gets replaced.  On failure the file
+// at path is left as it was, the temporary file is removed, and *error says
+// which step failed and why.
+bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error);
+
+#endif  // VEILMARK_REPLACE_H_

@@ -1,0 +1,4 @@
+#include "streams.h"
+
+// The streams are binary already.
+void use_binary_standard_streams() {}

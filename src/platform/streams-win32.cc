@@ -1,0 +1,11 @@
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
+#include "streams.h"
+
+void use_binary_standard_streams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+}

@@ -1,0 +1,372 @@
+"""The built veilmark-page program, run as a separate process: its command
+line, its streams, and what --in-place does to files, failures included.
+The tests run as root, whom permission bits do not stop: the failures come
+from things that stop root too (a folder where a file is expected, a
+file-size limit, a user namespace without privileges)."""
+
+import errno
+import os
+import resource
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from fragment import decode, missing, require_program, run_captured  # noqa: E402
+
+VEILMARK_PAGE = os.environ["VEILMARK_PAGE"]
+VERSION = os.environ["VEILMARK_VERSION"]
+ADDRESS = b"jane@example.org"
+PAGE = b"<!DOCTYPE html>\r\n<p>Write to jane@example.org today.</p>\r\n"
+OTHER = b"<ul><li>\xc3\xa9 bob@example.net\0</li></ul>\n"
+PLAIN = b"<p>No address here: logo \xff\xfe\0 2x.</p>\n"
+TRY_HELP = b"Try 'veilmark-page --help' for more information.\n"
+
+
+def environment(**variables) -> dict:
+    env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
+    env.update(variables)
+    return env
+
+
+def run(*arguments, env=None, **options) -> subprocess.CompletedProcess:
+    return run_captured([VEILMARK_PAGE, *arguments], env=env or environment(), **options)
+
+
+def limit_file_size(size: int):
+    """For preexec_fn: writes past size bytes fail.  SIGXFSZ keeps its
+    default action, which would end the program: it has to ignore it."""
+    def limit():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limit
+
+
+def split_around(page: bytes, address: bytes) -> tuple:
+    before, found, after = page.partition(address)
+    assert found, f"{address!r} is not in the page"
+    return before, after
+
+
+class Checks(unittest.TestCase):
+    def assert_hidden(self, output: bytes, page: bytes, address: bytes = ADDRESS):
+        """The output is the page with the address, and only it, written as
+        references and filler comments."""
+        before, after = split_around(page, address)
+        self.assertTrue(output.startswith(before) and output.endswith(after), output)
+        self.assertEqual(decode(output[len(before):len(output) - len(after)]), address)
+
+    def assert_success(self, result: subprocess.CompletedProcess):
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+
+
+class Usage(unittest.TestCase):
+    def test_bad_usage_exits_2_with_a_hint(self):
+        cases = [
+            (["--foo"], {}, b"unrecognized option '--foo'"),
+            (["--seed"], {}, b"option '--seed' requires an argument"),
+            (["--seed=x", "a.html"], {}, b"invalid seed 'x'"),
+            (["--seed", "4294967296"], {}, b"invalid seed '4294967296'"),
+            (["-x"], {}, b"invalid option -- 'x'"),
+            (["--check=1"], {}, b"option '--check' doesn't allow an argument"),
+            (["-i"], {}, b"--in-place needs a FILE"),
+            (["--in-place", "-"], {}, b"--in-place cannot rewrite standard input"),
+            (["--check", "-i", "a.html"], {}, b"--check and --in-place cannot be used together"),
+            ([], {"SOURCE_DATE_EPOCH": "yesterday"}, b"invalid SOURCE_DATE_EPOCH 'yesterday'"),
+        ]
+        for arguments, variables, message in cases:
+            with self.subTest(arguments=arguments, env=variables):
+                result = run(*arguments, env=environment(**variables), input=PAGE)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(result.stderr, b"veilmark-page: " + message + b"\n" + TRY_HELP)
+
+    def test_help(self):
+        for option in ["--help", "-h", "--he"]:
+            with self.subTest(option=option):
+                result = run(option, "--no-such-option")
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                text = result.stdout.decode()
+                self.assertTrue(text.startswith("Usage: veilmark-page [OPTION]... [FILE]...\n"), text)
+                for word in ["--in-place", "--check", "--seed", "--version", "Exit status"]:
+                    self.assertIn(word, text)
+                self.assertLessEqual(max(len(line) for line in text.splitlines()), 79)
+
+    def test_version(self):
+        result = run("--version")
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(result.stdout.decode(), f"veilmark-page {VERSION}\n"
+                         "Copyright (c) 2026 the veilmark developers\nLicense: MIT.\n")
+
+    def test_output_that_cannot_be_written(self):
+        for arguments in [["--help"], ["--version"], ["--seed=1"], ["--check"]]:
+            with self.subTest(arguments=arguments), open("/dev/full", "wb") as full:
+                result = run(*arguments, input=PAGE, stdout=full)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr, b"veilmark-page: write error: No space left on device\n")
+
+
+class Streams(Checks):
+    def test_standard_input_to_output(self):
+        for arguments in [[], ["-"], ["--", "-"], ["--seed", "9"]]:
+            with self.subTest(arguments=arguments):
+                result = run(*arguments, input=PAGE)
+                self.assert_success(result)
+                self.assert_hidden(result.stdout, PAGE)
+
+    def test_pages_without_an_address_pass_through(self):
+        for page in [b"", PLAIN, b"\xef\xbb\xbf<p>\r\n\r</p>\0\x80", b"x" * 300000]:
+            with self.subTest(page=page[:20]):
+                result = run(input=page)
+                self.assert_success(result)
+                self.assertEqual(result.stdout, page)
+
+    def test_files_and_standard_input_in_order(self):
+        with tempfile.TemporaryDirectory() as folder:
+            first, second = os.path.join(folder, "first.html"), os.path.join(folder, "-x.html")
+            with open(first, "wb") as f:
+                f.write(PAGE)
+            with open(second, "wb") as f:
+                f.write(PLAIN)
+            result = run("--seed=3", first, "-", "--", second, input=OTHER)
+            self.assert_success(result)
+            alone = [run("--seed=3", input=page).stdout for page in [PAGE, OTHER]]
+            self.assertEqual(result.stdout, alone[0] + alone[1] + PLAIN)
+            self.assert_hidden(alone[1], OTHER, b"bob@example.net")
+
+    def test_check(self):
+        with tempfile.TemporaryDirectory() as folder:
+            plain = os.path.join(folder, "plain.html")
+            with open(plain, "wb") as f:
+                f.write(PLAIN)
+            result = run("--check", plain)
+            self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
+            result = run("--check", plain, "-", input=PAGE)
+            self.assertEqual((result.returncode, result.stderr), (1, b""))
+            self.assertEqual(result.stdout, b"-:2:13: jane@example.org: text\n")
+            # Trouble wins over a found address.
+            result = run("--check", "-", os.path.join(folder, "missing.html"), input=PAGE)
+            self.assertEqual(result.returncode, 2)
+            self.assertEqual(result.stdout, b"-:2:13: jane@example.org: text\n")
+
+
+class Seeds(unittest.TestCase):
+    def test_fixed_seed_gives_the_same_output_every_run(self):
+        with_option = run("--seed", "7", input=PAGE).stdout
+        self.assertEqual(run("--seed=7", input=PAGE).stdout, with_option)
+        for value in ["7", "0007", str(7 + 2 ** 32), str(7 + 5 * 2 ** 32)]:
+            with self.subTest(SOURCE_DATE_EPOCH=value):
+                self.assertEqual(run(env=environment(SOURCE_DATE_EPOCH=value), input=PAGE).stdout, with_option)
+        # The option wins over the environment, and the seed matters.
+        self.assertEqual(run("--seed=7", env=environment(SOURCE_DATE_EPOCH="8"), input=PAGE).stdout, with_option)
+        self.assertNotEqual(run("--seed=8", input=PAGE).stdout, with_option)
+
+    def test_without_a_seed_runs_differ(self):
+        first = run(input=PAGE).stdout
+        time.sleep(0.005)
+        self.assertNotEqual(run(input=PAGE).stdout, first)
+
+    def test_a_files_output_depends_on_itself_alone(self):
+        pages = {"a.html": PAGE, "b.html": OTHER, "c.html": PAGE + OTHER}
+        with tempfile.TemporaryDirectory() as folder:
+            for name, page in pages.items():
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(page)
+            alone = {name: run("--seed=11", name, cwd=folder).stdout for name in pages}
+            for order in [["a.html", "b.html", "c.html"], ["c.html", "b.html", "a.html"], ["b.html", "b.html"]]:
+                with self.subTest(order=order):
+                    result = run("--seed=11", *order, cwd=folder)
+                    self.assertEqual(result.stdout, b"".join(alone[name] for name in order))
+            # In place the files get the same bytes.
+            self.assertEqual(run("--seed=11", "-i", *pages, cwd=folder).returncode, 0)
+            for name in pages:
+                with open(os.path.join(folder, name), "rb") as f:
+                    self.assertEqual(f.read(), alone[name])
+
+
+class Files(Checks):
+    """A folder of pages for each test."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder)
+
+    def write(self, name: str, content: bytes) -> str:
+        path = os.path.join(self.folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(content)
+        return path
+
+    def read(self, path: str) -> bytes:
+        with open(path, "rb") as f:
+            return f.read()
+
+    def assert_untouched(self, path: str, content: bytes, before: os.stat_result):
+        after = os.stat(path)
+        self.assertEqual(self.read(path), content)
+        self.assertEqual((after.st_ino, after.st_mtime_ns), (before.st_ino, before.st_mtime_ns))
+
+    def assert_files(self, folder: str, names: set):
+        """Nothing else in the folder: no temporary file left behind."""
+        self.assertEqual(set(os.listdir(folder)), names)
+
+
+class InPlace(Files):
+    def test_several_files_where_some_fail(self):
+        big_page = b"<p>" + b"x" * 60000 + b" jane@example.org</p>\n"
+        good = [self.write("good1.html", PAGE), self.write("good2.html", OTHER)]
+        big = self.write("big.html", big_page)
+        folder_as_file = os.path.join(self.folder, "folder.html")
+        os.mkdir(folder_as_file)
+        absent = os.path.join(self.folder, "absent.html")
+        before = os.stat(big)
+        # The rewrite of the big page outgrows the limit, the others do not.
+        result = run("-i", good[0], absent, big, folder_as_file, good[1],
+                     preexec_fn=limit_file_size(len(big_page) + 10))
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(result.stderr.decode().splitlines(), [
+            f"veilmark-page: {absent}: No such file or directory",
+            f"veilmark-page: {big}: write error: File too large",
+            f"veilmark-page: {folder_as_file}: Is a directory",
+        ])
+        self.assert_hidden(self.read(good[0]), PAGE)
+        self.assert_hidden(self.read(good[1]), OTHER, b"bob@example.net")
+        self.assert_untouched(big, big_page, before)
+        self.assertEqual(os.listdir(folder_as_file), [])
+        self.assert_files(self.folder, {"good1.html", "good2.html", "big.html", "folder.html"})
+
+    def test_full_disk(self):
+        # The limit is the page's own size: a short page's rewrite reaches it
+        # only when the stream is flushed at the end, a long one's while it
+        # is written.
+        for content in [PAGE, PAGE * 500]:
+            with self.subTest(size=len(content)):
+                path = self.write("page.html", content)
+                before = os.stat(path)
+                result = run("-i", path, preexec_fn=limit_file_size(len(content)))
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr, f"veilmark-page: {path}: write error: {os.strerror(errno.EFBIG)}\n"
+                                 .encode())
+                self.assert_untouched(path, content, before)
+                self.assert_files(self.folder, {"page.html"})
+
+    def test_symbolic_links_stay_links(self):
+        target = self.write("pages/target.html", PAGE)
+        os.symlink("pages/target.html", os.path.join(self.folder, "link.html"))
+        os.symlink(os.path.join(self.folder, "link.html"), os.path.join(self.folder, "link-to-link.html"))
+        for link in ["link.html", "link-to-link.html"]:
+            with self.subTest(link=link):
+                self.write("pages/target.html", PAGE)
+                self.assert_success(run("-i", link, cwd=self.folder))
+                self.assertTrue(os.path.islink(os.path.join(self.folder, link)))
+                self.assertEqual(os.readlink(os.path.join(self.folder, "link.html")), "pages/target.html")
+                self.assert_hidden(self.read(target), PAGE)
+                self.assert_files(self.folder, {"pages", "link.html", "link-to-link.html"})
+                self.assert_files(os.path.dirname(target), {"target.html"})
+
+    def test_permissions_and_owner_kept(self):
+        modes = [0o644, 0o600, 0o640, 0o604, 0o755, 0o444, 0o2755, 0o4750]
+        owner = (1234, 5678) if os.geteuid() == 0 else (os.geteuid(), os.getegid())
+        paths = {}
+        for mode in modes:
+            paths[mode] = self.write(f"{mode:o}.html", PAGE)
+            os.chown(paths[mode], *owner)
+            os.chmod(paths[mode], mode)
+        # Under a umask that would take away every bit of a new file's.
+        result = run("-i", *paths.values(), preexec_fn=lambda: os.umask(0o777))
+        self.assert_success(result)
+        for mode, path in paths.items():
+            with self.subTest(mode=f"{mode:o}"):
+                info = os.stat(path)
+                self.assertEqual(stat.S_IMODE(info.st_mode), mode)
+                self.assertEqual((info.st_uid, info.st_gid), owner)
+                self.assert_hidden(self.read(path), PAGE)
+
+    def test_unchanged_file_is_not_written(self):
+        rewritten = run("--seed=1", input=PAGE).stdout
+        pages = {"plain.html": PLAIN, "rewritten.html": rewritten, "empty.html": b""}
+        paths = {name: self.write(name, page) for name, page in pages.items()}
+        past = time.time_ns() - 10 ** 12
+        for path in paths.values():
+            os.utime(path, ns=(past, past))
+        before = {name: os.stat(path) for name, path in paths.items()}
+        self.assert_success(run("-i", *paths.values()))
+        for name, path in paths.items():
+            with self.subTest(name=name):
+                self.assert_untouched(path, pages[name], before[name])
+
+    def test_utf16_page_refused(self):
+        pages = {
+            "le.html": "\ufeff<p>jane@example.org</p>".encode("utf-16-le"),
+            "be.html": "\ufeff<p>jane@example.org</p>".encode("utf-16-be"),
+            "no-bom.html": "<p>jane@example.org</p>".encode("utf-16-le"),
+        }
+        paths = {name: self.write(name, page) for name, page in pages.items()}
+        good = self.write("good.html", PAGE)
+        before = {name: os.stat(path) for name, path in paths.items()}
+        for arguments in [["-i"], [], ["--check"]]:
+            with self.subTest(arguments=arguments):
+                result = run(*arguments, *paths.values(), good)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr.decode().splitlines(),
+                                 [f"veilmark-page: {path}: UTF-16 page, left as it is" for path in paths.values()])
+                if arguments == ["-i"]:
+                    self.assert_hidden(self.read(good), PAGE)
+                elif arguments == []:
+                    self.assert_hidden(result.stdout, PAGE)
+                for name, path in paths.items():
+                    self.assert_untouched(path, pages[name], before[name])
+
+
+def unprivileged(command: list) -> list:
+    """The command in a new user namespace that maps no user at all: its
+    processes keep root's user ID for the permission bits, but none of
+    root's powers over files."""
+    unshare = require_program("unshare")
+    probe = subprocess.run([unshare, "--user", "true"], capture_output=True)
+    if probe.returncode != 0:
+        missing(f"no user namespace: {probe.stderr.decode().strip()}")
+    return [unshare, "--user", "--", *command]
+
+
+class ReadOnlyFolder(Files):
+    def test_read_only_folder(self):
+        locked = os.path.join(self.folder, "locked")
+        path = self.write("locked/page.html", PAGE)
+        elsewhere = self.write("open/page.html", PAGE)
+        os.chmod(locked, 0o555)
+        self.addCleanup(os.chmod, locked, 0o755)
+        # The folder really is read-only to that process, root or not.
+        probe = run_captured(unprivileged(["touch", os.path.join(locked, "probe")]))
+        self.assertNotEqual(probe.returncode, 0)
+        before = os.stat(path)
+        result = run_captured(unprivileged([VEILMARK_PAGE, "-i", path, elsewhere]))
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr, f"veilmark-page: {path}: cannot create a temporary file in "
+                         f"{os.path.realpath(locked)}: {os.strerror(errno.EACCES)}\n".encode())
+        self.assert_untouched(path, PAGE, before)
+        self.assert_files(locked, {"page.html"})
+        self.assert_hidden(self.read(elsewhere), PAGE)
+
+    def test_link_in_a_read_only_folder(self):
+        # The temporary file goes beside the target, not beside the link.
+        target = self.write("open/page.html", PAGE)
+        locked = os.path.join(self.folder, "locked")
+        os.mkdir(locked)
+        link = os.path.join(locked, "link.html")
+        os.symlink(target, link)
+        os.chmod(locked, 0o555)
+        self.addCleanup(os.chmod, locked, 0o755)
+        result = run_captured(unprivileged([VEILMARK_PAGE, "-i", link]))
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertTrue(os.path.islink(link))
+        self.assert_hidden(self.read(target), PAGE)
+
+
+if __name__ == "__main__":
+    unittest.main()
