@@ -2,14 +2,17 @@
 
 import errno
 import os
+import re
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fragment import close_stdout, decode, ignore_sigpipe, run_captured  # noqa: E402
+from fragment import close_stdout, decode, ignore_sigpipe, missing, require_program, run_captured  # noqa: E402
+from model import fragment_for_seed  # noqa: E402
 
 VEILMARK = os.environ["VEILMARK"]
 VEILMARK_SEED1 = os.environ["VEILMARK_SEED1"]
@@ -59,6 +62,77 @@ class Output(unittest.TestCase):
         self.assertNotEqual(first, second)
 
 
+def image_base(pid: int, executable: str) -> int:
+    """Where the kernel mapped the executable's first page in a running
+    process, as /proc/PID/maps shows it."""
+    executable = os.path.realpath(executable)
+    try:
+        with open(f"/proc/{pid}/maps") as maps:
+            lines = maps.readlines()
+    except OSError as error:
+        missing(f"the mappings of a process cannot be read here: {error}")
+    for line in lines:
+        fields = line.split(maxsplit=5)
+        if len(fields) == 6 and fields[5].rstrip("\n") == executable:
+            return int(fields[0].split("-")[0], 16)
+    raise AssertionError(f"{executable} is not mapped in process {pid}")
+
+
+class Seed(unittest.TestCase):
+    def test_seed_is_load_address_plus_boot_milliseconds(self):
+        # The address is read from the very process, so randomisation may stay
+        # on.  Far more output than a pipe holds: the process cannot finish
+        # until it is read, so its mappings are there to be read first.
+        text = b"me@example.com" * 2000
+        before = time.clock_gettime_ns(time.CLOCK_BOOTTIME) // 1000000
+        with subprocess.Popen([VEILMARK.encode(), text], stdout=subprocess.PIPE) as process:
+            try:
+                base = image_base(process.pid, VEILMARK)
+            finally:
+                out = process.stdout.read()
+        after = time.clock_gettime_ns(time.CLOCK_BOOTTIME) // 1000000
+        self.assertEqual(process.returncode, 0)
+        head = text[:4]
+        seeds = [base + t for t in range(before, after + 1)
+                 if out.startswith(fragment_for_seed(base + t, head))]
+        self.assertTrue(seeds, f"no boot time from {before} to {after} ms gives this output "
+                        f"with the load address {base:#x}")
+        self.assertEqual(out, fragment_for_seed(seeds[0], text))
+
+
+class Buffering(unittest.TestCase):
+    def test_one_write_per_buffer(self):
+        strace = require_program("strace")
+        # Unbuffered, this is some 350,000 writes: the test still fails fast.
+        text = b"x" * 20000
+        with tempfile.TemporaryDirectory() as tmp:
+            trace = os.path.join(tmp, "trace")
+            result = run_captured([strace, "-o", trace, "-e", "trace=write,writev", "--", VEILMARK, text],
+                                  timeout=120)
+            if result.returncode != 0 and result.stderr.startswith((b"strace: ", strace.encode() + b": ")):
+                missing(f"strace cannot trace here: {result.stderr.decode(errors='replace').strip()}")
+            with open(trace) as lines:
+                calls = sum(1 for line in lines if line.startswith(("write(", "writev(")))
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(decode(result.stdout), text)
+        # One write per 4096 bytes, the buffer glibc gives a pipe (its block
+        # size; BUFSIZ is 8192), and a few to spare.
+        allowed = -(-len(result.stdout) // 4096) + 4
+        self.assertLessEqual(calls, allowed, f"{calls} writes for {len(result.stdout)} bytes")
+
+
+def text_for_fragment_length(length: int) -> bytes:
+    """Text whose fragment from seed 1 is exactly length bytes long.  The
+    comments do not depend on the text, so each "x" (&#120;) that becomes an
+    "a" (&#97;) takes one byte off."""
+    # Every reference and comment together take 14 bytes at least.
+    ends = [m.end() for m in re.finditer(rb"-->", fragment_for_seed(1, b"x" * (length // 14 + 1)))]
+    count, excess = next((i + 1, end - length) for i, end in enumerate(ends) if end >= length)
+    text = b"a" * excess + b"x" * (count - excess)
+    assert len(fragment_for_seed(1, text)) == length
+    return text
+
+
 class WriteErrors(unittest.TestCase):
     def assert_write_error(self, result, code):
         self.assertEqual(result.returncode, 1)
@@ -69,6 +143,16 @@ class WriteErrors(unittest.TestCase):
         for text in [b"me@example.com", b"x" * 50000]:
             with self.subTest(length=len(text)), open("/dev/full", "wb") as full:
                 self.assert_write_error(run(text, stdout=full), errno.ENOSPC)
+
+    def test_output_one_byte_past_the_buffer(self):
+        # Its last byte makes stdio write the full buffer, which fails, and is
+        # dropped: the final flush then has nothing to write and succeeds, so
+        # only the stream's error flag still knows.  glibc sizes the buffer by
+        # the block size of /dev/full (4096); BUFSIZ is 8192.
+        for length in [4096 + 1, 8192 + 1]:
+            text = text_for_fragment_length(length)
+            with self.subTest(length=length), open("/dev/full", "wb") as full:
+                self.assert_write_error(run(text, program=VEILMARK_SEED1, stdout=full), errno.ENOSPC)
 
     def test_closed_output(self):
         self.assert_write_error(run(b"me@example.com", stdout=None, preexec_fn=close_stdout), errno.EBADF)

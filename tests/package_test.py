@@ -89,10 +89,28 @@ class Windows(unittest.TestCase):
             package = make_package(WINDOWS_BUILD, "ZIP", out)
             self.assertIn(VERSION, os.path.basename(package))
             with zipfile.ZipFile(package) as archive:
-                files = {re.sub(r"^[^/]+/", "", name) for name in archive.namelist() if not name.endswith("/")}
-                [exe] = [name for name in archive.namelist() if name.endswith("veilmark.exe")]
-                self.assertEqual(archive.read(exe)[:2], b"MZ")
-        self.assertEqual(files, {"veilmark.exe", "veilmark-page.exe", "README.md"})
+                files = {re.sub(r"^[^/]+/", "", name): archive.read(name)
+                         for name in archive.namelist() if not name.endswith("/")}
+        self.assertEqual(set(files), {"veilmark.exe", "veilmark-page.exe", "README.txt", "LICENSE.txt"})
+        programs = [name for name in files if name.endswith(".exe")]
+        for program in programs:
+            self.assertEqual(files[program][:2], b"MZ", program)
+
+        # Plain text for Notepad: CRLF only, and ASCII, which reads the
+        # same in every code page.
+        for name in ["README.txt", "LICENSE.txt"]:
+            with self.subTest(name):
+                text = files[name]
+                self.assertTrue(text.endswith(b"\r\n"))
+                self.assertNotRegex(text, rb"[^\r]\n|\r[^\n]")
+                text.decode("ascii")
+        with open(os.path.join(os.path.dirname(__file__), os.pardir, "LICENSE"), "rb") as licence:
+            self.assertEqual(files["LICENSE.txt"], licence.read().replace(b"\n", b"\r\n"))
+
+        readme = files["README.txt"].decode("ascii")
+        self.assertIn(f"Version {VERSION}.", readme)
+        for program in programs:
+            self.assertTrue(re.search(rf"(?m)^{re.escape(program)}\r\n-+\r\n", readme), f"no section for {program}")
 
 
 if __name__ == "__main__":

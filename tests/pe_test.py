@@ -28,6 +28,18 @@ def resource(type_id: int) -> bytes:
                           capture_output=True, check=True).stdout
 
 
+def icon_images(ico: bytes) -> dict:
+    """An icon file's images by width, each as its stored bytes (a bitmap
+    without its file header, or a PNG)."""
+    _, kind, count = struct.unpack_from("<3H", ico)
+    assert kind == 1, "an icon, not a cursor"
+    images = {}
+    for entry in range(count):
+        width, _, _, _, _, _, size, offset = struct.unpack_from("<4B2H2I", ico, 6 + 16 * entry)
+        images[width or 256] = ico[offset:offset + size]
+    return images
+
+
 class Format(unittest.TestCase):
     def test_32_bit_console_program(self):
         header = pe_header(VEILMARK_EXE)
@@ -63,16 +75,30 @@ class Resources(unittest.TestCase):
         self.assertEqual(strings.get("InternalName"), NAME.removesuffix(".exe"))
         self.assertEqual(strings.get("OriginalFilename"), NAME)
         self.assertRegex(strings.get("FileDescription", ""), r"^[A-Z][^.]+ HTML [^.]+\.$")
+        self.assertEqual(strings.get("LegalCopyright"), "Copyright (c) 2026 the veilmark developers")
 
-    def test_icon_sizes(self):
+    def test_icon(self):
         wrestool, icotool = require_program("wrestool"), require_program("icotool")
         with tempfile.TemporaryDirectory() as out:
             subprocess.run([wrestool, "-x", "--type=14", "-o", out, VEILMARK_EXE], check=True)
-            [ico] = os.listdir(out)
-            listing = subprocess.run([icotool, "-l", os.path.join(out, ico)],
-                                     capture_output=True, text=True, check=True).stdout
+            [ico] = [os.path.join(out, name) for name in os.listdir(out)]
+            listing = subprocess.run([icotool, "-l", ico], capture_output=True, text=True, check=True).stdout
+            with open(ico, "rb") as file:
+                images = icon_images(file.read())
         sizes = set(re.findall(r"--width=(\d+) --height=(\d+)", listing))
-        self.assertEqual(sizes, {("16", "16"), ("32", "32")})
+        self.assertEqual(sizes, {("16", "16"), ("32", "32"), ("48", "48"), ("256", "256")})
+        self.assertEqual(sorted(images), [16, 32, 48, 256])
+        self.assertEqual(images[256][:8], b"\x89PNG\r\n\x1a\n")
+
+        # Drawn for 16x16, not scaled down: whole pixels in a few colours.
+        # Scaled, the edges and the veil's dashes blend into in-between
+        # colours and partly transparent pixels.
+        header_size, width, height, _, bits = struct.unpack_from("<IiiHH", images[16])
+        self.assertEqual((width, height, bits), (16, 32, 32), "a 32-bit image and its mask")
+        pixels = images[16][header_size:header_size + 16 * 16 * 4]
+        colours = {pixels[i:i + 4] for i in range(0, len(pixels), 4)}
+        self.assertEqual({alpha for *_, alpha in colours}, {0, 255})
+        self.assertLessEqual(len(colours), 6, sorted(colours))
 
     def test_manifest(self):
         root = ET.fromstring(resource(24))

@@ -75,6 +75,7 @@ class WriteErrors(unittest.TestCase):
         result = run(b"x" * 20000, stdout=write_end, preexec_fn=ignore_sigpipe)
         os.close(write_end)
         self.assert_write_error(result)
+        self.assertEqual(result.stderr.rstrip(b"\r\n"), b"veilmark: write error: Broken pipe")
 
     def test_nothing_to_write_succeeds(self):
         with open("/dev/full", "wb") as full:

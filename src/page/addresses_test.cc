@@ -1,0 +1,42 @@
+#include "addresses.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> addresses_in(std::string_view text) {
+  std::vector<std::string> found;
+  for (const Match& match : find_addresses(text)) found.emplace_back(text.substr(match.begin, match.end - match.begin));
+  return found;
+}
+
+TEST(FindAddresses, WhatHarvestersFind) {
+  const struct {
+    std::string_view text;
+    std::vector<std::string> addresses;
+  } cases[] = {
+      {"Write to jane.doe+news@mail.example.org.", {"jane.doe+news@mail.example.org"}},
+      {"a@b.co, c_d%e@f-g.example.info; x@y.museum", {"a@b.co", "c_d%e@f-g.example.info", "x@y.museum"}},
+      {"mailto:jane@example.org?subject=x", {"jane@example.org"}},
+      {"(jane@example.org)", {"jane@example.org"}},
+      {"..jane@example.org..", {"jane@example.org"}},
+      {"jane@example.org-", {"jane@example.org"}},
+      {"jane@example.com.1", {"jane@example.com"}},
+      {"jane@localhost jane@example jane@example.c jane@-x.org", {}},
+      {"jane@example..org", {}},
+      {"@ @example.org jane@ jane@.org", {}},
+      // Plainly not addresses.
+      {"logo@2x.png icon@3x.JPG photo@1.5x.webp", {}},
+      {"https://user:secret@host.example.com/ ftp://anonymous@ftp.example.org/", {}},
+      {"@jane@mastodon.social", {}},
+      {"npm install left-pad@1.3.0 pkg@2.0.0-beta.1", {}},
+      // Beyond ASCII ends an address, as a space does.
+      {"caf\x80@example.org jane@exampl\x80.org", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(addresses_in(c.text), c.addresses) << c.text;
+}
+
+}  // namespace

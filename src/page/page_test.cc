@@ -1,0 +1,123 @@
+#include "page.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "random.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+
+std::string written(std::string_view page, std::uint32_t seed, bool check = false) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  FILE* out = open_memstream(&buffer, &size);
+  const std::vector<Finding> findings = find_page_addresses(page);
+  seed_random(seed);
+  if (check) {
+    write_check_report("page.html", page, findings, out);
+  } else {
+    write_rewritten_page(page, findings, out);
+  }
+  std::fclose(out);
+  std::string result(buffer, size);
+  std::free(buffer);
+  return result;
+}
+
+std::string rewritten(std::string_view page) {
+  return written(page, 1);
+}
+
+std::string without_fillers(const std::string& page) {
+  static const std::regex filler("<!--[1-8B-Yb-y]{1,8}-->");
+  return std::regex_replace(page, filler, "");
+}
+
+TEST(Rewrite, EachPlaceAsItMustBe) {
+  const struct {
+    std::string_view page;
+    std::string_view fillers_removed;
+  } cases[] = {
+      {"<p>Mail a@b.co now</p>", "<p>Mail &#97;&#64;&#98;&#46;&#99;&#111; now</p>"},
+      {"<p>a&#64;b.co</p>", "<p>&#97;&#64;&#98;&#46;&#99;&#111;</p>"},
+      {"<a href=\"mailto:a@b.co?subject=Hi\" title='a@b.co'>",
+       "<a href=\"mailto:&#97;&#64;&#98;&#46;&#99;&#111;&#63;&#115;&#117;&#98;&#106;&#101;&#99;&#116;&#61;&#72;&#105;\" "
+       "title='&#97;&#64;&#98;&#46;&#99;&#111;'>"},
+      {"<a href=MAILTO:a@b.co>", "<a href=MAILTO:&#97;&#64;&#98;&#46;&#99;&#111;>"},
+      {"<a href=\"mailto:?subject=x\">", "<a href=\"mailto:?subject=x\">"},
+      {"<title>a@b.co</title><textarea>a@b.co</textarea>",
+       "<title>&#97;&#64;&#98;&#46;&#99;&#111;</title><textarea>&#97;&#64;&#98;&#46;&#99;&#111;</textarea>"},
+      // Beyond ASCII in a mailto: query stays as it is, in the page's own encoding.
+      {"<a href=\"mailto:a@b.co?subject=caf\xc3\xa9&eacute;\">",
+       "<a href=\"mailto:&#97;&#64;&#98;&#46;&#99;&#111;&#63;&#115;&#117;&#98;&#106;&#101;&#99;&#116;&#61;&#99;&#97;"
+       "&#102;\xc3\xa9&eacute;\">"},
+      {"<script>a@b.co</script><style>a@b.co</style><!-- a@b.co --><svg><style>a@b.co</style></svg>",
+       "<script>a@b.co</script><style>a@b.co</style><!-- a@b.co --><svg><style>a@b.co</style></svg>"},
+      {"<!--email_off-->a@b.co<!--/email_off-->", "<!--email_off-->a@b.co<!--/email_off-->"},
+      {"logo@2x.png", "logo@2x.png"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(without_fillers(rewritten(c.page)), c.fillers_removed) << c.page;
+}
+
+TEST(Rewrite, TextGetsVeilmarksFragment) {
+  // The same generator and comments as veilmark's seed 1 for "ab": here
+  // "a@b.co", after one filler comment per character.
+  EXPECT_EQ(rewritten("<b>a@b.co</b>").substr(0, 30), "<b>&#97;<!--lR-->&#64;<!--I-->");
+  // Before white space up to the next tag the last character has none.
+  const std::string table = rewritten("<table>a@b.co \n<tr>");
+  EXPECT_NE(table.find("&#111; \n<tr>"), std::string::npos) << table;
+  EXPECT_EQ(without_fillers(rewritten("a@b.co x")), "&#97;&#64;&#98;&#46;&#99;&#111; x");
+  EXPECT_NE(rewritten("a@b.co x").find("&#111;<!--"), std::string::npos);
+}
+
+TEST(Rewrite, SecondRunChangesNothing) {
+  for (std::string_view page : {"<p>a@b.co</p><a href=\"mailto:a@b.co\">x</a><title>a&#64;b.co</title>"sv,
+                                "<table>a@b.co \n</table>"sv}) {
+    const std::string once = rewritten(page);
+    const std::vector<Finding> again = find_page_addresses(once);
+    EXPECT_FALSE(rewrite_changes(again)) << once;
+    EXPECT_EQ(written(once, 7), once);
+  }
+}
+
+TEST(Rewrite, NothingElseChanges) {
+  const std::string_view page = "\xef\xbb\xbf<p>\r\nx\0y \xff\xfe caf\xc3\xa9 a@b.co\r\n</p>"sv;
+  const std::string out = without_fillers(rewritten(page));
+  EXPECT_EQ(out, "\xef\xbb\xbf<p>\r\nx\0y \xff\xfe caf\xc3\xa9 &#97;&#64;&#98;&#46;&#99;&#111;\r\n</p>"sv);
+}
+
+TEST(CheckReport, LineColumnAddressPlace) {
+  const std::string_view page =
+      "<p>a@b.co</p>\r\n<script>\n x@y.org</script>\r<!-- c@d.net -->"
+      "<a href=\"mailto:e&#64;f.org\" title=\"&#103;&#64;&#104;&#46;&#105;&#111;\">"
+      "<!--email_off-->o@p.org<!--/email_off--><div data-x=\"q@r.org\">"sv;
+  EXPECT_EQ(written(page, 1, true),
+            "page.html:1:4: a@b.co: text\n"
+            "page.html:3:2: x@y.org: script\n"
+            "page.html:4:6: c@d.net: comment\n"
+            "page.html:4:33: e@f.org: mailto link\n"
+            "page.html:4:142: q@r.org: attribute\n");
+}
+
+TEST(CheckReport, RewrittenPagePassesButForUnhideablePlaces) {
+  const std::string out = rewritten("<p>a@b.co</p><a href=\"mailto:a@b.co\">a@b.co</a><script>s@t.org</script>");
+  EXPECT_EQ(written(out, 1, true), "page.html:1:" + std::to_string(out.find("s@t.org") + 1) + ": s@t.org: script\n");
+}
+
+TEST(Utf16, RefusedByItsMarks) {
+  EXPECT_TRUE(is_utf16("\xff\xfe<\0h\0"sv));
+  EXPECT_TRUE(is_utf16("\xfe\xff\0<\0h"sv));
+  EXPECT_TRUE(is_utf16("<\0h\0t\0"sv));
+  EXPECT_TRUE(is_utf16("\0<\0h"sv));
+  EXPECT_FALSE(is_utf16("\xef\xbb\xbf<p>"sv));
+  EXPECT_FALSE(is_utf16("<p>\0</p>"sv));
+  EXPECT_FALSE(is_utf16(""));
+}
+
+}  // namespace

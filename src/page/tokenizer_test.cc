@@ -1,0 +1,118 @@
+#include "tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The pieces as "place{bytes}" one after the other, with "off:" before
+// those between the email_off markers.
+std::string pieces_of(std::string_view page) {
+  std::string out;
+  Tokenizer tokenizer(page);
+  Piece piece;
+  std::size_t expected_begin = 0;
+  while (tokenizer.next(piece)) {
+    EXPECT_EQ(piece.begin, expected_begin) << page;
+    EXPECT_LT(piece.begin, piece.end) << page;
+    expected_begin = piece.end;
+    if (piece.email_off) out += "off:";
+    out += place_name(piece.place);
+    out += '{';
+    out.append(page.substr(piece.begin, piece.end - piece.begin));
+    out += '}';
+  }
+  EXPECT_EQ(expected_begin, page.size()) << page;
+  return out;
+}
+
+TEST(Tokenizer, TextAttributesAndMarkup) {
+  const struct {
+    std::string_view page;
+    std::string_view pieces;
+  } cases[] = {
+      {"", ""},
+      {"a < b <3 </ 5", "text{a < b <3 }comment{</ 5}"},
+      {"<p class=x id='y' title=\"z\" hidden>t</p>",
+       "tag{<p class=}attribute{x}tag{ id='}attribute{y}tag{' title=\"}attribute{z}tag{\" hidden>}text{t}tag{</p>}"},
+      {"<a href=x>", "tag{<a href=}attribute{x}tag{>}"},
+      {"<a b=\"\">c", "tag{<a b=\"}tag{\">}text{c}"},
+      {"<a b='x\"y>'>", "tag{<a b='}attribute{x\"y>}tag{'>}"},
+      {"<a b=>c", "tag{<a b=>}text{c}"},
+      {"x</>y", "text{x}tag{</>}text{y}"},
+      {"<!-- c --> <!----> <!--> <!---> <!-- a--!> <?php x ?> <!x> </3>",
+       "comment{<!-- c -->}text{ }comment{<!---->}text{ }comment{<!-->}text{ }comment{<!--->}text{ }"
+       "comment{<!-- a--!>}text{ }comment{<?php x ?>}text{ }comment{<!x>}text{ }comment{</3>}"},
+      {"<!-- <!-- --> x", "comment{<!-- <!-- -->}text{ x}"},
+      {"<!DOCTYPE html><!doctype x 'y>z'>", "doctype{<!DOCTYPE html>}doctype{<!doctype x 'y>}text{z'>}"},
+      {"<![CDATA[x]]>", "comment{<![CDATA[x]]>}"},  // a bogus comment outside foreign content
+      {"<p title=\"unterminated", "tag{<p title=\"}attribute{unterminated}"},
+      {"<!-- unterminated", "comment{<!-- unterminated}"},
+      {"<", "text{<}"},
+      {"<!", "comment{<!}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pieces_of(c.page), c.pieces) << c.page;
+}
+
+TEST(Tokenizer, ElementsThatSwitchItsState) {
+  const struct {
+    std::string_view page;
+    std::string_view pieces;
+  } cases[] = {
+      {"<title>a<b>&amp;</title>x", "tag{<title>}title{a<b>&amp;}tag{</title>}text{x}"},
+      {"<TEXTAREA>a</textareax></TextArea >x",
+       "tag{<TEXTAREA>}textarea{a</textareax>}tag{</TextArea >}text{x}"},
+      {"<style>a</p><!--</style>-->", "tag{<style>}style{a</p><!--}tag{</style>}text{-->}"},
+      {"<xmp><b></xmp><iframe><p></iframe><noembed>a</noembed><noframes>b</noframes><noscript>c</noscript>",
+       "tag{<xmp>}xmp{<b>}tag{</xmp>}tag{<iframe>}iframe{<p>}tag{</iframe>}tag{<noembed>}noembed{a}"
+       "tag{</noembed>}tag{<noframes>}noframes{b}tag{</noframes>}tag{<noscript>}noscript{c}tag{</noscript>}"},
+      {"<script>if (a</script>x", "tag{<script>}script{if (a}tag{</script>}text{x}"},
+      {"<script/>a</script>", "tag{<script/>}script{a}tag{</script>}"},
+      // Escaped and double-escaped script data.
+      {"<script><!--<script></script>a</script>b", "tag{<script>}script{<!--<script></script>a}tag{</script>}text{b}"},
+      {"<script><!--</script>a", "tag{<script>}script{<!--}tag{</script>}text{a}"},
+      {"<script><!-- --></script>a", "tag{<script>}script{<!-- -->}tag{</script>}text{a}"},
+      {"<script><!--<script>--></script>a", "tag{<script>}script{<!--<script>-->}tag{</script>}text{a}"},
+      {"<plaintext></plaintext><p>", "tag{<plaintext>}plaintext{</plaintext><p>}"},
+      {"<title>x</title y=\"z\">w", "tag{<title>}title{x}tag{</title y=\"}attribute{z}tag{\">}text{w}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pieces_of(c.page), c.pieces) << c.page;
+}
+
+TEST(Tokenizer, ForeignContent) {
+  const struct {
+    std::string_view page;
+    std::string_view pieces;
+  } cases[] = {
+      {"<svg><title>a</title><style>b</style><![CDATA[c]]></svg><title>d",
+       "tag{<svg>}tag{<title>}text{a}tag{</title>}tag{<style>}style{b}tag{</style>}CDATA section{<![CDATA[c]]>}"
+       "tag{</svg>}tag{<title>}title{d}"},
+      // An HTML element breaks out; so does font with a color, not without.
+      {"<svg><p><style>a", "tag{<svg>}tag{<p>}tag{<style>}style{a}"},
+      {"<svg><font color=red><title>a", "tag{<svg>}tag{<font color=}attribute{red}tag{>}tag{<title>}title{a}"},
+      {"<svg><font><title>a", "tag{<svg>}tag{<font>}tag{<title>}text{a}"},
+      // Integration points read start tags as HTML.
+      {"<svg><foreignObject><title>a</title></foreignObject><title>b",
+       "tag{<svg>}tag{<foreignObject>}tag{<title>}title{a}tag{</title>}tag{</foreignObject>}tag{<title>}text{b}"},
+      {"<math><mi><textarea>a</textarea></mi><mglyph><textarea>b",
+       "tag{<math>}tag{<mi>}tag{<textarea>}textarea{a}tag{</textarea>}tag{</mi>}tag{<mglyph>}tag{<textarea>}text{b}"},
+      {"<math><annotation-xml encoding=\"text/html\"><style>a</style></annotation-xml><annotation-xml><style>b",
+       "tag{<math>}tag{<annotation-xml encoding=\"}attribute{text/html}tag{\">}tag{<style>}style{a}"
+       "tag{</style>}tag{</annotation-xml>}tag{<annotation-xml>}tag{<style>}style{b}"},
+      {"<svg/><title>a", "tag{<svg/>}tag{<title>}title{a}"},
+      {"<svg><circle/></svg><![CDATA[x]]>", "tag{<svg>}tag{<circle/>}tag{</svg>}comment{<![CDATA[x]]>}"},
+      {"<svg><script>a<g>c</g></script>d",
+       "tag{<svg>}tag{<script>}script{a}tag{<g>}script{c}tag{</g>}tag{</script>}text{d}"},
+      {"<svg><script>a<b>c", "tag{<svg>}tag{<script>}script{a}tag{<b>}text{c}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pieces_of(c.page), c.pieces) << c.page;
+}
+
+TEST(Tokenizer, EmailOffMarkers) {
+  EXPECT_EQ(pieces_of("a<!--email_off-->b<p>c<!-- /email_off -->d"),
+            "text{a}comment{<!--email_off-->}off:text{b}off:tag{<p>}off:text{c}off:comment{<!-- /email_off -->}"
+            "text{d}");
+}
+
+}  // namespace
