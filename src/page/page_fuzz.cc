@@ -56,14 +56,14 @@ int hex_value(char c) {
 
 // The characters of a span that holds only numeric references besides its
 // plain bytes, decoded as the HTML tokenizer does (";" optional, any number
-// of leading zeros); anything beyond ASCII, and a NUL, which becomes U+FFFD,
-// reads as 0x80, as in references.h.  Nothing if the span holds a named
+// of leading zeros); anything beyond ASCII, and NUL, which never reaches the
+// document as itself, reads as 0x80, as in references.h.  Nothing if the span holds a named
 // reference, which this does not know.
 std::optional<std::string> decode_numeric(std::string_view span) {
   std::string decoded;
   for (std::size_t i = 0; i < span.size();) {
     if (span[i] != '&') {
-      decoded += static_cast<unsigned char>(span[i]) < 0x80 ? span[i] : '\x80';
+      decoded += static_cast<unsigned char>(span[i]) < 0x80 && span[i] != '\0' ? span[i] : '\x80';
       ++i;
       continue;
     }
@@ -129,21 +129,41 @@ void check_rewrite(std::string_view page, const std::vector<Finding>& findings, 
     if (rewrite.substr(out, before.size()) != before) fail("bytes outside the addresses changed", in);
     out += before.size();
 
+    // The span's characters one source unit at a time (a byte, or a whole
+    // reference), as the tokenizer reads them; where the span holds no
+    // named reference, decoded here as well, independently.
     std::string_view span = page.substr(f.begin, f.end - f.begin);
-    std::optional<std::string> expected = decode_numeric(span);
-    if (!expected) expected = decode_references(span, f.place == Place::attribute || f.place == Place::mailto_link).text;
-    if (*expected != f.address) fail("the finding's address is not its bytes decoded", f.begin);
-    for (char c : *expected) {
-      unsigned value;
-      std::size_t length = decimal_reference(rewrite.substr(out), &value);
-      if (length == 0) fail("a rewritten address is not all references", out);
-      if (value != static_cast<unsigned char>(c)) fail("a reference decodes to another character", out);
-      out += length;
-      // Elsewhere a comment is not a comment, and the rewrite adds none.
-      if (f.place != Place::text) continue;
-      std::size_t filler = filler_length(rewrite.substr(out));
-      if (filler == 0) fail("a reference in text without its filler comment", out);
-      out += filler;
+    const bool in_attribute = f.place == Place::attribute || f.place == Place::mailto_link;
+    const DecodedText decoded = decode_references(span, in_attribute);
+    std::optional<std::string> numeric = decode_numeric(span);
+    if (numeric && *numeric != decoded.text) fail("references decoded differently", f.begin);
+    for (std::size_t k = 0; k < decoded.text.size();) {
+      std::size_t next = k;
+      while (next < decoded.text.size() && decoded.begin[next] == decoded.begin[k]) ++next;
+      std::string_view unit = span.substr(decoded.begin[k], decoded.end[k] - decoded.begin[k]);
+      bool ascii = true;
+      for (std::size_t i = k; i < next; ++i) ascii = ascii && decoded.text[i] != '\x80';
+      if (!ascii) {
+        // Not part of an address: the rewrite may leave it as it stands.
+        if (rewrite.substr(out, unit.size()) != unit) fail("a character beyond ASCII changed", out);
+        out += unit.size();
+        k = next;
+        continue;
+      }
+      for (; k < next; ++k) {
+        unsigned value;
+        std::size_t length = decimal_reference(rewrite.substr(out), &value);
+        if (length == 0) fail("a rewritten address is not all references", out);
+        if (value != static_cast<unsigned char>(decoded.text[k])) fail("a reference decodes to another character", out);
+        out += length;
+        // Elsewhere a comment is not a comment, and the rewrite adds none.
+        if (f.place != Place::text) continue;
+        std::size_t filler = filler_length(rewrite.substr(out));
+        // A last character before white space alone may go without one.
+        bool may_omit = k + 1 == decoded.text.size() && f.whitespace_follows;
+        if (filler == 0 && !may_omit) fail("a reference in text without its filler comment", out);
+        out += filler;
+      }
     }
     in = f.end;
   }
