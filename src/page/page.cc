@@ -1,6 +1,7 @@
 #include "page.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "addresses.h"
@@ -117,16 +118,33 @@ bool find_in_mailto_link(std::string_view page, const Piece& piece, const Decode
   return true;
 }
 
+// Whether the text holds an "@", or a reference that could stand for one
+// ("&#64;", "&#x40", "&commat;"); most text has none, and need not be
+// decoded.
+bool may_hold_at_sign(std::string_view text) {
+  if (text.find('@') != std::string_view::npos) return true;
+  for (std::size_t amp = text.find('&'); amp != std::string_view::npos; amp = text.find('&', amp + 1)) {
+    const std::string_view rest = text.substr(amp + 1);
+    if (rest.substr(0, 6) == "commat") return true;
+    if (rest.empty() || rest[0] != '#') continue;
+    const bool hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
+    std::size_t i = hex ? 2 : 1;
+    while (i < rest.size() && rest[i] == '0') ++i;
+    const std::string_view digits = rest.substr(i, 2);
+    if (digits != (hex ? "40" : "64")) continue;
+    const unsigned char after = i + 2 < rest.size() ? static_cast<unsigned char>(rest[i + 2]) : ' ';
+    if (!(hex ? std::isxdigit(after) : std::isdigit(after))) return true;
+  }
+  return false;
+}
+
 // The addresses in a piece whose text is hidden: those found with the
 // references decoded, and any that a regular expression over the source
 // finds besides.
 void find_in_hideable_piece(std::string_view page, const Piece& piece, const Match* raw, const Match* raw_end,
                             std::vector<Finding>& findings) {
   const std::string_view source = page.substr(piece.begin, piece.end - piece.begin);
-  // No "@" and no reference that could stand for one.
-  if (raw == raw_end && source.find('@') == std::string_view::npos && source.find('&') == std::string_view::npos) {
-    return;
-  }
+  if (raw == raw_end && !may_hold_at_sign(source)) return;
   const bool in_attribute = piece.place == Place::attribute;
   const DecodedText decoded = decode_references(source, in_attribute);
   const std::vector<Match> addresses = find_addresses(decoded.text);

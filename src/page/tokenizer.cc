@@ -52,6 +52,29 @@ bool is_void_element(std::string_view name) {
                           "img", "input", "keygen", "link", "meta", "param", "source", "track", "wbr"});
 }
 
+// The elements whose start tag changes the tokenizer's state, told apart
+// with a comparison or two: every start tag is asked.
+enum class Element { other, svg, math, title, textarea, script, style, xmp, iframe, noembed, noframes, noscript, plaintext };
+
+Element classify_element(std::string_view name) {
+  if (name.size() < 3 || name.size() > 9) return Element::other;
+  switch (name[0]) {
+    case 's':
+      return name == "script" ? Element::script : name == "style" ? Element::style : name == "svg" ? Element::svg : Element::other;
+    case 'm': return name == "math" ? Element::math : Element::other;
+    case 't': return name == "title" ? Element::title : name == "textarea" ? Element::textarea : Element::other;
+    case 'x': return name == "xmp" ? Element::xmp : Element::other;
+    case 'i': return name == "iframe" ? Element::iframe : Element::other;
+    case 'n':
+      return name == "noembed"    ? Element::noembed
+             : name == "noframes" ? Element::noframes
+             : name == "noscript" ? Element::noscript
+                                  : Element::other;
+    case 'p': return name == "plaintext" ? Element::plaintext : Element::other;
+    default: return Element::other;
+  }
+}
+
 }  // namespace
 
 bool Tokenizer::next(Piece& piece) {
@@ -138,25 +161,28 @@ Place Tokenizer::start_tag_emitted() {
       pop_to_html_or_integration_point();
     }
   }
-  if (name == "svg" || name == "math") {
-    if (!self_closing_) foreign_.push_back({name, name == "svg" ? Namespace::svg : Namespace::mathml, false});
+  const Element element = classify_element(name);
+  if (element == Element::svg || element == Element::math) {
+    if (!self_closing_) foreign_.push_back({name, element == Element::svg ? Namespace::svg : Namespace::mathml, false});
     return text_place_;
   }
   // An HTML element inside an integration point: foreign content resumes
   // once it has ended.
   if (!foreign_.empty() && !is_void_element(name)) foreign_.push_back({name, Namespace::html, false});
-  if (name == "title") return switch_to_text(State::rcdata, Place::title);
-  if (name == "textarea") return switch_to_text(State::rcdata, Place::textarea);
-  if (name == "script") return switch_to_text(State::script_data, Place::script);
-  if (name == "style") return switch_to_text(State::rawtext, Place::style);
-  if (name == "xmp") return switch_to_text(State::rawtext, Place::xmp);
-  if (name == "iframe") return switch_to_text(State::rawtext, Place::iframe);
-  if (name == "noembed") return switch_to_text(State::rawtext, Place::noembed);
-  if (name == "noframes") return switch_to_text(State::rawtext, Place::noframes);
-  // Browsers run scripts, and then noscript holds raw text.
-  if (name == "noscript") return switch_to_text(State::rawtext, Place::noscript);
-  if (name == "plaintext") return switch_to_text(State::plaintext, Place::plaintext);
-  return text_place_;
+  switch (element) {
+    case Element::title: return switch_to_text(State::rcdata, Place::title);
+    case Element::textarea: return switch_to_text(State::rcdata, Place::textarea);
+    case Element::script: return switch_to_text(State::script_data, Place::script);
+    case Element::style: return switch_to_text(State::rawtext, Place::style);
+    case Element::xmp: return switch_to_text(State::rawtext, Place::xmp);
+    case Element::iframe: return switch_to_text(State::rawtext, Place::iframe);
+    case Element::noembed: return switch_to_text(State::rawtext, Place::noembed);
+    case Element::noframes: return switch_to_text(State::rawtext, Place::noframes);
+    // Browsers run scripts, and then noscript holds raw text.
+    case Element::noscript: return switch_to_text(State::rawtext, Place::noscript);
+    case Element::plaintext: return switch_to_text(State::plaintext, Place::plaintext);
+    default: return text_place_;
+  }
 }
 
 Place Tokenizer::end_tag_emitted() {
@@ -202,6 +228,21 @@ void Tokenizer::emit_comment(std::size_t data_begin, std::size_t data_end, std::
   const std::string_view data = trim(page_.substr(data_begin, data_end - data_begin));
   if (data == "email_off") email_off_ = true;
   if (data == "/email_off") email_off_ = false;
+}
+
+// A run of a tag's or an attribute's name, lower-cased onto name; returns
+// where it ends.  "=" ends only an attribute's name.
+std::size_t Tokenizer::append_name(std::string& name, bool attribute) const {
+  std::size_t end = pos_;
+  while (end < page_.size()) {
+    const char c = page_[end];
+    if (is_whitespace(c) || c == '/' || c == '>' || (attribute && c == '=')) break;
+    ++end;
+  }
+  const std::size_t start = name.size();
+  name.append(page_.substr(pos_, end - pos_));
+  for (std::size_t i = start; i < name.size(); ++i) name[i] = to_lower(name[i]);
+  return end;
 }
 
 std::size_t Tokenizer::find(char c) const {
@@ -290,15 +331,16 @@ void Tokenizer::step() {
       }
       return;
     case State::tag_name:
-      ++pos_;
       if (is_whitespace(c)) {
+        ++pos_;
         state_ = State::before_attribute_name;
       } else if (c == '/') {
+        ++pos_;
         state_ = State::self_closing_start_tag;
       } else if (c == '>') {
-        emit_tag(pos_);
+        emit_tag(++pos_);
       } else {
-        tag_name_ += to_lower(c);
+        pos_ = append_name(tag_name_, false);
       }
       return;
 
@@ -431,7 +473,8 @@ void Tokenizer::step() {
 
     case State::before_attribute_name:
       if (is_whitespace(c)) {
-        ++pos_;
+        while (++pos_ < page_.size() && is_whitespace(page_[pos_])) {
+        }
       } else if (c == '/' || c == '>') {
         state_ = State::after_attribute_name;
       } else {
@@ -452,8 +495,7 @@ void Tokenizer::step() {
         attribute_name_done();
         state_ = State::before_attribute_value;
       } else {
-        ++pos_;
-        attribute_name_ += to_lower(c);
+        pos_ = append_name(attribute_name_, true);
       }
       return;
     case State::after_attribute_name:
@@ -506,7 +548,8 @@ void Tokenizer::step() {
           state_ = State::before_attribute_name;
         }
       } else {
-        ++pos_;
+        while (++pos_ < page_.size() && !is_whitespace(page_[pos_]) && page_[pos_] != '>') {
+        }
       }
       return;
     case State::after_attribute_value_quoted:

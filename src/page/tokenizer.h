@@ -124,6 +124,7 @@ class Tokenizer {
   void update_text_place();
   void end_tag_name(char c, State otherwise);
   std::size_t find(char c) const;
+  std::size_t append_name(std::string& name, bool attribute) const;
   bool is_appropriate_end_tag() const;
   bool in_foreign_content() const;
 
