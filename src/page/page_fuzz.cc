@@ -196,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string report = checked.take();
   std::size_t lines = 0;
   for (char c : report) lines += c == '\n';
-  if (reported != exposed_count || lines != reported) fail("the check report's count is off", 0);
+  if (reported != exposed_count || lines != reported) fail("the --check report is not one line for each exposed address", 0);
   static_cast<void>(is_utf16(page));
   return 0;
 }
