@@ -16,14 +16,15 @@ with parse5, the HTML parser that JavaScript site tools use.
 
 import os
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
+from run import paired_medians, report  # noqa: E402
+
 CORPUS = ["/usr/share/doc/python3.11/html", "/usr/share/doc/apache2-doc/manual"]
 PARSE5 = os.path.join(HERE, "page", "parse5_run.mjs")
 RUNS = 5
@@ -41,24 +42,6 @@ def corpus_pages() -> list:
     return sorted(page for page in pages if os.path.isfile(page))
 
 
-def seconds(command: list) -> float:
-    with open(os.devnull, "wb") as null:
-        start = time.perf_counter()
-        subprocess.run(command, stdout=null, check=True)
-        return time.perf_counter() - start
-
-
-def paired_medians(first: list, second: list, runs: int) -> tuple:
-    """The median time of each command, run in pairs of alternating order so
-    that both see the same state of the machine."""
-    times = ([], [])
-    for i in range(runs):
-        order = (0, 1) if i % 2 == 0 else (1, 0)
-        for which in order:
-            times[which].append(seconds((first, second)[which]))
-    return statistics.median(times[0]), statistics.median(times[1])
-
-
 def peak_rss(command: list) -> tuple:
     """The command's maximum resident set size in bytes, and its exit
     status.  GNU time starts it: a child forked from this Python would
@@ -66,10 +49,6 @@ def peak_rss(command: list) -> tuple:
     with tempfile.NamedTemporaryFile("r") as figure, open(os.devnull, "wb") as null:
         status = subprocess.run([TIME, "-f", "%M", "-o", figure.name, "--", *command], stdout=null).returncode
         return int(figure.read().split()[-1]) * 1024, status
-
-
-def report(name: str, figure: str, target: str, met: bool) -> None:
-    print(f"{name:<40} {figure:>14}   target {target:<16} {'met' if met else 'MISSED'}")
 
 
 def main() -> None:

@@ -80,7 +80,8 @@ std::optional<std::string> decode_numeric(std::string_view span) {
     std::size_t digits = j;
     std::uint32_t value = 0;
     while (j < span.size() && (hex ? hex_value(span[j]) >= 0 : is_digit(span[j]))) {
-      if (value < 0x110000) value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(hex ? hex_value(span[j]) : span[j] - '0');
+      const int digit = hex ? hex_value(span[j]) : span[j] - '0';
+      if (value < 0x110000) value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
       ++j;
     }
     if (j == digits) {  // "&#" or "&#x" with no digits is not a reference
@@ -122,7 +123,9 @@ std::size_t decimal_reference(std::string_view text, unsigned* value) {
 void check_rewrite(std::string_view page, const std::vector<Finding>& findings, std::string_view rewrite) {
   std::size_t in = 0, out = 0;
   for (const Finding& f : findings) {
-    if (f.begin < in || f.end < f.begin || f.end > page.size()) fail("findings out of order or out of the page", f.begin);
+    if (f.begin < in || f.end < f.begin || f.end > page.size()) {
+      fail("findings out of order or out of the page", f.begin);
+    }
     if (f.begin == f.end) fail("an empty finding", f.begin);
     if (!f.changed) continue;
     std::string_view before = page.substr(in, f.begin - in);
@@ -196,7 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string report = checked.take();
   std::size_t lines = 0;
   for (char c : report) lines += c == '\n';
-  if (reported != exposed_count || lines != reported) fail("the --check report is not one line for each exposed address", 0);
+  if (reported != exposed_count || lines != reported) {
+    fail("the --check report is not one line for each exposed address", 0);
+  }
   static_cast<void>(is_utf16(page));
   return 0;
 }
