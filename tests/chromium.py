@@ -3,9 +3,9 @@ no network, and --no-sandbox only where it must run as root."""
 
 import os
 import subprocess
-import tempfile
 
 from fragment import require_program
+from page_file import page_in_folder
 
 
 def chromium_command(profile: str, *arguments: str) -> list:
@@ -21,9 +21,6 @@ def chromium_command(profile: str, *arguments: str) -> list:
 def open_page(page: str, *arguments: str, timeout: int = 120) -> str:
     """Chromium's standard output for one run on the page, from a file, with a
     new, empty profile."""
-    with tempfile.TemporaryDirectory() as folder:
-        path = os.path.join(folder, "page.html")
-        with open(path, "w", encoding="utf-8") as file:
-            file.write(page)
+    with page_in_folder(page) as (folder, path):
         command = chromium_command(os.path.join(folder, "profile"), *arguments, "file://" + path)
         return subprocess.run(command, capture_output=True, text=True, check=True, timeout=timeout).stdout

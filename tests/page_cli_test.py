@@ -325,8 +325,8 @@ class InPlace(Files):
 
 def unprivileged(command: list) -> list:
     """The command in a new user namespace that maps no user at all: its
-    processes keep root's user ID for the permission bits, but none of
-    root's powers over files."""
+    processes keep the caller's user ID for the permission bits, but even
+    root's then has no power over files."""
     unshare = require_program("unshare")
     probe = subprocess.run([unshare, "--user", "true"], capture_output=True)
     if probe.returncode != 0:

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,14 +19,15 @@ bool fail(std::string* error, const std::string& step, int saved_errno) {
 // Where a new content has to go: the file itself, or the file a link points
 // to, through any number of links.
 bool resolve(const char* path, std::string* target, struct stat* info, std::string* error) {
-  char resolved[PATH_MAX];
-  if (realpath(path, resolved) == nullptr) return fail(error, "cannot find the file", errno);
-  if (stat(resolved, info) != 0) return fail(error, "cannot find the file", errno);
+  char* resolved = realpath(path, nullptr);
+  if (resolved == nullptr) return fail(error, "cannot find the file", errno);
+  *target = resolved;
+  free(resolved);
+  if (stat(target->c_str(), info) != 0) return fail(error, "cannot find the file", errno);
   if (!S_ISREG(info->st_mode)) {
     *error = "not a regular file";
     return false;
   }
-  *target = resolved;
   return true;
 }
 

@@ -6,24 +6,14 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import test from 'node:test';
 
-import * as cheerio from 'cheerio';
 import getEmails from 'get-emails';
-import he from 'he';
-import { convert } from 'html-to-text';
+
+import { METHODS } from './methods.mjs';
 
 const ADDRESS = 'jane.doe@example.com';
 const page = (body) =>
   `<!doctype html><html><head><meta charset="utf-8"><title>Contact</title></head>` +
   `<body><h1>Contact</h1><p>Write to ${body} for details.</p></body></html>`;
-
-const METHODS = {
-  'regular expression over the source (get-emails)': (html) => html,
-  'character references decoded (he), then get-emails': (html) => he.decode(html),
-  'comments removed, references decoded (he), then get-emails': (html) =>
-    he.decode(html.replace(/<!--[\s\S]*?-->/g, '')),
-  'page converted to text (html-to-text), then get-emails': (html) => convert(html),
-  'page parsed, its text taken (cheerio), then get-emails': (html) => cheerio.load(html).root().text(),
-};
 
 const EXPECTED = {
   'regular expression over the source (get-emails)': { plain: true, veilmark: false },

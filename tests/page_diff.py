@@ -1,0 +1,192 @@
+"""What the tests of veilmark-page share: running it over many pages at
+once, and an independent check that a rewrite changed nothing but the
+addresses."""
+
+import html
+import os
+import re
+import subprocess
+import tempfile
+
+from fragment import require_file
+
+# A character reference in the input, as the tokenizer would start to read
+# it; html.unescape then decodes each one on its own.
+INPUT_REFERENCE = re.compile(rb"&(?:#[xX][0-9A-Fa-f]+;?|#[0-9]+;?|[A-Za-z][A-Za-z0-9]*;?)")
+# What the rewrite puts in place of an address's byte.
+OUTPUT_REFERENCE = re.compile(rb"&#([0-9]{1,3});")
+FILLER = re.compile(rb"<!--[1-8B-Yb-y]{1,8}-->")
+# The start of a reference, cut off where input and output part.
+PARTIAL_REFERENCE = re.compile(rb"&(?:#[xX]?[0-9A-Fa-f]*|[A-Za-z][A-Za-z0-9]*)\Z")
+ADDRESS = re.compile(r"[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?"
+                     r"(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)+")
+
+
+# The seed comes from --seed alone.
+ENVIRONMENT = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
+
+
+def program() -> str:
+    return require_file(os.environ.get("VEILMARK_PAGE", "veilmark-page"))
+
+
+def write_pages(folder: str, pages: list) -> list:
+    paths = []
+    for index, page in enumerate(pages):
+        path = os.path.join(folder, f"{index}.html")
+        with open(path, "wb") as file:
+            file.write(page)
+        paths.append(path)
+    return paths
+
+
+def in_chunks(paths: list, size: int = 400):
+    for start in range(0, len(paths), size):
+        yield paths[start:start + size]
+
+
+def rewrite_all(pages: list, seed: int = 20260101) -> list:
+    """Every page rewritten, by one run of veilmark-page --in-place for each
+    few hundred pages."""
+    with tempfile.TemporaryDirectory() as folder:
+        paths = write_pages(folder, pages)
+        for chunk in in_chunks(paths):
+            result = subprocess.run([program(), "--in-place", "--seed", str(seed), *chunk],
+                                    capture_output=True,
+                                    timeout=300, env=ENVIRONMENT)
+            if result.returncode != 0:
+                raise AssertionError(f"veilmark-page -i exited {result.returncode}: {result.stderr[:2000]!r}")
+        rewritten = []
+        for path in paths:
+            with open(path, "rb") as file:
+                rewritten.append(file.read())
+        return rewritten
+
+
+def check_all(pages: list) -> list:
+    """How many lines veilmark-page --check writes for each page."""
+    with tempfile.TemporaryDirectory() as folder:
+        paths = write_pages(folder, pages)
+        counts = dict.fromkeys(paths, 0)
+        for chunk in in_chunks(paths):
+            result = subprocess.run([program(), "--check", *chunk], capture_output=True,
+                                    timeout=300, env=ENVIRONMENT)
+            if result.returncode not in (0, 1):
+                raise AssertionError(f"veilmark-page --check exited {result.returncode}: {result.stderr[:2000]!r}")
+            for line in result.stdout.splitlines():
+                counts[line.split(b":", 1)[0].decode()] += 1
+        return [counts[path] for path in paths]
+
+
+def common_length(a: bytes, i: int, b: bytes, j: int) -> int:
+    """How many bytes a[i:] and b[j:] have in common at their start."""
+    low, high = 0, min(len(a) - i, len(b) - j)
+    while low < high:
+        middle = (low + high + 1) // 2
+        if a[i:i + middle] == b[j:j + middle]:
+            low = middle
+        else:
+            high = middle - 1
+    return low
+
+
+def unescape(reference: str) -> str:
+    """html.unescape, except that a control character's reference stands
+    for it, as in HTML, where html.unescape drops it."""
+    numeric = re.fullmatch(r"&#([xX]?)([0-9A-Fa-f]+);?", reference)
+    if numeric:
+        number = int(numeric.group(2), 16 if numeric.group(1) else 10)
+        if number < 0x80 and number not in (0, 0x0D) or 0xA0 <= number < 0xD800 or 0xE000 <= number <= 0x10FFFF:
+            return chr(number)
+    return html.unescape(reference)
+
+
+def decode_input(page: bytes, begin: int, count: int):
+    """Characters decoded from page[begin:] until there are count of them:
+    [(the characters, the bytes they came from)] for each reference or byte."""
+    pieces, length, pos = [], 0, begin
+    while length < count and pos < len(page):
+        match = INPUT_REFERENCE.match(page, pos)
+        source = match.group(0) if match else page[pos:pos + 1]
+        text = unescape(source.decode("latin-1"))
+        pieces.append((text, source))
+        length += len(text)
+        pos += len(source)
+    return pieces, pos
+
+
+class Replacement:
+    def __init__(self, begin, end, out_begin, out_end, text, addresses, fillers):
+        self.begin, self.end, self.out_begin, self.out_end = begin, end, out_begin, out_end
+        self.text, self.addresses, self.fillers = text, addresses, fillers
+
+    def __repr__(self):
+        return f"<{self.begin}:{self.end} -> {self.out_begin}:{self.out_end} {self.addresses}>"
+
+
+def show(page: bytes, pos: int) -> str:
+    return repr(page[max(0, pos - 30):pos]) + " | " + repr(page[pos:pos + 50])
+
+
+def replacements(before: bytes, after: bytes) -> list:
+    """The spans where after differs from before, each a run of character
+    references (with filler comments after them, in text) that decodes to
+    what the input span decodes to, and that holds e-mail addresses where it
+    changed anything.  Raises AssertionError at the first other change."""
+    found = []
+    i = j = 0
+    while True:
+        same = common_length(before, i, after, j)
+        i += same
+        j += same
+        if i == len(before) and j == len(after):
+            return found
+        # Where they part may be inside a reference, or just after the one
+        # that a filler comment now follows.
+        partial = PARTIAL_REFERENCE.search(after, max(0, j - 12), j)
+        back = j - partial.start() if partial else 0
+        if not back and FILLER.match(after, j):
+            reference = re.search(rb"&#[0-9]{1,3};\Z", after[max(0, j - 6):j])
+            back = len(reference.group(0)) if reference else 0
+        begin, out_begin = i - back, j - back
+        tokens, pos = [], out_begin
+        while match := OUTPUT_REFERENCE.match(after, pos):
+            filler = FILLER.match(after, match.end())
+            pos = filler.end() if filler else match.end()
+            tokens.append((chr(int(match.group(1))), match.group(0), filler.group(0) if filler else b""))
+        if not tokens:
+            raise AssertionError(f"byte {i} changed, not into references: before {show(before, i)}, "
+                                 f"after {show(after, j)}")
+        text = "".join(token[0] for token in tokens)
+        pieces, end = decode_input(before, begin, len(text))
+        if "".join(piece[0] for piece in pieces) != text:
+            raise AssertionError(f"references at byte {out_begin} of the output decode to {text!r}, the input's "
+                                 f"bytes {begin}:{end} to {''.join(piece[0] for piece in pieces)!r}: "
+                                 f"{show(before, begin)}")
+        kept = [len(pieces) == len(tokens) and not token[2] and token[1] == piece[1]
+                for token, piece in zip(tokens, pieces)] if len(pieces) == len(tokens) else [False] * len(tokens)
+        # A reference that the input held as it is, at the end of the run,
+        # belongs to what follows.
+        while kept and kept[-1]:
+            kept.pop()
+            tokens.pop()
+            pieces.pop()
+        text = "".join(token[0] for token in tokens)
+        addresses = list(ADDRESS.finditer(text))
+        # After "mailto:" the whole value, query included, may be written as
+        # references, once it holds an address.
+        mailto = addresses and after[max(0, out_begin - 7):out_begin].lower() == b"mailto:"
+        for index, same in enumerate(kept):
+            if not same and not mailto and not any(match.start() <= index < match.end() for match in addresses):
+                raise AssertionError(f"{text!r} at byte {begin} is rewritten, but {text[index]!r} in it is not "
+                                     f"part of an e-mail address: {show(before, begin)}")
+        end = begin + sum(len(piece[1]) for piece in pieces)
+        pos = out_begin + sum(len(token[1]) + len(token[2]) for token in tokens)
+        found.append(Replacement(begin, end, out_begin, pos, text, [match.group(0) for match in addresses],
+                                 any(token[2] for token in tokens)))
+        i, j = end, pos
+
+
+def read(path: str) -> bytes:
+    with open(path, "rb") as file:
+        return file.read()
