@@ -181,6 +181,10 @@ def replacements(before: bytes, after: bytes) -> list:
                 raise AssertionError(f"{text!r} at byte {begin} is rewritten, but {text[index]!r} in it is not "
                                      f"part of an e-mail address: {show(before, begin)}")
         end = begin + sum(len(piece[1]) for piece in pieces)
+        # A comment of the input's that looks like a filler, right after
+        # the run, is the input's own.
+        if tokens and tokens[-1][2] and before.startswith(tokens[-1][2], end):
+            tokens[-1] = (*tokens[-1][:2], b"")
         pos = out_begin + sum(len(token[1]) + len(token[2]) for token in tokens)
         found.append(Replacement(begin, end, out_begin, pos, text, [match.group(0) for match in addresses],
                                  any(token[2] for token in tokens)))

@@ -36,6 +36,11 @@ REFERENCES_ONLY = {
     "title with text around": "<title>Write to {} &amp; more</title>",
     "textarea": "<textarea>{}</textarea>",
     "textarea after a newline": "<textarea>\n{}\n</textarea>",
+    # Text in svg and math: a comment would split it into text nodes, which
+    # MathML renders one by one (a lone letter in <mi> turns italic).
+    "svg text": "<svg><text>{}</text></svg>",
+    "svg title": "<svg><title>{}</title></svg>",
+    "math mi": "<math><mi>{}</mi></math>",
 }
 
 # Where an address is ordinary text: each byte a reference and a filler
@@ -46,9 +51,6 @@ TEXT = {
     "link text": '<a href="/contact">{}</a>',
     "option text": "<select><option>{}</option></select>",
     "table cell": "<table><tr><td>{}</td></tr></table>",
-    "svg text": "<svg><text>{}</text></svg>",
-    "svg title": "<svg><title>{}</title></svg>",
-    "math mi": "<math><mi>{}</mi></math>",
     "after a script": "<script>var a = 1;</script>{}",
     "after the markers' end": "<!--email_off-->x<!--/email_off-->{}",
     "after html": "</body></html>{}",

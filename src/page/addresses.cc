@@ -86,7 +86,8 @@ std::vector<Match> find_addresses(std::string_view text) {
     std::size_t begin = at;
     const std::size_t floor = found.empty() ? 0 : found.back().end;
     while (begin > floor && is_local_character(text[begin - 1])) --begin;
-    while (begin < at && text[begin] == '.') ++begin;
+    // Dots and dashes before an address are punctuation, or a comment's "--".
+    while (begin < at && (text[begin] == '.' || text[begin] == '-')) ++begin;
     if (begin == at) continue;
     if (begin > 0 && text[begin - 1] == '@') continue;
     if (is_url_user(text, begin)) continue;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "options.h"
 #include "output.h"
 #include "page.h"
@@ -48,6 +50,12 @@ static bool read_page(const char* name, std::string* page) {
   if (in == nullptr) {
     warn(name, strerror(errno));
     return false;
+  }
+  // A file's size known beforehand keeps the page to one allocation: a
+  // page that grows in steps would need up to three times its size.
+  struct stat info;
+  if (!standard_input && fstat(fileno(in), &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG) {
+    page->reserve(static_cast<size_t>(info.st_size));
   }
   char buffer[65536];
   size_t count;

@@ -12,7 +12,8 @@
 
 const char* place_name(Place place) {
   switch (place) {
-    case Place::text: return "text";
+    case Place::text:
+    case Place::foreign_text: return "text";
     case Place::attribute: return "attribute";
     case Place::mailto_link: return "mailto link";
     case Place::title: return "title";
@@ -38,8 +39,8 @@ namespace {
 // The places whose text the parser decodes references in, and so where
 // references can stand for the address.
 bool is_hideable(Place place) {
-  return place == Place::text || place == Place::attribute || place == Place::mailto_link ||
-         place == Place::title || place == Place::textarea;
+  return place == Place::text || place == Place::foreign_text || place == Place::attribute ||
+         place == Place::mailto_link || place == Place::title || place == Place::textarea;
 }
 
 bool is_in_attribute(Place place) {
@@ -101,20 +102,39 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view lower) {
 }
 
 // A mailto: link is hidden whole after its "mailto:", query and all, so
-// that no part of it stands in the source.  Returns false if the value is
+// that no part of it stands in the source: one finding for that, named by
+// its first address, and one for each further address, which the first one
+// replaces, so that --check lists them all.  Returns false if the value is
 // not a mailto: link.
 bool find_in_mailto_link(std::string_view page, const Piece& piece, const DecodedText& decoded,
-                         const std::vector<Match>& addresses, bool raw_address, std::vector<Finding>& findings) {
+                         const std::vector<Match>& addresses, const Match* raw, const Match* raw_end,
+                         std::vector<Finding>& findings) {
   const std::string_view text = decoded.text;
   std::size_t scheme = 0;
   while (scheme < text.size() && std::strchr(" \t\n\f\r", text[scheme]) != nullptr && text[scheme] != '\0') ++scheme;
   if (!starts_with_ignoring_case(text.substr(scheme), "mailto:")) return false;
-  const std::size_t rest = scheme + 7;
-  if (addresses.empty() && !raw_address) return true;
-  std::string_view to = text.substr(rest, text.find('?', rest) - rest);
-  while (!to.empty() && std::strchr(" \t\n\f\r", to.back()) != nullptr) to.remove_suffix(1);
-  add_finding(page, piece.begin + decoded.end[rest - 1], piece.end, std::string(to), Place::mailto_link, raw_address,
-              findings);
+  const std::size_t link = piece.begin + decoded.end[scheme + 6];
+  auto found_in_source = [raw, raw_end](std::size_t begin, std::size_t end) {
+    for (const Match* match = raw; match != raw_end; ++match) {
+      if (match->begin < end && begin < match->end) return true;
+    }
+    return false;
+  };
+  if (addresses.empty() && raw != raw_end) {
+    add_finding(page, link, piece.end, std::string(page.substr(raw->begin, raw->end - raw->begin)),
+                Place::mailto_link, true, findings);
+  }
+  for (const Match& match : addresses) {
+    const std::size_t begin = piece.begin + decoded.begin[match.begin];
+    const std::size_t end = piece.begin + decoded.end[match.end - 1];
+    std::string address = decoded.text.substr(match.begin, match.end - match.begin);
+    const bool plain = found_in_source(begin, end) || page.substr(begin, end - begin) == address;
+    if (&match == &addresses.front()) {
+      add_finding(page, link, piece.end, std::move(address), Place::mailto_link, plain, findings);
+    } else {
+      findings.push_back({begin, end, std::move(address), Place::mailto_link, plain, false});
+    }
+  }
   return true;
 }
 
@@ -148,7 +168,7 @@ void find_in_hideable_piece(std::string_view page, const Piece& piece, const Mat
   const bool in_attribute = piece.place == Place::attribute;
   const DecodedText decoded = decode_references(source, in_attribute);
   const std::vector<Match> addresses = find_addresses(decoded.text);
-  if (in_attribute && find_in_mailto_link(page, piece, decoded, addresses, raw != raw_end, findings)) return;
+  if (in_attribute && find_in_mailto_link(page, piece, decoded, addresses, raw, raw_end, findings)) return;
   const std::size_t first = findings.size();
   for (const Match& address : addresses) {
     add_finding(page, piece.begin + decoded.begin[address.begin], piece.begin + decoded.end[address.end - 1],

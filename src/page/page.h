@@ -12,7 +12,10 @@
 // Where in a page an address stands.  Raw-text and RCDATA elements are
 // named by their element.
 enum class Place {
-  text,           // ordinary text, HTML or foreign content
+  text,           // ordinary text
+  foreign_text,   // text in svg or math, printed as "text": comments there
+                  // would split it into text nodes that MathML renders
+                  // one by one, so it gets references alone
   attribute,      // an attribute value
   mailto_link,    // an attribute value that starts with "mailto:"
   title,          // RCDATA

@@ -79,6 +79,12 @@ TEST(Rewrite, TextGetsVeilmarksFragment) {
   EXPECT_NE(rewritten("a@b.co x").find("&#111;<!--"), std::string::npos);
 }
 
+TEST(Rewrite, ForeignTextGetsReferencesAlone) {
+  EXPECT_EQ(rewritten("<math><mi>a@b.co</mi></math><svg><text>a@b.co</text></svg>"),
+            "<math><mi>&#97;&#64;&#98;&#46;&#99;&#111;</mi></math><svg><text>&#97;&#64;&#98;&#46;&#99;&#111;</text></svg>");
+  EXPECT_NE(rewritten("<svg><foreignObject><p>a@b.co</p></foreignObject></svg>").find("&#97;<!--"), std::string::npos);
+}
+
 TEST(Rewrite, SecondRunChangesNothing) {
   for (std::string_view page : {"<p>a@b.co</p><a href=\"mailto:a@b.co\">x</a><title>a&#64;b.co</title>"sv,
                                 "<table>a@b.co \n</table>"sv}) {
@@ -106,6 +112,13 @@ TEST(CheckReport, LineColumnAddressPlace) {
             "page.html:4:6: c@d.net: comment\n"
             "page.html:4:33: e@f.org: mailto link\n"
             "page.html:4:142: q@r.org: attribute\n");
+}
+
+TEST(CheckReport, EveryAddressOfAMailtoLinkAndNoCommentDashes) {
+  EXPECT_EQ(written("<a href=\"mailto:a@b.co?cc=c&#64;d.org&amp;bcc=e@f.net\">\n<!--g@h.org-->", 1, true),
+            "page.html:1:17: a@b.co: mailto link\n"
+            "page.html:1:47: e@f.net: mailto link\n"
+            "page.html:2:5: g@h.org: comment\n");
 }
 
 TEST(CheckReport, RewrittenPagePassesButForUnhideablePlaces) {

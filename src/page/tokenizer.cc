@@ -164,11 +164,15 @@ Place Tokenizer::start_tag_emitted() {
   const Element element = classify_element(name);
   if (element == Element::svg || element == Element::math) {
     if (!self_closing_) foreign_.push_back({name, element == Element::svg ? Namespace::svg : Namespace::mathml, false});
+    update_text_place();
     return text_place_;
   }
   // An HTML element inside an integration point: foreign content resumes
   // once it has ended.
-  if (!foreign_.empty() && !is_void_element(name)) foreign_.push_back({name, Namespace::html, false});
+  if (!foreign_.empty() && !is_void_element(name)) {
+    foreign_.push_back({name, Namespace::html, false});
+    update_text_place();
+  }
   switch (element) {
     case Element::title: return switch_to_text(State::rcdata, Place::title);
     case Element::textarea: return switch_to_text(State::rcdata, Place::textarea);
@@ -210,7 +214,7 @@ void Tokenizer::pop_to_html_or_integration_point() {
 }
 
 void Tokenizer::update_text_place() {
-  text_place_ = Place::text;
+  text_place_ = in_foreign_content() ? Place::foreign_text : Place::text;
   for (const OpenElement& element : foreign_) {
     if (element.ns == Namespace::html) continue;
     if (element.name == "script") text_place_ = Place::script;
