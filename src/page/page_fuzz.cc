@@ -123,11 +123,11 @@ std::size_t decimal_reference(std::string_view text, unsigned* value) {
 void check_rewrite(std::string_view page, const std::vector<Finding>& findings, std::string_view rewrite) {
   std::size_t in = 0, out = 0;
   for (const Finding& f : findings) {
-    if (f.begin < in || f.end < f.begin || f.end > page.size()) {
-      fail("findings out of order or out of the page", f.begin);
-    }
-    if (f.begin == f.end) fail("an empty finding", f.begin);
+    if (f.end <= f.begin || f.end > page.size()) fail("a finding empty or out of the page", f.begin);
+    // An unchanged finding may lie inside a changed one (a mailto: link's
+    // further addresses); the changed ones follow each other.
     if (!f.changed) continue;
+    if (f.begin < in) fail("changed findings out of order or overlapping", f.begin);
     std::string_view before = page.substr(in, f.begin - in);
     if (rewrite.substr(out, before.size()) != before) fail("bytes outside the addresses changed", in);
     out += before.size();
