@@ -1,6 +1,7 @@
 """The packages as users get them: the .deb, the tarball, the Windows zip,
 and the manual page inside them."""
 
+import gzip
 import os
 import re
 import subprocess
@@ -29,7 +30,8 @@ def make_package(build: str, generator: str, out: str) -> str:
 
 def assert_manual_page(test: unittest.TestCase, path: str) -> None:
     groff = require_program("groff")
-    rendered = subprocess.run([groff, "-man", "-ww", "-Tutf8", path], capture_output=True, check=True)
+    with gzip.open(path) as page:
+        rendered = subprocess.run([groff, "-man", "-ww", "-Tutf8"], input=page.read(), capture_output=True, check=True)
     test.assertEqual(rendered.stderr, b"", "groff warnings")
     text = re.sub(rb".\x08", b"", rendered.stdout).decode()
     for section in ["NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "EXAMPLES", "NOTES"]:
@@ -64,22 +66,25 @@ class Native(unittest.TestCase):
             listing = subprocess.run([dpkg_deb, "-c", deb], capture_output=True, text=True, check=True).stdout
             files = {line.split()[-1]: line.split()[0] for line in listing.splitlines() if not line.startswith("d")}
             self.assertEqual(files, {"./usr/bin/veilmark": "-rwxr-xr-x", "./usr/bin/veilmark-page": "-rwxr-xr-x",
-                                     "./usr/share/man/man1/veilmark.1": "-rw-r--r--",
-                                     "./usr/share/man/man1/veilmark-page.1": "-rw-r--r--"})
+                                     "./usr/share/man/man1/veilmark.1.gz": "-rw-r--r--",
+                                     "./usr/share/man/man1/veilmark-page.1.gz": "-rw-r--r--",
+                                     "./usr/share/doc/veilmark/copyright": "-rw-r--r--",
+                                     "./usr/share/doc/veilmark/changelog.gz": "-rw-r--r--"})
 
             root = os.path.join(out, "root")
             subprocess.run([dpkg_deb, "-x", deb, root], check=True)
             result = subprocess.run([os.path.join(root, "usr/bin/veilmark"), "me@example.com"],
                                     capture_output=True, check=True)
             self.assertEqual(decode(result.stdout), b"me@example.com")
-            assert_manual_page(self, os.path.join(root, "usr/share/man/man1/veilmark.1"))
+            assert_manual_page(self, os.path.join(root, "usr/share/man/man1/veilmark.1.gz"))
 
     def test_tarball_has_the_install_layout(self):
         with tempfile.TemporaryDirectory() as out:
             with tarfile.open(make_package(BUILD, "TGZ", out)) as tarball:
                 files = {re.sub(r"^[^/]+/", "", member.name) for member in tarball.getmembers() if member.isfile()}
-        self.assertEqual(files, {"bin/veilmark", "bin/veilmark-page", "share/man/man1/veilmark.1",
-                                 "share/man/man1/veilmark-page.1"})
+        self.assertEqual(files, {"bin/veilmark", "bin/veilmark-page", "share/man/man1/veilmark.1.gz",
+                                 "share/man/man1/veilmark-page.1.gz",
+                                 "share/doc/veilmark/LICENSE", "share/doc/veilmark/NEWS.md"})
 
 
 class Windows(unittest.TestCase):

@@ -1,0 +1,99 @@
+"""The .deb as Debian judges it: built from a fresh release configuration
+(with the default compiler, as a packager would) with a packager's name, by someone whose umask lets the group write, then
+checked by lintian.  Also the hardening of every program the test build
+made, packaged or not."""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from fragment import require_program  # noqa: E402
+
+SOURCE = os.environ["VEILMARK_SOURCE"]
+BUILD = os.environ["VEILMARK_BUILD"]
+CMAKE = os.environ["VEILMARK_CMAKE"]
+CPACK = os.environ["VEILMARK_CPACK"]
+COMPILER = os.environ["VEILMARK_CXX_ID"]
+MAINTAINER = "Jo Packager <jo.packager@example.org>"
+
+# Tags that may stand, and why.  lintian's hardening tags are info tags,
+# which is why info and pedantic tags are shown at all.
+ALLOWED = {
+    # dh_strip removes the .comment section, which holds the compiler's
+    # version string; CMake's strip leaves it, and it costs 39 bytes.
+    "binary-has-unneeded-section",
+}
+TAG = re.compile(r"^([EWIPX]): veilmark(?: [a-z]+)?: (\S+)(.*)$")
+
+
+def run(command: list, **options) -> subprocess.CompletedProcess:
+    result = subprocess.run(command, capture_output=True, text=True, **options)
+    if result.returncode != 0:
+        raise AssertionError(f"{command[0]} failed:\n{result.stdout}{result.stderr}")
+    return result
+
+
+class Lintian(unittest.TestCase):
+    def test_the_deb_is_lintian_clean(self):
+        lintian = require_program("lintian")
+        old_umask = os.umask(0o002)
+        try:
+            with tempfile.TemporaryDirectory() as out:
+                build = os.path.join(out, "build")
+                run([CMAKE, "--preset", "release", "-B", build, f"-DVEILMARK_MAINTAINER={MAINTAINER}"], cwd=SOURCE)
+                run([CMAKE, "--build", build])
+                run([CPACK, "-G", "DEB", "-B", out, "--config", os.path.join(build, "CPackConfig.cmake")], cwd=build)
+                [deb] = [os.path.join(out, name) for name in os.listdir(out) if name.endswith(".deb")]
+                maintainer = run(["dpkg-deb", "-f", deb, "Maintainer"]).stdout.strip()
+                report = run([lintian, "--display-info", "--pedantic", "--display-experimental",
+                              "--fail-on", "none", deb]).stdout
+        finally:
+            os.umask(old_umask)
+        self.assertEqual(maintainer, MAINTAINER)
+        tags = [TAG.match(line) for line in report.splitlines()]
+        self.assertNotIn(None, tags, f"lintian's output not understood:\n{report}")
+        standing = [match.group(0) for match in tags if match.group(2) not in ALLOWED]
+        self.assertEqual(standing, [], f"lintian:\n{report}")
+
+
+class Hardening(unittest.TestCase):
+    def test_every_program_is_hardened(self):
+        readelf = require_program("readelf")
+        # The programs, and the test programs beside them in tests/.
+        programs = []
+        for folder in [BUILD, os.path.join(BUILD, "tests")]:
+            for name in sorted(os.listdir(folder)):
+                path = os.path.join(folder, name)
+                if os.path.isfile(path) and os.access(path, os.X_OK):
+                    with open(path, "rb") as file:
+                        if file.read(4) == b"\x7fELF":
+                            programs.append(path)
+        self.assertIn(os.path.join(BUILD, "veilmark"), programs)
+        self.assertIn(os.path.join(BUILD, "tests", "veilmark-seed1"), programs)
+        for program in programs:
+            with self.subTest(program=os.path.relpath(program, BUILD)):
+                dynamic = run([readelf, "--wide", "--dynamic", program]).stdout
+                segments = run([readelf, "--wide", "--program-headers", program]).stdout
+                symbols = run([readelf, "--wide", "--dyn-syms", program]).stdout
+                self.assertTrue(re.search(r"\(FLAGS\)\s+BIND_NOW", dynamic), "not linked with -z now")
+                self.assertTrue(re.search(r"\(FLAGS_1\)\s+Flags:.* PIE", dynamic), "not a PIE")
+                self.assertIn("GNU_RELRO", segments, "not linked with -z relro")
+                self.assertIn("__stack_chk_fail", symbols, "no stack protector")
+                # lintian's rule: a program that calls functions the C
+                # library can check calls some through their _chk variants
+                # (a call whose buffer size is unknown stays unchecked).
+                # Clang cannot fortify glibc's variadic printf family, so
+                # only GCC's builds are held to it.
+                if COMPILER == "GNU":
+                    unchecked = re.findall(r"\s(printf|fprintf|sprintf|snprintf|memcpy|memmove|strcpy|fread|read)@",
+                                           symbols)
+                    checked = re.findall(r"\s__\w+_chk@", symbols)
+                    self.assertTrue(checked or not unchecked, f"not built with _FORTIFY_SOURCE: {unchecked}")
+
+
+if __name__ == "__main__":
+    unittest.main()
