@@ -67,6 +67,7 @@ class Native(unittest.TestCase):
             files = {line.split()[-1]: line.split()[0] for line in listing.splitlines() if not line.startswith("d")}
             self.assertEqual(files, {"./usr/bin/veilmark": "-rwxr-xr-x", "./usr/bin/veilmark-page": "-rwxr-xr-x",
                                      "./usr/share/man/man1/veilmark.1.gz": "-rw-r--r--",
+                                     "./usr/share/man/man1/veilmark-page.1.gz": "-rw-r--r--",
                                      "./usr/share/doc/veilmark/copyright": "-rw-r--r--",
                                      "./usr/share/doc/veilmark/changelog.gz": "-rw-r--r--"})
 
@@ -82,6 +83,7 @@ class Native(unittest.TestCase):
             with tarfile.open(make_package(BUILD, "TGZ", out)) as tarball:
                 files = {re.sub(r"^[^/]+/", "", member.name) for member in tarball.getmembers() if member.isfile()}
         self.assertEqual(files, {"bin/veilmark", "bin/veilmark-page", "share/man/man1/veilmark.1.gz",
+                                 "share/man/man1/veilmark-page.1.gz",
                                  "share/doc/veilmark/LICENSE", "share/doc/veilmark/NEWS.md"})
 
 

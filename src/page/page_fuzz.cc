@@ -1,0 +1,207 @@
+// libFuzzer target for the tokenizer and the rewrite.  For any bytes, the
+// rewrite must be the page again with each changed address's bytes spelled
+// as decimal references (each followed by a filler comment in text): with
+// the references decoded and the comments removed, it is the input, whose
+// own references in those places are decoded too.  The check decodes on its
+// own rather than through references.h wherever it can, so that a fault
+// shared by the finder and the decoder still shows.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "page.h"
+#include "random.h"
+#include "references.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* what, std::size_t at) {
+  fprintf(stderr, "page_fuzz: %s (byte %zu)\n", what, at);
+  abort();
+}
+
+// A stream whose bytes end up in a string.
+class MemoryOutput {
+ public:
+  MemoryOutput() : file_(open_memstream(&buffer_, &size_)) {
+    if (file_ == nullptr) fail("open_memstream failed", 0);
+  }
+  FILE* file() { return file_; }
+  std::string take() {
+    if (fclose(file_) != 0) fail("writing to memory failed", 0);
+    std::string written(buffer_, size_);
+    free(buffer_);
+    return written;
+  }
+
+ private:
+  char* buffer_ = nullptr;
+  std::size_t size_ = 0;
+  FILE* file_;
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (is_digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The characters of a span that holds only numeric references besides its
+// plain bytes, decoded as the HTML tokenizer does (";" optional, any number
+// of leading zeros); anything beyond ASCII, and NUL, which never reaches the
+// document as itself, reads as 0x80, as in references.h.  Nothing if the span holds a named
+// reference, which this does not know.
+std::optional<std::string> decode_numeric(std::string_view span) {
+  std::string decoded;
+  for (std::size_t i = 0; i < span.size();) {
+    if (span[i] != '&') {
+      decoded += static_cast<unsigned char>(span[i]) < 0x80 && span[i] != '\0' ? span[i] : '\x80';
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    if (j == span.size() || span[j] != '#') {
+      if (j < span.size() && (span[j] | 0x20) >= 'a' && (span[j] | 0x20) <= 'z') return std::nullopt;
+      decoded += '&';
+      ++i;
+      continue;
+    }
+    ++j;
+    bool hex = j < span.size() && (span[j] | 0x20) == 'x';
+    if (hex) ++j;
+    std::size_t digits = j;
+    std::uint32_t value = 0;
+    while (j < span.size() && (hex ? hex_value(span[j]) >= 0 : is_digit(span[j]))) {
+      const int digit = hex ? hex_value(span[j]) : span[j] - '0';
+      if (value < 0x110000) value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+      ++j;
+    }
+    if (j == digits) {  // "&#" or "&#x" with no digits is not a reference
+      decoded += span.substr(i, digits - i);
+      i = digits;
+      continue;
+    }
+    if (j < span.size() && span[j] == ';') ++j;
+    decoded += value >= 1 && value < 0x80 ? static_cast<char>(value) : '\x80';
+    i = j;
+  }
+  return decoded;
+}
+
+bool is_filler_character(char c) {
+  return (c >= '1' && c <= '8') || (c >= 'B' && c <= 'Y') || (c >= 'b' && c <= 'y');
+}
+
+// The length of a filler comment at the start of text, or 0.
+std::size_t filler_length(std::string_view text) {
+  if (text.substr(0, 4) != "<!--") return 0;
+  std::size_t n = 4;
+  while (n < text.size() && n < 12 && is_filler_character(text[n])) ++n;
+  if (n == 4 || text.substr(n, 3) != "-->") return 0;
+  return n + 3;
+}
+
+// Reads one "&#N;" with N from 1 to 255 off the front of text; 0 if there
+// is none.
+std::size_t decimal_reference(std::string_view text, unsigned* value) {
+  if (text.substr(0, 2) != "&#") return 0;
+  std::size_t n = 2;
+  *value = 0;
+  while (n < text.size() && n < 5 && is_digit(text[n])) *value = *value * 10 + static_cast<unsigned>(text[n++] - '0');
+  if (n == 2 || text[2] == '0' || n >= text.size() || text[n] != ';' || *value > 255) return 0;
+  return n + 1;
+}
+
+void check_rewrite(std::string_view page, const std::vector<Finding>& findings, std::string_view rewrite) {
+  std::size_t in = 0, out = 0;
+  for (const Finding& f : findings) {
+    if (f.end <= f.begin || f.end > page.size()) fail("a finding empty or out of the page", f.begin);
+    // An unchanged finding may lie inside a changed one (a mailto: link's
+    // further addresses); the changed ones follow each other.
+    if (!f.changed) continue;
+    if (f.begin < in) fail("changed findings out of order or overlapping", f.begin);
+    std::string_view before = page.substr(in, f.begin - in);
+    if (rewrite.substr(out, before.size()) != before) fail("bytes outside the addresses changed", in);
+    out += before.size();
+
+    // The span's characters one source unit at a time (a byte, or a whole
+    // reference), as the tokenizer reads them; where the span holds no
+    // named reference, decoded here as well, independently.
+    std::string_view span = page.substr(f.begin, f.end - f.begin);
+    const bool in_attribute = f.place == Place::attribute || f.place == Place::mailto_link;
+    const DecodedText decoded = decode_references(span, in_attribute);
+    std::optional<std::string> numeric = decode_numeric(span);
+    if (numeric && *numeric != decoded.text) fail("references decoded differently", f.begin);
+    for (std::size_t k = 0; k < decoded.text.size();) {
+      std::size_t next = k;
+      while (next < decoded.text.size() && decoded.begin[next] == decoded.begin[k]) ++next;
+      std::string_view unit = span.substr(decoded.begin[k], decoded.end[k] - decoded.begin[k]);
+      bool ascii = true;
+      for (std::size_t i = k; i < next; ++i) ascii = ascii && decoded.text[i] != '\x80';
+      if (!ascii) {
+        // Not part of an address: the rewrite may leave it as it stands.
+        if (rewrite.substr(out, unit.size()) != unit) fail("a character beyond ASCII changed", out);
+        out += unit.size();
+        k = next;
+        continue;
+      }
+      for (; k < next; ++k) {
+        unsigned value;
+        std::size_t length = decimal_reference(rewrite.substr(out), &value);
+        if (length == 0) fail("a rewritten address is not all references", out);
+        if (value != static_cast<unsigned char>(decoded.text[k])) fail("a reference decodes to another character", out);
+        out += length;
+        // Elsewhere a comment is not a comment, and the rewrite adds none.
+        if (f.place != Place::text) continue;
+        std::size_t filler = filler_length(rewrite.substr(out));
+        // A last character before white space alone may go without one.
+        bool may_omit = k + 1 == decoded.text.size() && f.whitespace_follows;
+        if (filler == 0 && !may_omit) fail("a reference in text without its filler comment", out);
+        out += filler;
+      }
+    }
+    in = f.end;
+  }
+  if (rewrite.substr(out) != page.substr(in)) fail("bytes after the last address changed", in);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view page(reinterpret_cast<const char*>(data), size);
+  std::vector<Finding> findings = find_page_addresses(page);
+
+  seed_random(1);
+  MemoryOutput rewritten;
+  write_rewritten_page(page, findings, rewritten.file());
+  std::string rewrite = rewritten.take();
+  check_rewrite(page, findings, rewrite);
+  bool any_changed = false;
+  for (const Finding& f : findings) any_changed = any_changed || f.changed;
+  if (rewrite_changes(findings) != any_changed) fail("rewrite_changes disagrees with the findings", 0);
+  if ((rewrite != page) != any_changed) fail("the rewrite differs without a change, or the reverse", 0);
+
+  // A rewritten page is left as it is by a second run.
+  if (rewrite_changes(find_page_addresses(rewrite))) fail("a second run would change the rewrite again", 0);
+
+  std::size_t exposed_count = 0;
+  for (const Finding& f : findings) exposed_count += exposed(f);
+  MemoryOutput checked;
+  std::size_t reported = write_check_report("-", page, findings, checked.file());
+  std::string report = checked.take();
+  std::size_t lines = 0;
+  for (char c : report) lines += c == '\n';
+  if (reported != exposed_count || lines != reported) {
+    fail("the --check report is not one line for each exposed address", 0);
+  }
+  static_cast<void>(is_utf16(page));
+  return 0;
+}
