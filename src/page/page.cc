@@ -160,7 +160,7 @@ bool may_hold_at_sign(std::string_view text) {
 
 // The addresses in a piece whose text is hidden: those found with the
 // references decoded, and any that a regular expression over the source
-// finds besides.
+// finds besides.  None overlaps another.
 void find_in_hideable_piece(std::string_view page, const Piece& piece, const Match* raw, const Match* raw_end,
                             std::vector<Finding>& findings) {
   const std::string_view source = page.substr(piece.begin, piece.end - piece.begin);
@@ -170,35 +170,78 @@ void find_in_hideable_piece(std::string_view page, const Piece& piece, const Mat
   const std::vector<Match> addresses = find_addresses(decoded.text);
   if (in_attribute && find_in_mailto_link(page, piece, decoded, addresses, raw, raw_end, findings)) return;
   const std::size_t first = findings.size();
-  for (const Match& address : addresses) {
-    add_finding(page, piece.begin + decoded.begin[address.begin], piece.begin + decoded.end[address.end - 1],
-                decoded.text.substr(address.begin, address.end - address.begin), piece.place, false, findings);
-  }
-  const std::size_t decoded_count = findings.size();
-  for (; raw != raw_end; ++raw) {
-    if (raw->end > piece.end) continue;
-    bool covered = false;
-    for (std::size_t i = first; i < decoded_count; ++i) {
-      if (raw->begin < findings[i].end && findings[i].begin < raw->end) {
-        findings[i].plain = true;
-        covered = true;
+
+  // The decoded character at or after a source offset in the piece.
+  const auto index = [&decoded](std::size_t offset) {
+    return static_cast<std::size_t>(std::lower_bound(decoded.begin.begin(), decoded.begin.end(), offset) -
+                                    decoded.begin.begin());
+  };
+  // Adds the decoded characters begin to end unless they overlap a finding;
+  // says whether it did.
+  const auto add = [&](std::size_t begin, std::size_t end, std::string address, bool found_in_source) {
+    const std::size_t source_begin = piece.begin + decoded.begin[begin];
+    const std::size_t source_end = piece.begin + decoded.end[end - 1];
+    for (std::size_t i = first; i < findings.size(); ++i) {
+      if (source_begin < findings[i].end && findings[i].begin < source_end) {
+        findings[i].plain = findings[i].plain || found_in_source;
+        return false;
       }
     }
-    if (covered) continue;
-    // A regular expression may start or end inside a reference ("&#64x@y.org"
-    // holds "64x@y.org"): what is replaced is every character it touches.
-    const std::size_t begin = raw->begin - piece.begin;
-    const std::size_t end = raw->end - piece.begin;
-    const auto first_touched = std::upper_bound(decoded.end.begin(), decoded.end.end(), begin);
-    const auto last_touched = std::lower_bound(decoded.begin.begin(), decoded.begin.end(), end);
-    const std::size_t span_begin = decoded.begin[static_cast<std::size_t>(first_touched - decoded.end.begin())];
-    const std::size_t span_end = decoded.end[static_cast<std::size_t>(last_touched - decoded.begin.begin()) - 1];
-    add_finding(page, piece.begin + span_begin, piece.begin + span_end,
-                std::string(page.substr(raw->begin, raw->end - raw->begin)), piece.place, true, findings);
+    add_finding(page, source_begin, source_end, std::move(address), piece.place, found_in_source, findings);
+    return true;
+  };
+  // A regular expression may start or end inside a reference ("&#64x@y.org"
+  // holds "64x@y.org"): what is replaced is every character it touches.
+  const auto add_raw = [&](const Match& match) {
+    const std::size_t begin = match.begin - piece.begin;
+    const std::size_t end = match.end - piece.begin;
+    const std::size_t first_touched = static_cast<std::size_t>(
+        std::upper_bound(decoded.end.begin(), decoded.end.end(), begin) - decoded.end.begin());
+    return add(first_touched, index(end), std::string(page.substr(match.begin, match.end - match.begin)), true);
+  };
+
+  for (const Match& address : addresses) {
+    add(address.begin, address.end, decoded.text.substr(address.begin, address.end - address.begin), false);
   }
-  std::sort(findings.begin() + static_cast<std::ptrdiff_t>(first), findings.end(),
-            [](const Finding& a, const Finding& b) { return a.begin < b.begin; });
-  if (piece.place != Place::text || findings.size() == first) return;
+  for (; raw != raw_end; ++raw) {
+    if (raw->end <= piece.end) add_raw(*raw);
+  }
+  const auto by_begin = [](const Finding& a, const Finding& b) { return a.begin < b.begin; };
+  std::sort(findings.begin() + static_cast<std::ptrdiff_t>(first), findings.end(), by_begin);
+  if (findings.size() == first) return;
+
+  // A second run reads what the rewrite leaves between the addresses apart
+  // from them: its regular expression the source up to the "&" and after
+  // the ";" or "-->" of a replacement, and in text its decoder the
+  // characters between two filler comments, the first character of the
+  // next address among them.  An address that was none for what stood
+  // around it can be one then; so each gap is read that way now, until none
+  // holds another.
+  const bool text = piece.place == Place::text;
+  for (bool added = true; added;) {
+    added = false;
+    const std::size_t count = findings.size();
+    for (std::size_t i = first; i <= count; ++i) {
+      const std::size_t from = i == first ? piece.begin : findings[i - 1].end;
+      const std::size_t to = i < count ? findings[i].begin : piece.end;
+      for (const Match& match : find_addresses(page.substr(from, to - from))) {
+        added = add_raw({from + match.begin, from + match.end}) || added;
+      }
+      if (!text) continue;
+      const std::size_t gap_begin = index(from - piece.begin);
+      const std::size_t gap_end = index(to - piece.begin);
+      const std::string_view gap =
+          std::string_view(decoded.text).substr(gap_begin, gap_end - gap_begin + (i < count ? 1 : 0));
+      for (const Match& match : find_addresses(gap)) {
+        if (gap_begin + match.begin >= gap_end) continue;
+        added = add(gap_begin + match.begin, std::min(gap_begin + match.end, gap_end),
+                    std::string(gap.substr(match.begin, match.end - match.begin)), false) ||
+                added;
+      }
+    }
+    std::sort(findings.begin() + static_cast<std::ptrdiff_t>(first), findings.end(), by_begin);
+  }
+  if (!text) return;
   Finding& last = findings.back();
   const DecodedText tail = decode_references(page.substr(last.end, piece.end - last.end), false);
   last.whitespace_follows =

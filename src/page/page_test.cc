@@ -87,7 +87,9 @@ TEST(Rewrite, ForeignTextGetsReferencesAlone) {
 
 TEST(Rewrite, SecondRunChangesNothing) {
   for (std::string_view page : {"<p>a@b.co</p><a href=\"mailto:a@b.co\">x</a><title>a&#64;b.co</title>"sv,
-                                "<table>a@b.co \n</table>"sv}) {
+                                "<table>a@b.co \n</table>"sv,
+                                // "g@h.org" follows "@d.ef" until a comment ends what is before it.
+                                "a@b&#64;c@d.ef&#46;g&#64;h.org"sv}) {
     const std::string once = rewritten(page);
     const std::vector<Finding> again = find_page_addresses(once);
     EXPECT_FALSE(rewrite_changes(again)) << once;
