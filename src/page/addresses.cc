@@ -2,26 +2,16 @@
 
 #include <cstring>
 
+#include "ascii.h"
+
 namespace {
 
-bool is_letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 bool is_label_character(char c) {
-  return is_letter(c) || (c >= '0' && c <= '9') || c == '-';
+  return is_ascii_alphanumeric(c) || c == '-';
 }
 
 bool is_local_character(char c) {
   return is_label_character(c) || c == '.' || c == '_' || c == '%' || c == '+';
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-  }
-  return true;
 }
 
 // Retina image names are written "name@2x.png": the "domain" ends in a file
@@ -36,7 +26,7 @@ bool is_image_extension(std::string_view label) {
 bool is_top_level_domain(std::string_view label) {
   if (label.size() < 2 || is_image_extension(label)) return false;
   for (char c : label) {
-    if (!is_letter(c)) return false;
+    if (!is_ascii_alpha(c)) return false;
   }
   return true;
 }

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <iterator>
 
+#include "ascii.h"
+
 namespace {
 
 constexpr NamedReference named_references[] = {
 #include "entities-table.inc"
 };
-
-bool is_ascii_alphanumeric(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 const NamedReference* find_exact(std::string_view name) {
   const NamedReference* end = std::end(named_references);

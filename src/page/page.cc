@@ -1,10 +1,9 @@
 #include "page.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 
 #include "addresses.h"
+#include "ascii.h"
 #include "filler.h"
 #include "reference.h"
 #include "references.h"
@@ -92,15 +91,6 @@ void add_finding(std::string_view page, std::size_t begin, std::size_t end, std:
   findings.push_back({begin, end, std::move(address), place, plain, changed});
 }
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view lower) {
-  if (text.size() < lower.size()) return false;
-  for (std::size_t i = 0; i < lower.size(); ++i) {
-    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + ('a' - 'A')) : text[i];
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
 // A mailto: link is hidden whole after its "mailto:", query and all, so
 // that no part of it stands in the source: one finding for that, named by
 // its first address, and one for each further address, which the first one
@@ -111,7 +101,7 @@ bool find_in_mailto_link(std::string_view page, const Piece& piece, const Decode
                          std::vector<Finding>& findings) {
   const std::string_view text = decoded.text;
   std::size_t scheme = 0;
-  while (scheme < text.size() && std::strchr(" \t\n\f\r", text[scheme]) != nullptr && text[scheme] != '\0') ++scheme;
+  while (scheme < text.size() && is_ascii_whitespace(text[scheme])) ++scheme;
   if (!starts_with_ignoring_case(text.substr(scheme), "mailto:")) return false;
   const std::size_t link = piece.begin + decoded.end[scheme + 6];
   auto found_in_source = [raw, raw_end](std::size_t begin, std::size_t end) {
@@ -152,8 +142,8 @@ bool may_hold_at_sign(std::string_view text) {
     while (i < rest.size() && rest[i] == '0') ++i;
     const std::string_view digits = rest.substr(i, 2);
     if (digits != (hex ? "40" : "64")) continue;
-    const unsigned char after = i + 2 < rest.size() ? static_cast<unsigned char>(rest[i + 2]) : ' ';
-    if (!(hex ? std::isxdigit(after) : std::isdigit(after))) return true;
+    const char after = i + 2 < rest.size() ? rest[i + 2] : ' ';
+    if (!(hex ? is_ascii_hex_digit(after) : is_ascii_digit(after))) return true;
   }
   return false;
 }
@@ -244,8 +234,7 @@ void find_in_hideable_piece(std::string_view page, const Piece& piece, const Mat
   if (!text) return;
   Finding& last = findings.back();
   const DecodedText tail = decode_references(page.substr(last.end, piece.end - last.end), false);
-  last.whitespace_follows =
-      !tail.text.empty() && tail.text.find_first_not_of(" \t\n\f\r") == std::string::npos;
+  last.whitespace_follows = !tail.text.empty() && std::all_of(tail.text.begin(), tail.text.end(), is_ascii_whitespace);
 }
 
 }  // namespace

@@ -2,25 +2,18 @@
 
 #include <cstdint>
 
+#include "ascii.h"
 #include "entities.h"
 
 namespace {
 
 constexpr char beyond_ascii = '\x80';
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
+  if (is_ascii_digit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-bool is_ascii_alphanumeric(char c) {
-  return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 // A source byte as the address finder sees it.  NUL never reaches the
@@ -44,7 +37,7 @@ Reference numeric_reference(std::string_view source, std::size_t hash) {
   const std::size_t digits = i;
   std::uint32_t number = 0;
   for (; i < source.size(); ++i) {
-    const int digit = hex ? hex_value(source[i]) : is_digit(source[i]) ? source[i] - '0' : -1;
+    const int digit = hex ? hex_value(source[i]) : is_ascii_digit(source[i]) ? source[i] - '0' : -1;
     if (digit < 0) break;
     // Past U+10FFFF every value ends as U+FFFD; stop the number growing.
     if (number <= 0x10FFFF) number = number * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);

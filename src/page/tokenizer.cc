@@ -3,20 +3,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "ascii.h"
+
 namespace {
-
-bool is_whitespace(char c) {
-  // CR counts too: the input stream turns it into a line feed.
-  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-bool is_alpha(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-char to_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
 
 bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
   for (std::string_view candidate : names) {
@@ -25,17 +14,9 @@ bool is_one_of(std::string_view name, std::initializer_list<std::string_view> na
   return false;
 }
 
-bool equals_ignoring_case(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (to_lower(text[i]) != lower[i]) return false;
-  }
-  return true;
-}
-
 std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_whitespace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_whitespace(text.back())) text.remove_suffix(1);
+  while (!text.empty() && is_ascii_whitespace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_ascii_whitespace(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -240,12 +221,12 @@ std::size_t Tokenizer::append_name(std::string& name, bool attribute) const {
   std::size_t end = pos_;
   while (end < page_.size()) {
     const char c = page_[end];
-    if (is_whitespace(c) || c == '/' || c == '>' || (attribute && c == '=')) break;
+    if (is_ascii_whitespace(c) || c == '/' || c == '>' || (attribute && c == '=')) break;
     ++end;
   }
   const std::size_t start = name.size();
   name.append(page_.substr(pos_, end - pos_));
-  for (std::size_t i = start; i < name.size(); ++i) name[i] = to_lower(name[i]);
+  for (std::size_t i = start; i < name.size(); ++i) name[i] = to_ascii_lower(name[i]);
   return end;
 }
 
@@ -258,12 +239,12 @@ std::size_t Tokenizer::find(char c) const {
 // the name of the element that is open, white space, "/" or ">" make it an
 // end tag; anything else leaves it text.
 void Tokenizer::end_tag_name(char c, State otherwise) {
-  if (is_alpha(c)) {
-    temporary_buffer_ += to_lower(c);
+  if (is_ascii_alpha(c)) {
+    temporary_buffer_ += to_ascii_lower(c);
     ++pos_;
     return;
   }
-  if ((is_whitespace(c) || c == '/' || c == '>') && is_appropriate_end_tag()) {
+  if ((is_ascii_whitespace(c) || c == '/' || c == '>') && is_appropriate_end_tag()) {
     cut(less_than_, Place::tag);
     start_tag_opened(true);
     tag_name_ = temporary_buffer_;
@@ -307,7 +288,7 @@ void Tokenizer::step() {
       } else if (c == '/') {
         ++pos_;
         state_ = State::end_tag_open;
-      } else if (is_alpha(c)) {
+      } else if (is_ascii_alpha(c)) {
         cut(less_than_, Place::tag);
         start_tag_opened(false);
         state_ = State::tag_name;
@@ -319,7 +300,7 @@ void Tokenizer::step() {
       }
       return;
     case State::end_tag_open:
-      if (is_alpha(c)) {
+      if (is_ascii_alpha(c)) {
         cut(less_than_, Place::tag);
         start_tag_opened(true);
         state_ = State::tag_name;
@@ -335,7 +316,7 @@ void Tokenizer::step() {
       }
       return;
     case State::tag_name:
-      if (is_whitespace(c)) {
+      if (is_ascii_whitespace(c)) {
         ++pos_;
         state_ = State::before_attribute_name;
       } else if (c == '/') {
@@ -359,10 +340,10 @@ void Tokenizer::step() {
       }
       return;
     case State::rcdata_end_tag_open:
-      state_ = is_alpha(c) ? State::rcdata_end_tag_name : State::rcdata;
+      state_ = is_ascii_alpha(c) ? State::rcdata_end_tag_name : State::rcdata;
       return;
     case State::rawtext_end_tag_open:
-      state_ = is_alpha(c) ? State::rawtext_end_tag_name : State::rawtext;
+      state_ = is_ascii_alpha(c) ? State::rawtext_end_tag_name : State::rawtext;
       return;
     case State::rcdata_end_tag_name:
       end_tag_name(c, State::rcdata);
@@ -384,7 +365,7 @@ void Tokenizer::step() {
       }
       return;
     case State::script_data_end_tag_open:
-      state_ = is_alpha(c) ? State::script_data_end_tag_name : State::script_data;
+      state_ = is_ascii_alpha(c) ? State::script_data_end_tag_name : State::script_data;
       return;
     case State::script_data_end_tag_name:
       end_tag_name(c, State::script_data);
@@ -420,21 +401,21 @@ void Tokenizer::step() {
       if (c == '/') {
         ++pos_;
         state_ = State::script_data_escaped_end_tag_open;
-      } else if (is_alpha(c)) {
+      } else if (is_ascii_alpha(c)) {
         state_ = State::script_data_double_escape_start;
       } else {
         state_ = State::script_data_escaped;
       }
       return;
     case State::script_data_escaped_end_tag_open:
-      state_ = is_alpha(c) ? State::script_data_escaped_end_tag_name : State::script_data_escaped;
+      state_ = is_ascii_alpha(c) ? State::script_data_escaped_end_tag_name : State::script_data_escaped;
       return;
     case State::script_data_escaped_end_tag_name:
       end_tag_name(c, State::script_data_escaped);
       return;
     case State::script_data_double_escape_start:
     case State::script_data_double_escape_end:
-      if (is_whitespace(c) || c == '/' || c == '>') {
+      if (is_ascii_whitespace(c) || c == '/' || c == '>') {
         ++pos_;
         const bool script = temporary_buffer_ == "script";
         if (state_ == State::script_data_double_escape_start) {
@@ -442,9 +423,9 @@ void Tokenizer::step() {
         } else {
           state_ = script ? State::script_data_escaped : State::script_data_double_escaped;
         }
-      } else if (is_alpha(c)) {
+      } else if (is_ascii_alpha(c)) {
         ++pos_;
-        temporary_buffer_ += to_lower(c);
+        temporary_buffer_ += to_ascii_lower(c);
       } else {
         state_ = state_ == State::script_data_double_escape_start ? State::script_data_escaped
                                                                   : State::script_data_double_escaped;
@@ -476,8 +457,8 @@ void Tokenizer::step() {
       return;
 
     case State::before_attribute_name:
-      if (is_whitespace(c)) {
-        while (++pos_ < page_.size() && is_whitespace(page_[pos_])) {
+      if (is_ascii_whitespace(c)) {
+        while (++pos_ < page_.size() && is_ascii_whitespace(page_[pos_])) {
         }
       } else if (c == '/' || c == '>') {
         state_ = State::after_attribute_name;
@@ -491,7 +472,7 @@ void Tokenizer::step() {
       }
       return;
     case State::attribute_name:
-      if (is_whitespace(c) || c == '/' || c == '>') {
+      if (is_ascii_whitespace(c) || c == '/' || c == '>') {
         attribute_name_done();
         state_ = State::after_attribute_name;
       } else if (c == '=') {
@@ -503,7 +484,7 @@ void Tokenizer::step() {
       }
       return;
     case State::after_attribute_name:
-      if (is_whitespace(c)) {
+      if (is_ascii_whitespace(c)) {
         ++pos_;
       } else if (c == '/') {
         ++pos_;
@@ -520,7 +501,7 @@ void Tokenizer::step() {
       }
       return;
     case State::before_attribute_value:
-      if (is_whitespace(c)) {
+      if (is_ascii_whitespace(c)) {
         ++pos_;
       } else if (c == '>') {
         ++pos_;
@@ -543,7 +524,7 @@ void Tokenizer::step() {
       state_ = State::after_attribute_value_quoted;
       return;
     case State::attribute_value_unquoted:
-      if (is_whitespace(c) || c == '>') {
+      if (is_ascii_whitespace(c) || c == '>') {
         attribute_value_done(pos_);
         cut(pos_++, Place::tag);
         if (c == '>') {
@@ -552,12 +533,12 @@ void Tokenizer::step() {
           state_ = State::before_attribute_name;
         }
       } else {
-        while (++pos_ < page_.size() && !is_whitespace(page_[pos_]) && page_[pos_] != '>') {
+        while (++pos_ < page_.size() && !is_ascii_whitespace(page_[pos_]) && page_[pos_] != '>') {
         }
       }
       return;
     case State::after_attribute_value_quoted:
-      if (is_whitespace(c)) {
+      if (is_ascii_whitespace(c)) {
         ++pos_;
         state_ = State::before_attribute_name;
       } else if (c == '/') {
