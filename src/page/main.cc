@@ -119,11 +119,7 @@ int main(int argc, char* argv[]) {
   } else {
     // One seed for the whole run, drawn again from the start for each file:
     // a file's output then depends on its own bytes alone.
-    std::uint32_t seed = options.seed;
-    if (!options.seed_given) {
-      seed = module_load_address();
-      seed += milliseconds_since_boot();
-    }
+    const std::uint32_t seed = options.seed_given ? options.seed : platform_seed();
     for (const char* name : options.files) {
       int file_status = process(name, options, seed);
       if (file_status > status) status = file_status;

@@ -6,10 +6,7 @@
 #include "seed.h"
 
 void write_obfuscated_text(int argc, char* const argv[]) {
-  // The module address first, then the tick count; their sum wraps.
-  std::uint32_t seed = module_load_address();
-  seed += milliseconds_since_boot();
-  seed_random(seed);
+  seed_random(platform_seed());
 
   for (int i = 1; i < argc; ++i) {
     for (const char* p = argv[i]; *p != '\0'; ++p) {
