@@ -126,6 +126,19 @@ def places(report: bytes) -> collections.Counter:
     return collections.Counter(tuple(line.split(b": ")[1:]) for line in report.splitlines())
 
 
+def advice(report: str) -> bytes:
+    """The line that follows a report with an address that no rewrite can
+    hide."""
+    reported = {line.rsplit(": ", 1)[1] for line in report.splitlines()}
+    kept = sorted(reported - HIDDEN)
+    if not kept:
+        return b""
+    others = "; veilmark-page -i hides the others" if reported & HIDDEN else ""
+    return (f"veilmark-page: no rewrite can hide an address in {', '.join(kept)}: to publish it on purpose, put "
+            f"<!--email_off--> before the element or comment that holds it and <!--/email_off--> after it"
+            f"{others}\n").encode()
+
+
 class Check(unittest.TestCase):
     def test_fixtures(self):
         self.assertEqual(sorted(REPORTS), sorted(name for name in os.listdir(PAGES) if name.endswith(".html")))
@@ -133,7 +146,7 @@ class Check(unittest.TestCase):
             with self.subTest(name):
                 result = check(name, cwd=PAGES)
                 self.assertEqual(result.stdout.decode(), report)
-                self.assertEqual((result.returncode, result.stderr), (1, b""))
+                self.assertEqual((result.returncode, result.stderr), (1, advice(report)))
 
     def test_lines_and_columns(self):
         for name, (page, position) in POSITIONS.items():

@@ -22,8 +22,11 @@ VEILMARK_PAGE = os.environ["VEILMARK_PAGE"]
 VERSION = os.environ["VEILMARK_VERSION"]
 ADDRESS = b"jane@example.org"
 PAGE = b"<!DOCTYPE html>\r\n<p>Write to jane@example.org today.</p>\r\n"
-OTHER = b"<ul><li>\xc3\xa9 bob@example.net\0</li></ul>\n"
-PLAIN = b"<p>No address here: logo \xff\xfe\0 2x.</p>\n"
+# Bytes that are not ASCII, and ESC and DEL: control bytes that the other
+# files of a site do not hold alone (a NUL would make the file binary data,
+# refused when named).
+OTHER = b"<ul><li>\xc3\xa9 bob@example.net\x7f</li></ul>\n"
+PLAIN = b"<p>No address here: logo \xff\xfe\x1b 2x.</p>\n"
 TRY_HELP = b"Try 'veilmark-page --help' for more information.\n"
 
 
@@ -76,6 +79,7 @@ class Usage(unittest.TestCase):
             (["--in-place", "-"], {}, b"--in-place cannot rewrite standard input"),
             (["--check", "-i", "a.html"], {}, b"--check and --in-place cannot be used together"),
             ([], {"SOURCE_DATE_EPOCH": "yesterday"}, b"invalid SOURCE_DATE_EPOCH 'yesterday'"),
+            (["--ver"], {}, b"option '--ver' is ambiguous"),
         ]
         for arguments, variables, message in cases:
             with self.subTest(arguments=arguments, env=variables):
@@ -220,25 +224,24 @@ class InPlace(Files):
         big_page = b"<p>" + b"x" * 60000 + b" jane@example.org</p>\n"
         good = [self.write("good1.html", PAGE), self.write("good2.html", OTHER)]
         big = self.write("big.html", big_page)
-        folder_as_file = os.path.join(self.folder, "folder.html")
-        os.mkdir(folder_as_file)
+        binary = self.write("binary.html", b"<p>\0 jane@example.org</p>")
         absent = os.path.join(self.folder, "absent.html")
-        before = os.stat(big)
+        before = os.stat(big), os.stat(binary)
         # The rewrite of the big page outgrows the limit, the others do not.
-        result = run("-i", good[0], absent, big, folder_as_file, good[1],
+        result = run("-i", good[0], absent, big, binary, good[1],
                      preexec_fn=limit_file_size(len(big_page) + 10))
         self.assertEqual(result.returncode, 2)
         self.assertEqual(result.stdout, b"")
         self.assertEqual(result.stderr.decode().splitlines(), [
             f"veilmark-page: {absent}: No such file or directory",
             f"veilmark-page: {big}: write error: File too large",
-            f"veilmark-page: {folder_as_file}: Is a directory",
+            f"veilmark-page: {binary}: not an HTML page (binary data at byte 4)",
         ])
         self.assert_hidden(self.read(good[0]), PAGE)
         self.assert_hidden(self.read(good[1]), OTHER, b"bob@example.net")
-        self.assert_untouched(big, big_page, before)
-        self.assertEqual(os.listdir(folder_as_file), [])
-        self.assert_files(self.folder, {"good1.html", "good2.html", "big.html", "folder.html"})
+        self.assert_untouched(big, big_page, before[0])
+        self.assert_untouched(binary, b"<p>\0 jane@example.org</p>", before[1])
+        self.assert_files(self.folder, {"good1.html", "good2.html", "big.html", "binary.html"})
 
     def test_full_disk(self):
         # The limit is the page's own size: a short page's rewrite reaches it
@@ -300,11 +303,14 @@ class InPlace(Files):
             with self.subTest(name=name):
                 self.assert_untouched(path, pages[name], before[name])
 
-    def test_utf16_page_refused(self):
+    def test_utf16_and_utf32_pages_refused(self):
         pages = {
             "le.html": "\ufeff<p>jane@example.org</p>".encode("utf-16-le"),
             "be.html": "\ufeff<p>jane@example.org</p>".encode("utf-16-be"),
             "no-bom.html": "<p>jane@example.org</p>".encode("utf-16-le"),
+            "le32.html": "\ufeff<p>jane@example.org</p>".encode("utf-32-le"),
+            "be32.html": "\ufeff<p>jane@example.org</p>".encode("utf-32-be"),
+            "no-bom32.html": "<p>jane@example.org</p>".encode("utf-32-le"),
         }
         paths = {name: self.write(name, page) for name, page in pages.items()}
         good = self.write("good.html", PAGE)
@@ -314,7 +320,8 @@ class InPlace(Files):
                 result = run(*arguments, *paths.values(), good)
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stderr.decode().splitlines(),
-                                 [f"veilmark-page: {path}: UTF-16 page, left as it is" for path in paths.values()])
+                                 [f"veilmark-page: {path}: UTF-{32 if '32' in name else 16} page, left as it is"
+                                  for name, path in paths.items()])
                 if arguments == ["-i"]:
                     self.assert_hidden(self.read(good), PAGE)
                 elif arguments == []:

@@ -17,6 +17,9 @@ VEILMARK_PAGE = os.environ["VEILMARK_PAGE"]
 # CR LF must stay as it is, and a Ctrl-Z, which ends a text-mode stream on
 # Windows, must not end the page.
 PAGE = b"<p>Write to\r\njane@example.org\x1a and bob@example.net.</p>\r\n\0\xff"
+# As a file, the same past the first 1445 bytes, where control bytes would
+# make it binary data, refused.
+PAGE_FILE = b"<p>" + b"Some text. " * 132 + b"</p>\r\n" + PAGE
 
 
 def setUpModule():
@@ -44,12 +47,13 @@ class Windows(unittest.TestCase):
         self.addCleanup(shutil.rmtree, folder)
         for name in ["a.html", "b.html"]:
             with open(os.path.join(folder, name), "wb") as f:
-                f.write(PAGE)
+                f.write(PAGE_FILE)
         os.symlink("b.html", os.path.join(folder, "link.html"))
         result = wine.run(PAGE_EXE, b"--seed=5", b"-i", b"a.html", b"missing.html", b"link.html", cwd=folder)
         self.assertEqual(result.returncode, 2)
         self.assertRegex(result.stderr, rb"^veilmark-page: missing\.html: [^\r\n]+\r?\n$")
-        expected = native("--seed=5", input=PAGE)
+        expected = native("--seed=5", input=PAGE_FILE)
+        self.assertNotIn(b"jane@", expected)
         for name in ["a.html", "b.html"]:
             with open(os.path.join(folder, name), "rb") as f:
                 self.assertEqual(f.read(), expected, name)

@@ -1,5 +1,7 @@
 #include "summary.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string count_of(std::size_t count, const char* one, const char* many) {
@@ -10,10 +12,17 @@ std::string count_of(std::size_t count, const char* one, const char* many) {
 
 void Summary::add(const std::string& name, const std::vector<Finding>& findings) {
   std::size_t count = 0;
+  // A mailto: link's further addresses lie inside its first one's finding,
+  // and are hidden with it.
+  std::size_t changed_until = 0;
   for (const Finding& finding : findings) {
     if (check_ ? exposed(finding) : finding.changed) ++count;
-    if (finding.changed) ++hideable_;
-    if (finding.plain && !finding.changed) unhideable_places_.insert(place_name(finding.place));
+    if (finding.changed) {
+      ++hideable_;
+      changed_until = std::max(changed_until, finding.end);
+    } else if (finding.plain && finding.begin >= changed_until) {
+      unhideable_places_.insert(place_name(finding.place));
+    }
   }
   ++pages_;
   if (count > 0) ++pages_counted_;
