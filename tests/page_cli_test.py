@@ -330,6 +330,94 @@ class InPlace(Files):
                     self.assert_untouched(path, pages[name], before[name])
 
 
+class InPlaceFaults(Files):
+    """What --in-place must do that a rewrite which merely looks right would
+    not: each case here fails if one step of the replacement goes."""
+
+    def traced(self, *arguments: str, inject: str = "") -> tuple:
+        """The run, and the calls that touch the temporary file, as strace
+        saw them (descriptors shown with their paths)."""
+        strace = require_program("strace")
+        log = os.path.join(tempfile.mkdtemp(), "trace")
+        self.addCleanup(shutil.rmtree, os.path.dirname(log))
+        command = [strace, "-f", "-y", "-o", log, "-e", "trace=fsync,fdatasync,close,rename,renameat,renameat2,unlink"]
+        if inject:
+            command += ["-e", inject]
+        result = run_captured(command + [VEILMARK_PAGE, *arguments], env=environment())
+        with open(log) as f:
+            calls = [line.split(None, 1)[1] for line in f if ".veilmark-page-" in line or "EBADF" in line]
+        return result, calls
+
+    def test_flushed_to_disk_before_the_rename(self):
+        path = self.write("page.html", PAGE)
+        result, calls = self.traced("-i", path)
+        self.assert_success(result)
+        kinds = [call.split("(")[0] for call in calls]
+        self.assertIn("fsync", kinds, calls)
+        self.assertIn("rename", kinds, calls)
+        self.assertLess(kinds.index("fsync"), kinds.index("close"), calls)
+        self.assertLess(kinds.index("close"), kinds.index("rename"), calls)
+        self.assert_hidden(self.read(path), PAGE)
+
+    def test_fsync_failing(self):
+        path = self.write("page.html", PAGE)
+        before = os.stat(path)
+        result, calls = self.traced("-i", path, inject="inject=fsync:error=EIO")
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr, f"veilmark-page: {path}: cannot flush to disk: {os.strerror(errno.EIO)}\n"
+                         .encode())
+        self.assert_untouched(path, PAGE, before)
+        self.assert_files(self.folder, {"page.html"})
+        # Closed once, never twice: a second close could close a descriptor
+        # that has been opened again since.
+        closes = [call for call in calls if call.startswith("close(")]
+        self.assertEqual(len(closes), 1, calls)
+        self.assertFalse([call for call in calls if "EBADF" in call], calls)
+
+    def test_owner_kept_when_only_the_group_differs(self):
+        if os.geteuid() != 0:
+            missing("giving a file to another group needs root")
+        path = self.write("page.html", PAGE)
+        os.chown(path, 0, 5678)
+        os.chmod(path, 0o640)
+        self.assert_success(run("-i", path))
+        info = os.stat(path)
+        self.assertEqual((info.st_uid, info.st_gid, stat.S_IMODE(info.st_mode)), (0, 5678, 0o640))
+        self.assert_hidden(self.read(path), PAGE)
+
+    def test_files_that_are_not_regular_refused(self):
+        fifo = os.path.join(self.folder, "fifo.html")
+        os.mkfifo(fifo)
+        device = os.path.join(self.folder, "null.html")
+        os.symlink("/dev/null", device)
+        good = self.write("good.html", PAGE)
+        # Read, a FIFO would wait for a writer: the run would never end.
+        result = run("-i", fifo, device, good, timeout=10)
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr.decode().splitlines(), [
+            f"veilmark-page: {fifo}: not a regular file", f"veilmark-page: {device}: not a regular file"])
+        self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+        self.assertEqual(os.readlink(device), "/dev/null")
+        self.assert_hidden(self.read(good), PAGE)
+        self.assert_files(self.folder, {"fifo.html", "null.html", "good.html"})
+
+    def test_write_error_seen_only_on_the_stream(self):
+        # A rewrite of exactly two stream buffers: the second fills up with
+        # the last byte, and its write fails past the limit while the page
+        # is written, leaving nothing for the final flush to fail on.
+        block = os.stat(self.folder).st_blksize
+        rewritten = run("--seed=1", input=PAGE).stdout
+        content = PAGE + b"x" * (2 * block - len(rewritten))
+        self.assertEqual(len(run("--seed=1", input=content).stdout), 2 * block)
+        path = self.write("page.html", content)
+        before = os.stat(path)
+        result = run("--seed=1", "-i", path, preexec_fn=limit_file_size(block))
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr, f"veilmark-page: {path}: write error: {os.strerror(errno.EFBIG)}\n".encode())
+        self.assert_untouched(path, content, before)
+        self.assert_files(self.folder, {"page.html"})
+
+
 def unprivileged(command: list) -> list:
     """The command in a new user namespace that maps no user at all: its
     processes keep the caller's user ID for the permission bits, but even
