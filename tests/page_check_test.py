@@ -191,5 +191,28 @@ class Check(unittest.TestCase):
                     self.assertEqual(result.returncode, 1 if left else 0)
 
 
+class MarkersInside(unittest.TestCase):
+    """The markers inside an element whose contents are markup in some
+    parse: <noscript>'s, when scripting is off, hold real comments.  The
+    tokenizer reads <noscript> as raw text, as a browser with scripting
+    does, and so sees no comment there; the markers inside it wait for the
+    tokenizer to take them in noscript's raw text (see issue 14)."""
+
+    @unittest.expectedFailure
+    def test_markers_inside_noscript(self):
+        for page in [b"<noscript><!--email_off-->a@b.org<!--/email_off--></noscript><p>c@d.org</p>",
+                     b"<head><noscript><!--email_off--><p>a@b.org</p><!--/email_off--></noscript></head>"]:
+            with self.subTest(page=page):
+                result = check(input=page)
+                self.assertNotIn(b"a@b.org", result.stdout)
+
+    def test_markers_around_any_element(self):
+        for element in ["script", "style", "noscript", "iframe", "noembed", "noframes", "xmp"]:
+            with self.subTest(element=element):
+                page = f"<!--email_off--><{element}>a@b.org</{element}><!--/email_off--><p>c@d.org</p>".encode()
+                result = check(input=page)
+                self.assertEqual(result.stdout, b"-:1:" + str(page.index(b"c@d") + 1).encode() + b": c@d.org: text\n")
+
+
 if __name__ == "__main__":
     unittest.main()

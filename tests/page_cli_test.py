@@ -95,7 +95,7 @@ class Usage(unittest.TestCase):
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
                 text = result.stdout.decode()
                 self.assertTrue(text.startswith("Usage: veilmark-page [OPTION]... [FILE]...\n"), text)
-                for word in ["--in-place", "--check", "--seed", "--version", "Exit status"]:
+                for word in ["--in-place", "--check", "--verbose", "--seed", "SOURCE_DATE_EPOCH", "--version", "Exit status"]:
                     self.assertIn(word, text)
                 self.assertLessEqual(max(len(line) for line in text.splitlines()), 79)
 
@@ -169,9 +169,13 @@ class Seeds(unittest.TestCase):
         self.assertNotEqual(run("--seed=8", input=PAGE).stdout, with_option)
 
     def test_without_a_seed_runs_differ(self):
-        first = run(input=PAGE).stdout
-        time.sleep(0.005)
-        self.assertNotEqual(run(input=PAGE).stdout, first)
+        # An empty SOURCE_DATE_EPOCH is one not set.
+        for env in [environment(), environment(SOURCE_DATE_EPOCH="")]:
+            with self.subTest(env=env.get("SOURCE_DATE_EPOCH")):
+                first = run(input=PAGE, env=env)
+                time.sleep(0.005)
+                self.assertEqual((first.returncode, first.stderr), (0, b""))
+                self.assertNotEqual(run(input=PAGE, env=env).stdout, first.stdout)
 
     def test_a_files_output_depends_on_itself_alone(self):
         pages = {"a.html": PAGE, "b.html": OTHER, "c.html": PAGE + OTHER}

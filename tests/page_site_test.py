@@ -195,6 +195,10 @@ class Site(unittest.TestCase):
         lines = result.stderr.decode().splitlines()
         self.assertEqual(lines[0], "public/plain.html: clean")
         self.assertEqual(lines[1], "veilmark-page: 9 exposed addresses found in 8 of 9 pages")
+        result = run("-v", "public", cwd=self.root)
+        self.assertEqual(result.stderr.decode().splitlines(), [
+            f"{name}: 1 address hidden" for name in self.pages_in_order()] + [
+            "veilmark-page: 8 addresses hidden in 8 of 9 pages"])
         result = run("-iv", "public", cwd=self.root)
         self.assertEqual(result.returncode, 0)
         expected = [f"{name}: 1 address hidden" for name in self.pages_in_order()]
