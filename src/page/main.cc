@@ -46,7 +46,8 @@ static const char usage_text[] =
     "      --version   output version information and exit\n"
     "\n"
     "Exit status: 0 if all went well, 1 if --check found an address, 2 if there\n"
-    "was trouble (bad usage, a file that could not be read or written).\n";
+    "was trouble (bad usage, a file that could not be read or written, or that\n"
+    "is not an HTML page).\n";
 
 static void warn(const std::string& name, const std::string& reason) {
   fprintf(stderr, "veilmark-page: %s: %s\n", name.c_str(), reason.c_str());
@@ -75,19 +76,6 @@ static bool read_page(const char* name, std::string* page) {
   return ok;
 }
 
-// Whether the page read from name is one to take, by what it is; says why
-// not if it is not.  Standard input is taken as a page whatever it holds,
-// so that anything can be piped through on purpose.
-static bool is_html_page(const char* name, const std::string& page) {
-  if (const char* encoding = wide_encoding(page)) {
-    warn(name, std::string(encoding) + " page, left as it is");
-    return false;
-  }
-  std::string why_not = std::strcmp(name, "-") == 0 ? "" : why_not_html(name, page);
-  if (!why_not.empty()) warn(name, "not an HTML page (" + why_not + ")");
-  return why_not.empty();
-}
-
 // In place only a regular file is replaced; a FIFO is not even read, as
 // that would take its data from whoever writes to it.
 static bool is_regular_file(const char* name) {
@@ -102,7 +90,10 @@ static int process(const char* name, const Options& options, std::uint32_t seed,
   if (options.in_place && !is_regular_file(name)) return 2;
   std::string page;
   if (!read_page(name, &page)) return 2;
-  if (!is_html_page(name, page)) return 2;
+  if (std::string why = why_refused(name, page); !why.empty()) {
+    warn(name, why);
+    return 2;
+  }
   std::vector<Finding> findings = find_page_addresses(page);
   if (options.check) {
     std::size_t reported = write_check_report(name, page, findings, stdout);

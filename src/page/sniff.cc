@@ -1,6 +1,7 @@
 #include "sniff.h"
 
 #include "ascii.h"
+#include "page.h"
 
 namespace {
 
@@ -82,4 +83,11 @@ std::string why_not_html(std::string_view path, std::string_view content) {
     }
   }
   return "";
+}
+
+std::string why_refused(std::string_view name, std::string_view page) {
+  if (const char* encoding = wide_encoding(page)) return std::string(encoding) + " page, left as it is";
+  if (name == "-") return "";
+  const std::string why_not = why_not_html(name, page);
+  return why_not.empty() ? "" : "not an HTML page (" + why_not + ")";
 }

@@ -14,4 +14,11 @@
 // resource header: its first 1445 bytes.
 std::string why_not_html(std::string_view path, std::string_view content);
 
+// Why veilmark-page leaves the page read from name as it is, in the words
+// of its message ("UTF-16 page, left as it is", "not an HTML page (a PNG
+// image)"), or an empty string to take it.  Standard input, named "-", is
+// taken as HTML whatever it holds, so that anything can be piped through
+// on purpose; only an encoding the tool cannot read is refused there.
+std::string why_refused(std::string_view name, std::string_view page);
+
 #endif  // VEILMARK_PAGE_SNIFF_H_

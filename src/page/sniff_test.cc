@@ -72,4 +72,22 @@ TEST(SniffTest, NamesOfOtherFiles) {
   }
 }
 
+TEST(SniffTest, WhyRefused) {
+  const std::string utf16 = std::string("\xff\xfe<\0p\0>\0", 8);
+  struct Case {
+    std::string_view name, page;
+    const char* why;
+  } cases[] = {
+      {"page.html", "<p>a@b.org</p>", ""},
+      {"-", "\x89PNG\r\n\x1a\n\0\0", ""},
+      {"-", "<p>\0</p>"sv, ""},
+      {"app.js", "<p>a@b.org</p>", "not an HTML page (its name ends in .js)"},
+      {"page.html", "<p>\0</p>"sv, "not an HTML page (binary data at byte 4)"},
+      {"page.html", utf16, "UTF-16 page, left as it is"},
+      {"-", utf16, "UTF-16 page, left as it is"},
+      {"-", std::string_view("\0\0\xfe\xff", 4), "UTF-32 page, left as it is"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(why_refused(c.name, c.page), c.why) << c.name << " " << c.page;
+}
+
 }  // namespace
