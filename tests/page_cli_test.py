@@ -347,7 +347,8 @@ class InPlaceFaults(Files):
         command = [strace, "-f", "-y", "-o", log, "-e", "trace=fsync,fdatasync,close,rename,renameat,renameat2,unlink"]
         if inject:
             command += ["-e", inject]
-        result = run_captured(command + [VEILMARK_PAGE, *arguments], env=environment())
+        # The sanitize build's leak checker cannot work under ptrace.
+        result = run_captured(command + [VEILMARK_PAGE, *arguments], env=environment(ASAN_OPTIONS="detect_leaks=0"))
         with open(log) as f:
             calls = [line.split(None, 1)[1] for line in f if ".veilmark-page-" in line or "EBADF" in line]
         return result, calls
