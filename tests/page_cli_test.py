@@ -453,6 +453,21 @@ class ReadOnlyFolder(Files):
         self.assert_files(locked, {"page.html"})
         self.assert_hidden(self.read(elsewhere), PAGE)
 
+    def test_folder_that_cannot_be_listed(self):
+        # The walk reports it and goes on with the rest of the site.
+        site = os.path.join(self.folder, "site")
+        self.write("site/a/page.html", PAGE)
+        self.write("site/locked/page.html", PAGE)
+        self.write("site/z.html", PAGE)
+        locked = os.path.join(site, "locked")
+        os.chmod(locked, 0)
+        self.addCleanup(os.chmod, locked, 0o755)
+        result = run_captured(unprivileged([VEILMARK_PAGE, "--check", site]))
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr, f"veilmark-page: {locked}: {os.strerror(errno.EACCES)}\n".encode())
+        self.assertEqual(result.stdout, f"{site}/a/page.html:2:13: jane@example.org: text\n"
+                         f"{site}/z.html:2:13: jane@example.org: text\n".encode())
+
     def test_link_in_a_read_only_folder(self):
         # The temporary file goes beside the target, not beside the link.
         target = self.write("open/page.html", PAGE)
