@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fragment import decode, require_program  # noqa: E402
+from fragment import decode, missing, require_program  # noqa: E402
 
 SOURCE = os.environ["VEILMARK_SOURCE"]
 
@@ -79,7 +79,7 @@ class OpeningCommands(unittest.TestCase):
 
     def test_first_command_as_root_without_sudo(self):
         if os.geteuid() != 0:
-            self.skipTest("the root shell's case needs root")
+            missing("the root shell's case needs root")
         first = opening_commands()[0]
         self.assertIsNone(shutil.which("sudo", path=self.bin))
         result = self.run_commands(first, self.bin)
