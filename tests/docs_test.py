@@ -85,6 +85,22 @@ class ManualPages(unittest.TestCase):
                             self.assertTrue(word in wide, f"hyphenated at {width} columns: {word!r}")
 
 
+    def test_at_signs_survive_the_build(self):
+        # The build fills in @PROJECT_VERSION@ and would as well eat any
+        # other @word@ of the text, such as the handle @user@host.
+        def words(roff: str) -> list:
+            return sorted(word for word in unescape(roff).split() if "@" in word)
+        for page in MAN_PAGES:
+            name = os.path.basename(page).removesuffix(".gz")
+            with self.subTest(page=name):
+                with open(os.path.join(SOURCE, "doc", name + ".in"), encoding="utf-8") as file:
+                    source = file.read().replace("@PROJECT_VERSION@", VERSION)
+                with gzip.open(page, "rt") as file:
+                    built = file.read()
+                self.assertEqual(words(built), words(source))
+                self.assertNotEqual(words(source), [])
+
+
 class Version(unittest.TestCase):
     def test_readme_names_the_project_version(self):
         with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as file:

@@ -126,6 +126,19 @@ def places(report: bytes) -> collections.Counter:
     return collections.Counter(tuple(line.split(b": ")[1:]) for line in report.splitlines())
 
 
+def advice(report: str) -> bytes:
+    """The line that follows a report with an address that no rewrite can
+    hide."""
+    reported = {line.rsplit(": ", 1)[1] for line in report.splitlines()}
+    kept = sorted(reported - HIDDEN)
+    if not kept:
+        return b""
+    others = "; veilmark-page -i hides the others" if reported & HIDDEN else ""
+    return (f"veilmark-page: no rewrite can hide an address in {', '.join(kept)}: to publish it on purpose, put "
+            f"<!--email_off--> before the element or comment that holds it and <!--/email_off--> after it"
+            f"{others}\n").encode()
+
+
 class Check(unittest.TestCase):
     def test_fixtures(self):
         self.assertEqual(sorted(REPORTS), sorted(name for name in os.listdir(PAGES) if name.endswith(".html")))
@@ -133,7 +146,7 @@ class Check(unittest.TestCase):
             with self.subTest(name):
                 result = check(name, cwd=PAGES)
                 self.assertEqual(result.stdout.decode(), report)
-                self.assertEqual((result.returncode, result.stderr), (1, b""))
+                self.assertEqual((result.returncode, result.stderr), (1, advice(report)))
 
     def test_lines_and_columns(self):
         for name, (page, position) in POSITIONS.items():
@@ -176,6 +189,29 @@ class Check(unittest.TestCase):
                                                 if key[1].decode() not in HIDDEN})
                     self.assertEqual(places(result.stdout), left)
                     self.assertEqual(result.returncode, 1 if left else 0)
+
+
+class MarkersInside(unittest.TestCase):
+    """The markers inside an element whose contents are markup in some
+    parse: <noscript>'s, when scripting is off, hold real comments.  The
+    tokenizer reads <noscript> as raw text, as a browser with scripting
+    does, and so sees no comment there; the markers inside it wait for the
+    tokenizer to take them in noscript's raw text (see issue 14)."""
+
+    @unittest.expectedFailure
+    def test_markers_inside_noscript(self):
+        for page in [b"<noscript><!--email_off-->a@b.org<!--/email_off--></noscript><p>c@d.org</p>",
+                     b"<head><noscript><!--email_off--><p>a@b.org</p><!--/email_off--></noscript></head>"]:
+            with self.subTest(page=page):
+                result = check(input=page)
+                self.assertNotIn(b"a@b.org", result.stdout)
+
+    def test_markers_around_any_element(self):
+        for element in ["script", "style", "noscript", "iframe", "noembed", "noframes", "xmp"]:
+            with self.subTest(element=element):
+                page = f"<!--email_off--><{element}>a@b.org</{element}><!--/email_off--><p>c@d.org</p>".encode()
+                result = check(input=page)
+                self.assertEqual(result.stdout, b"-:1:" + str(page.index(b"c@d") + 1).encode() + b": c@d.org: text\n")
 
 
 if __name__ == "__main__":

@@ -22,8 +22,11 @@ VEILMARK_PAGE = os.environ["VEILMARK_PAGE"]
 VERSION = os.environ["VEILMARK_VERSION"]
 ADDRESS = b"jane@example.org"
 PAGE = b"<!DOCTYPE html>\r\n<p>Write to jane@example.org today.</p>\r\n"
-OTHER = b"<ul><li>\xc3\xa9 bob@example.net\0</li></ul>\n"
-PLAIN = b"<p>No address here: logo \xff\xfe\0 2x.</p>\n"
+# Bytes that are not ASCII, and ESC and DEL: control bytes that the other
+# files of a site do not hold alone (a NUL would make the file binary data,
+# refused when named).
+OTHER = b"<ul><li>\xc3\xa9 bob@example.net\x7f</li></ul>\n"
+PLAIN = b"<p>No address here: logo \xff\xfe\x1b 2x.</p>\n"
 TRY_HELP = b"Try 'veilmark-page --help' for more information.\n"
 
 
@@ -76,6 +79,7 @@ class Usage(unittest.TestCase):
             (["--in-place", "-"], {}, b"--in-place cannot rewrite standard input"),
             (["--check", "-i", "a.html"], {}, b"--check and --in-place cannot be used together"),
             ([], {"SOURCE_DATE_EPOCH": "yesterday"}, b"invalid SOURCE_DATE_EPOCH 'yesterday'"),
+            (["--ver"], {}, b"option '--ver' is ambiguous"),
         ]
         for arguments, variables, message in cases:
             with self.subTest(arguments=arguments, env=variables):
@@ -91,7 +95,7 @@ class Usage(unittest.TestCase):
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
                 text = result.stdout.decode()
                 self.assertTrue(text.startswith("Usage: veilmark-page [OPTION]... [FILE]...\n"), text)
-                for word in ["--in-place", "--check", "--seed", "--version", "Exit status"]:
+                for word in ["--in-place", "--check", "--verbose", "--seed", "SOURCE_DATE_EPOCH", "--version", "Exit status"]:
                     self.assertIn(word, text)
                 self.assertLessEqual(max(len(line) for line in text.splitlines()), 79)
 
@@ -165,9 +169,13 @@ class Seeds(unittest.TestCase):
         self.assertNotEqual(run("--seed=8", input=PAGE).stdout, with_option)
 
     def test_without_a_seed_runs_differ(self):
-        first = run(input=PAGE).stdout
-        time.sleep(0.005)
-        self.assertNotEqual(run(input=PAGE).stdout, first)
+        # An empty SOURCE_DATE_EPOCH is one not set.
+        for env in [environment(), environment(SOURCE_DATE_EPOCH="")]:
+            with self.subTest(env=env.get("SOURCE_DATE_EPOCH")):
+                first = run(input=PAGE, env=env)
+                time.sleep(0.005)
+                self.assertEqual((first.returncode, first.stderr), (0, b""))
+                self.assertNotEqual(run(input=PAGE, env=env).stdout, first.stdout)
 
     def test_a_files_output_depends_on_itself_alone(self):
         pages = {"a.html": PAGE, "b.html": OTHER, "c.html": PAGE + OTHER}
@@ -220,25 +228,24 @@ class InPlace(Files):
         big_page = b"<p>" + b"x" * 60000 + b" jane@example.org</p>\n"
         good = [self.write("good1.html", PAGE), self.write("good2.html", OTHER)]
         big = self.write("big.html", big_page)
-        folder_as_file = os.path.join(self.folder, "folder.html")
-        os.mkdir(folder_as_file)
+        binary = self.write("binary.html", b"<p>\0 jane@example.org</p>")
         absent = os.path.join(self.folder, "absent.html")
-        before = os.stat(big)
+        before = os.stat(big), os.stat(binary)
         # The rewrite of the big page outgrows the limit, the others do not.
-        result = run("-i", good[0], absent, big, folder_as_file, good[1],
+        result = run("-i", good[0], absent, big, binary, good[1],
                      preexec_fn=limit_file_size(len(big_page) + 10))
         self.assertEqual(result.returncode, 2)
         self.assertEqual(result.stdout, b"")
         self.assertEqual(result.stderr.decode().splitlines(), [
             f"veilmark-page: {absent}: No such file or directory",
             f"veilmark-page: {big}: write error: File too large",
-            f"veilmark-page: {folder_as_file}: Is a directory",
+            f"veilmark-page: {binary}: not an HTML page (binary data at byte 4)",
         ])
         self.assert_hidden(self.read(good[0]), PAGE)
         self.assert_hidden(self.read(good[1]), OTHER, b"bob@example.net")
-        self.assert_untouched(big, big_page, before)
-        self.assertEqual(os.listdir(folder_as_file), [])
-        self.assert_files(self.folder, {"good1.html", "good2.html", "big.html", "folder.html"})
+        self.assert_untouched(big, big_page, before[0])
+        self.assert_untouched(binary, b"<p>\0 jane@example.org</p>", before[1])
+        self.assert_files(self.folder, {"good1.html", "good2.html", "big.html", "binary.html"})
 
     def test_full_disk(self):
         # The limit is the page's own size: a short page's rewrite reaches it
@@ -300,11 +307,14 @@ class InPlace(Files):
             with self.subTest(name=name):
                 self.assert_untouched(path, pages[name], before[name])
 
-    def test_utf16_page_refused(self):
+    def test_utf16_and_utf32_pages_refused(self):
         pages = {
             "le.html": "\ufeff<p>jane@example.org</p>".encode("utf-16-le"),
             "be.html": "\ufeff<p>jane@example.org</p>".encode("utf-16-be"),
             "no-bom.html": "<p>jane@example.org</p>".encode("utf-16-le"),
+            "le32.html": "\ufeff<p>jane@example.org</p>".encode("utf-32-le"),
+            "be32.html": "\ufeff<p>jane@example.org</p>".encode("utf-32-be"),
+            "no-bom32.html": "<p>jane@example.org</p>".encode("utf-32-le"),
         }
         paths = {name: self.write(name, page) for name, page in pages.items()}
         good = self.write("good.html", PAGE)
@@ -314,13 +324,103 @@ class InPlace(Files):
                 result = run(*arguments, *paths.values(), good)
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stderr.decode().splitlines(),
-                                 [f"veilmark-page: {path}: UTF-16 page, left as it is" for path in paths.values()])
+                                 [f"veilmark-page: {path}: UTF-{32 if '32' in name else 16} page, left as it is"
+                                  for name, path in paths.items()])
                 if arguments == ["-i"]:
                     self.assert_hidden(self.read(good), PAGE)
                 elif arguments == []:
                     self.assert_hidden(result.stdout, PAGE)
                 for name, path in paths.items():
                     self.assert_untouched(path, pages[name], before[name])
+
+
+class InPlaceFaults(Files):
+    """What --in-place must do that a rewrite which merely looks right would
+    not: each case here fails if one step of the replacement goes."""
+
+    def traced(self, *arguments: str, inject: str = "") -> tuple:
+        """The run, and the calls that touch the temporary file, as strace
+        saw them (descriptors shown with their paths)."""
+        strace = require_program("strace")
+        log = os.path.join(tempfile.mkdtemp(), "trace")
+        self.addCleanup(shutil.rmtree, os.path.dirname(log))
+        command = [strace, "-f", "-y", "-o", log, "-e", "trace=fsync,fdatasync,close,rename,renameat,renameat2,unlink"]
+        if inject:
+            command += ["-e", inject]
+        # The sanitize build's leak checker cannot work under ptrace.
+        result = run_captured(command + [VEILMARK_PAGE, *arguments], env=environment(ASAN_OPTIONS="detect_leaks=0"))
+        with open(log) as f:
+            calls = [line.split(None, 1)[1] for line in f if ".veilmark-page-" in line or "EBADF" in line]
+        return result, calls
+
+    def test_flushed_to_disk_before_the_rename(self):
+        path = self.write("page.html", PAGE)
+        result, calls = self.traced("-i", path)
+        self.assert_success(result)
+        kinds = [call.split("(")[0] for call in calls]
+        self.assertIn("fsync", kinds, calls)
+        self.assertIn("rename", kinds, calls)
+        self.assertLess(kinds.index("fsync"), kinds.index("close"), calls)
+        self.assertLess(kinds.index("close"), kinds.index("rename"), calls)
+        self.assert_hidden(self.read(path), PAGE)
+
+    def test_fsync_failing(self):
+        path = self.write("page.html", PAGE)
+        before = os.stat(path)
+        result, calls = self.traced("-i", path, inject="inject=fsync:error=EIO")
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr, f"veilmark-page: {path}: cannot flush to disk: {os.strerror(errno.EIO)}\n"
+                         .encode())
+        self.assert_untouched(path, PAGE, before)
+        self.assert_files(self.folder, {"page.html"})
+        # Closed once, never twice: a second close could close a descriptor
+        # that has been opened again since.
+        closes = [call for call in calls if call.startswith("close(")]
+        self.assertEqual(len(closes), 1, calls)
+        self.assertFalse([call for call in calls if "EBADF" in call], calls)
+
+    def test_owner_kept_when_only_the_group_differs(self):
+        if os.geteuid() != 0:
+            missing("giving a file to another group needs root")
+        path = self.write("page.html", PAGE)
+        os.chown(path, 0, 5678)
+        os.chmod(path, 0o640)
+        self.assert_success(run("-i", path))
+        info = os.stat(path)
+        self.assertEqual((info.st_uid, info.st_gid, stat.S_IMODE(info.st_mode)), (0, 5678, 0o640))
+        self.assert_hidden(self.read(path), PAGE)
+
+    def test_files_that_are_not_regular_refused(self):
+        fifo = os.path.join(self.folder, "fifo.html")
+        os.mkfifo(fifo)
+        device = os.path.join(self.folder, "null.html")
+        os.symlink("/dev/null", device)
+        good = self.write("good.html", PAGE)
+        # Read, a FIFO would wait for a writer: the run would never end.
+        result = run("-i", fifo, device, good, timeout=10)
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr.decode().splitlines(), [
+            f"veilmark-page: {fifo}: not a regular file", f"veilmark-page: {device}: not a regular file"])
+        self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+        self.assertEqual(os.readlink(device), "/dev/null")
+        self.assert_hidden(self.read(good), PAGE)
+        self.assert_files(self.folder, {"fifo.html", "null.html", "good.html"})
+
+    def test_write_error_seen_only_on_the_stream(self):
+        # A rewrite of exactly two stream buffers: the second fills up with
+        # the last byte, and its write fails past the limit while the page
+        # is written, leaving nothing for the final flush to fail on.
+        block = os.stat(self.folder).st_blksize
+        rewritten = run("--seed=1", input=PAGE).stdout
+        content = PAGE + b"x" * (2 * block - len(rewritten))
+        self.assertEqual(len(run("--seed=1", input=content).stdout), 2 * block)
+        path = self.write("page.html", content)
+        before = os.stat(path)
+        result = run("--seed=1", "-i", path, preexec_fn=limit_file_size(block))
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr, f"veilmark-page: {path}: write error: {os.strerror(errno.EFBIG)}\n".encode())
+        self.assert_untouched(path, content, before)
+        self.assert_files(self.folder, {"page.html"})
 
 
 def unprivileged(command: list) -> list:
@@ -352,6 +452,21 @@ class ReadOnlyFolder(Files):
         self.assert_untouched(path, PAGE, before)
         self.assert_files(locked, {"page.html"})
         self.assert_hidden(self.read(elsewhere), PAGE)
+
+    def test_folder_that_cannot_be_listed(self):
+        # The walk reports it and goes on with the rest of the site.
+        site = os.path.join(self.folder, "site")
+        self.write("site/a/page.html", PAGE)
+        self.write("site/locked/page.html", PAGE)
+        self.write("site/z.html", PAGE)
+        locked = os.path.join(site, "locked")
+        os.chmod(locked, 0)
+        self.addCleanup(os.chmod, locked, 0o755)
+        result = run_captured(unprivileged([VEILMARK_PAGE, "--check", site]))
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr, f"veilmark-page: {locked}: {os.strerror(errno.EACCES)}\n".encode())
+        self.assertEqual(result.stdout, f"{site}/a/page.html:2:13: jane@example.org: text\n"
+                         f"{site}/z.html:2:13: jane@example.org: text\n".encode())
 
     def test_link_in_a_read_only_folder(self):
         # The temporary file goes beside the target, not beside the link.

@@ -30,14 +30,33 @@ def program() -> str:
     return require_file(os.environ.get("VEILMARK_PAGE", "veilmark-page"))
 
 
+# The control bytes that make a file's first 1445 bytes binary data, for
+# which veilmark-page refuses a file.  The corpus tests the tokenizer on
+# them too: such a page goes through standard input, which is taken as a
+# page whatever it holds.
+BINARY_DATA = re.compile(rb"[\x00-\x08\x0b\x0e-\x1a\x1c-\x1f]")
+
+
+def is_file_page(page: bytes) -> bool:
+    return BINARY_DATA.search(page[:1445]) is None
+
+
 def write_pages(folder: str, pages: list) -> list:
+    """A file for each page that can be one, None for the others."""
     paths = []
     for index, page in enumerate(pages):
+        if not is_file_page(page):
+            paths.append(None)
+            continue
         path = os.path.join(folder, f"{index}.html")
         with open(path, "wb") as file:
             file.write(page)
         paths.append(path)
     return paths
+
+
+def run_on_input(arguments: list, page: bytes) -> subprocess.CompletedProcess:
+    return subprocess.run([program(), *arguments], input=page, capture_output=True, timeout=300, env=ENVIRONMENT)
 
 
 def in_chunks(paths: list, size: int = 400):
@@ -50,14 +69,20 @@ def rewrite_all(pages: list, seed: int = 20260101) -> list:
     few hundred pages."""
     with tempfile.TemporaryDirectory() as folder:
         paths = write_pages(folder, pages)
-        for chunk in in_chunks(paths):
+        for chunk in in_chunks([path for path in paths if path]):
             result = subprocess.run([program(), "--in-place", "--seed", str(seed), *chunk],
                                     capture_output=True,
                                     timeout=300, env=ENVIRONMENT)
             if result.returncode != 0:
                 raise AssertionError(f"veilmark-page -i exited {result.returncode}: {result.stderr[:2000]!r}")
         rewritten = []
-        for path in paths:
+        for path, page in zip(paths, pages):
+            if path is None:
+                result = run_on_input(["--seed", str(seed)], page)
+                if result.returncode != 0:
+                    raise AssertionError(f"veilmark-page exited {result.returncode}: {result.stderr[:2000]!r}")
+                rewritten.append(result.stdout)
+                continue
             with open(path, "rb") as file:
                 rewritten.append(file.read())
         return rewritten
@@ -68,14 +93,23 @@ def check_all(pages: list) -> list:
     with tempfile.TemporaryDirectory() as folder:
         paths = write_pages(folder, pages)
         counts = dict.fromkeys(paths, 0)
-        for chunk in in_chunks(paths):
-            result = subprocess.run([program(), "--check", *chunk], capture_output=True,
-                                    timeout=300, env=ENVIRONMENT)
+
+        def count(result: subprocess.CompletedProcess):
             if result.returncode not in (0, 1):
                 raise AssertionError(f"veilmark-page --check exited {result.returncode}: {result.stderr[:2000]!r}")
             for line in result.stdout.splitlines():
                 counts[line.split(b":", 1)[0].decode()] += 1
-        return [counts[path] for path in paths]
+
+        for chunk in in_chunks([path for path in paths if path]):
+            count(subprocess.run([program(), "--check", *chunk], capture_output=True, timeout=300, env=ENVIRONMENT))
+        lines = []
+        for path, page in zip(paths, pages):
+            if path is None:
+                counts["-"] = 0
+                count(run_on_input(["--check"], page))
+                path = "-"
+            lines.append(counts[path])
+        return lines
 
 
 def common_length(a: bytes, i: int, b: bytes, j: int) -> int:

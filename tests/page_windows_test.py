@@ -17,6 +17,9 @@ VEILMARK_PAGE = os.environ["VEILMARK_PAGE"]
 # CR LF must stay as it is, and a Ctrl-Z, which ends a text-mode stream on
 # Windows, must not end the page.
 PAGE = b"<p>Write to\r\njane@example.org\x1a and bob@example.net.</p>\r\n\0\xff"
+# As a file, the same past the first 1445 bytes, where control bytes would
+# make it binary data, refused.
+PAGE_FILE = b"<p>" + b"Some text. " * 132 + b"</p>\r\n" + PAGE
 
 
 def setUpModule():
@@ -26,6 +29,10 @@ def setUpModule():
 
 def tearDownModule():
     wine.stop()
+
+
+def native_run(*arguments: str, **options) -> subprocess.CompletedProcess:
+    return subprocess.run([VEILMARK_PAGE, *arguments], capture_output=True, **options)
 
 
 def native(*arguments: str, **options) -> bytes:
@@ -44,17 +51,79 @@ class Windows(unittest.TestCase):
         self.addCleanup(shutil.rmtree, folder)
         for name in ["a.html", "b.html"]:
             with open(os.path.join(folder, name), "wb") as f:
-                f.write(PAGE)
+                f.write(PAGE_FILE)
         os.symlink("b.html", os.path.join(folder, "link.html"))
         result = wine.run(PAGE_EXE, b"--seed=5", b"-i", b"a.html", b"missing.html", b"link.html", cwd=folder)
         self.assertEqual(result.returncode, 2)
         self.assertRegex(result.stderr, rb"^veilmark-page: missing\.html: [^\r\n]+\r?\n$")
-        expected = native("--seed=5", input=PAGE)
+        expected = native("--seed=5", input=PAGE_FILE)
+        self.assertNotIn(b"jane@", expected)
         for name in ["a.html", "b.html"]:
             with open(os.path.join(folder, name), "rb") as f:
                 self.assertEqual(f.read(), expected, name)
         self.assertEqual(os.readlink(os.path.join(folder, "link.html")), "b.html")
         self.assertEqual(set(os.listdir(folder)), {"a.html", "b.html", "link.html"})
+
+    def site(self) -> str:
+        """A folder with pages, a script, and a site folder in it."""
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        files = {
+            "b.html": b"<p>b@example.org</p>\n", "a.html": b"<p>a@example.org</p>\n",
+            "c.htm": b"<p>c@example.org</p>\n", "app.js": b"var who = 'js@example.org';\n",
+            "site/index.html": b"<p>index@example.org</p>\n", "site/about/team.HTML": b"<p>team@example.org</p>\n",
+            "site/about.html": b"<p>about@example.org</p>\n", "site/.git/x.html": b"<p>git@example.org</p>\n",
+            "site/style.css": b"/* css@example.org */\n",
+        }
+        for name, content in files.items():
+            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(content)
+        os.symlink("about", os.path.join(folder, "site", "again"))
+        return folder
+
+    def test_wildcards_expanded_by_the_program(self):
+        folder = self.site()
+        cases = [
+            ([b"*.html"], ["a.html", "b.html"]),
+            ([b"?.htm*", b"site\\*.html"], ["a.html", "b.html", "c.htm", "site/about.html", "site/index.html"]),
+        ]
+        for operands, names in cases:
+            with self.subTest(operands=operands):
+                result = wine.run(PAGE_EXE, b"--check", *operands, cwd=folder)
+                self.assertEqual((result.returncode, result.stderr), (1, b""))
+                expected = native_run("--check", *names, cwd=folder).stdout
+                self.assertEqual(result.stdout.replace(b"\\", b"/"), expected)
+        # An operand that matches nothing is not found; the others are done.
+        result = wine.run(PAGE_EXE, b"--seed=3", b"-i", b"*.none", b"*.html", cwd=folder)
+        self.assertEqual(result.returncode, 2)
+        self.assertRegex(result.stderr, rb"^veilmark-page: \*\.none: [^\r\n]+\r?\n$")
+        for name in ["a.html", "b.html"]:
+            with open(os.path.join(folder, name), "rb") as f:
+                self.assertNotIn(b"@example.org", f.read())
+        with open(os.path.join(folder, "c.htm"), "rb") as f:
+            self.assertIn(b"c@example.org", f.read())
+
+    def test_folder_operand(self):
+        folder = self.site()
+        for operand in [b"site", b"site\\", b"."]:
+            with self.subTest(operand=operand):
+                result = wine.run(PAGE_EXE, b"--check", operand, cwd=folder)
+                expected = native_run("--check", operand.decode().replace("\\", "/"), cwd=folder)
+                self.assertEqual((result.returncode, result.stderr), (expected.returncode, expected.stderr))
+                self.assertEqual(result.stdout.replace(b"\\", b"/"), expected.stdout)
+                self.assertIn(b"site/about/team.HTML:1:4: team@example.org: text", expected.stdout)
+                self.assertNotIn(b"git@", expected.stdout)
+        result = wine.run(PAGE_EXE, b"--seed=5", b"-i", b"site", cwd=folder)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        for name in ["index.html", "about.html", "about/team.HTML"]:
+            with self.subTest(name=name):
+                with open(os.path.join(folder, "site", name), "rb") as f:
+                    rewritten = f.read()
+                address = name.split("/")[-1].split(".")[0].lower().encode() + b"@example.org"
+                self.assertEqual(rewritten, native("--seed=5", input=b"<p>" + address + b"</p>\n"))
+        with open(os.path.join(folder, "site", ".git", "x.html"), "rb") as f:
+            self.assertEqual(f.read(), b"<p>git@example.org</p>\n")
 
 
 if __name__ == "__main__":

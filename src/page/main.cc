@@ -1,5 +1,6 @@
 // veilmark-page: rewrites whole HTML pages so that every e-mail address in
 // them is hidden from harvesters, while browsers show the page as before.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,7 +17,10 @@
 #include "random.h"
 #include "replace.h"
 #include "seed.h"
+#include "site.h"
+#include "sniff.h"
 #include "streams.h"
+#include "summary.h"
 #include "write_error.h"
 
 static const char usage_text[] =
@@ -24,23 +28,29 @@ static const char usage_text[] =
     "Hides every e-mail address in HTML pages from address harvesters, while\n"
     "browsers show the pages as before.  Writes each page to standard output.\n"
     "\n"
-    "With no FILE, or when FILE is -, reads standard input.\n"
+    "A FILE that is a folder stands for every *.html and *.htm page in it and in\n"
+    "its folders, in the order of their paths.  With no FILE, or when FILE is -,\n"
+    "reads standard input.  A FILE that is not an HTML page, by its name or its\n"
+    "bytes, is left as it is.\n"
     "\n"
     "  -i, --in-place  rewrite each FILE in place; a FILE with nothing to hide\n"
     "                    is not written at all\n"
     "      --check     change nothing: list each exposed address as\n"
     "                    FILE:LINE:COLUMN: ADDRESS: PLACE\n"
+    "  -v, --verbose   tell how many addresses each FILE had, and the total\n"
     "      --seed=N    draw the filler comments from the seed N (0 to 4294967295)\n"
-    "                    instead of SOURCE_DATE_EPOCH or, without it, a new seed\n"
-    "                    on each run\n"
+    "                    instead of SOURCE_DATE_EPOCH (seconds since 1970, in\n"
+    "                    decimal; empty counts as unset) or, without it, a new\n"
+    "                    seed on each run\n"
     "  -h, --help      display this help and exit\n"
     "      --version   output version information and exit\n"
     "\n"
     "Exit status: 0 if all went well, 1 if --check found an address, 2 if there\n"
-    "was trouble (bad usage, a file that could not be read or written).\n";
+    "was trouble (bad usage, a file that could not be read or written, or that\n"
+    "is not an HTML page).\n";
 
-static void warn(const char* name, const char* reason) {
-  fprintf(stderr, "veilmark-page: %s: %s\n", name, reason);
+static void warn(const std::string& name, const std::string& reason) {
+  fprintf(stderr, "veilmark-page: %s: %s\n", name.c_str(), reason.c_str());
 }
 
 // The whole of a file or of standard input, as bytes.
@@ -66,16 +76,30 @@ static bool read_page(const char* name, std::string* page) {
   return ok;
 }
 
+// In place only a regular file is replaced; a FIFO is not even read, as
+// that would take its data from whoever writes to it.
+static bool is_regular_file(const char* name) {
+  struct stat info;
+  if (stat(name, &info) != 0 || (info.st_mode & S_IFMT) == S_IFREG) return true;
+  warn(name, "not a regular file");
+  return false;
+}
+
 // 0, 1 for a --check that found an address, 2 for trouble.
-static int process(const char* name, const Options& options, std::uint32_t seed) {
+static int process(const char* name, const Options& options, std::uint32_t seed, Summary& summary) {
+  if (options.in_place && !is_regular_file(name)) return 2;
   std::string page;
   if (!read_page(name, &page)) return 2;
-  if (is_utf16(page)) {
-    warn(name, "UTF-16 page, left as it is");
+  if (std::string why = why_refused(name, page); !why.empty()) {
+    warn(name, why);
     return 2;
   }
   std::vector<Finding> findings = find_page_addresses(page);
-  if (options.check) return write_check_report(name, page, findings, stdout) > 0 ? 1 : 0;
+  if (options.check) {
+    std::size_t reported = write_check_report(name, page, findings, stdout);
+    summary.add(name, findings);
+    return reported > 0 ? 1 : 0;
+  }
 
   auto write = [&](FILE* out) {
     seed_random(seed);
@@ -83,15 +107,16 @@ static int process(const char* name, const Options& options, std::uint32_t seed)
   };
   if (!options.in_place) {
     write(stdout);
-    return 0;
+  } else if (rewrite_changes(findings)) {
+    // An untouched file keeps its time stamp, so that a site's upload skips
+    // it.
+    std::string error;
+    if (!replace_file(name, write, &error)) {
+      warn(name, error);
+      return 2;
+    }
   }
-  // An untouched file keeps its time stamp, so that a site's upload skips it.
-  if (!rewrite_changes(findings)) return 0;
-  std::string error;
-  if (!replace_file(name, write, &error)) {
-    warn(name, error.c_str());
-    return 2;
-  }
+  summary.add(name, findings);
   return 0;
 }
 
@@ -120,10 +145,19 @@ int main(int argc, char* argv[]) {
     // One seed for the whole run, drawn again from the start for each file:
     // a file's output then depends on its own bytes alone.
     const std::uint32_t seed = options.seed_given ? options.seed : platform_seed();
-    for (const char* name : options.files) {
-      int file_status = process(name, options, seed);
-      if (file_status > status) status = file_status;
+    Summary summary(options.check, options.verbose, stderr);
+    for (const char* operand : options.files) {
+      for_each_page(
+          operand,
+          [&](const std::string& name) { status = std::max(status, process(name.c_str(), options, seed, summary)); },
+          [&](const std::string& name, const std::string& reason) {
+            warn(name, reason);
+            status = 2;
+          });
     }
+    // The report is all on standard output before the summary follows it.
+    fflush(stdout);
+    summary.finish();
   }
 
   if (!close_stdout()) {

@@ -5,7 +5,7 @@
 
 namespace {
 
-enum class Long { in_place, check, seed, help, version };
+enum class Long { in_place, check, verbose, seed, help, version };
 
 struct LongOption {
   const char* name;
@@ -14,8 +14,8 @@ struct LongOption {
 };
 
 constexpr LongOption long_options[] = {
-    {"in-place", Long::in_place, false}, {"check", Long::check, false}, {"seed", Long::seed, true},
-    {"help", Long::help, false},         {"version", Long::version, false},
+    {"in-place", Long::in_place, false}, {"check", Long::check, false}, {"verbose", Long::verbose, false},
+    {"seed", Long::seed, true},          {"help", Long::help, false},   {"version", Long::version, false},
 };
 
 // A decimal number, its value modulo 2^32 and whether it fits in 32 bits.
@@ -91,6 +91,7 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
       switch (option->option) {
         case Long::in_place: options->in_place = true; break;
         case Long::check: options->check = true; break;
+        case Long::verbose: options->verbose = true; break;
         case Long::seed: break;
         case Long::help: options->help = true; return "";
         case Long::version: options->version = true; return "";
@@ -99,6 +100,8 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
       for (const char* p = argument + 1; *p != '\0'; ++p) {
         if (*p == 'i') {
           options->in_place = true;
+        } else if (*p == 'v') {
+          options->verbose = true;
         } else if (*p == 'h') {
           options->help = true;
           return "";
@@ -122,7 +125,7 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
   if (seed_text != nullptr) {
     if (!parse_decimal(seed_text, &options->seed, &fits) || !fits) return "invalid seed " + quoted(seed_text);
     options->seed_given = true;
-  } else if (source_date_epoch != nullptr) {
+  } else if (source_date_epoch != nullptr && *source_date_epoch != '\0') {
     // Seconds since 1970, which outgrow 32 bits in 2106: the seed is the
     // value modulo 2^32.
     if (!parse_decimal(source_date_epoch, &options->seed, &fits))

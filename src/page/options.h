@@ -11,6 +11,7 @@
 struct Options {
   bool in_place = false;
   bool check = false;
+  bool verbose = false;
   bool help = false;
   bool version = false;
   bool seed_given = false;  // by --seed or SOURCE_DATE_EPOCH
@@ -19,7 +20,8 @@ struct Options {
 };
 
 // Parses argv[1] to argv[argc - 1], with source_date_epoch the value of
-// SOURCE_DATE_EPOCH (null when it is not set).  Returns an empty string, or
+// SOURCE_DATE_EPOCH (null when it is not set; an empty value counts as not
+// set, as other tools that read it take it).  Returns an empty string, or
 // what is wrong in the words of GNU getopt ("unrecognized option '--foo'").
 // --help or --version ends the parsing: the rest of the line is not looked at.
 std::string parse_options(int argc, char* const argv[], const char* source_date_epoch, Options* options);

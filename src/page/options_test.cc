@@ -30,7 +30,7 @@ TEST(Options, FilesAndOptionsInAnyOrder) {
   struct Case {
     std::initializer_list<const char*> arguments;
     std::vector<std::string> files;
-    bool in_place, check;
+    bool in_place, check, verbose = false;
   };
   const Case cases[] = {
       {{}, {"-"}, false, false},
@@ -43,6 +43,9 @@ TEST(Options, FilesAndOptionsInAnyOrder) {
       {{"--che"}, {"-"}, false, true},
       {{"-i", "--", "-i", "--check", "--"}, {"-i", "--check", "--"}, true, false},
       {{"-ii", "x"}, {"x"}, true, false},
+      {{"-vi", "x"}, {"x"}, true, false, true},
+      {{"--check", "-v"}, {"-"}, false, true, true},
+      {{"--verb", "--check"}, {"-"}, false, true, true},
   };
   for (const Case& c : cases) {
     Parsed parsed = parse(c.arguments);
@@ -50,6 +53,7 @@ TEST(Options, FilesAndOptionsInAnyOrder) {
     EXPECT_EQ(parsed.files, c.files);
     EXPECT_EQ(parsed.options.in_place, c.in_place);
     EXPECT_EQ(parsed.options.check, c.check);
+    EXPECT_EQ(parsed.options.verbose, c.verbose);
     EXPECT_FALSE(parsed.options.seed_given);
   }
 }
@@ -112,9 +116,13 @@ TEST(Options, Seed) {
     EXPECT_TRUE(parsed.options.seed_given);
     EXPECT_EQ(parsed.options.seed, c.seed);
   }
-  for (const char* value : {"", "abc", "-5", "12s", " 12"}) {
+  for (const char* value : {"abc", "-5", "12s", " 12"}) {
     EXPECT_EQ(parse({}, value).error, std::string("invalid SOURCE_DATE_EPOCH '") + value + "'");
   }
+  // Empty is not set: a new seed on each run.
+  Parsed empty = parse({}, "");
+  EXPECT_EQ(empty.error, "");
+  EXPECT_FALSE(empty.options.seed_given);
 }
 
 }  // namespace

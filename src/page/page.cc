@@ -1,6 +1,7 @@
 #include "page.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "addresses.h"
 #include "ascii.h"
@@ -314,10 +315,16 @@ std::size_t write_check_report(const char* name, std::string_view page, const st
   return count;
 }
 
-bool is_utf16(std::string_view page) {
-  if (page.size() < 2) return false;
-  const unsigned char first = static_cast<unsigned char>(page[0]);
-  const unsigned char second = static_cast<unsigned char>(page[1]);
-  return (first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF) || (first == '<' && second == 0) ||
-         (first == 0 && second == '<');
+const char* wide_encoding(std::string_view page) {
+  using namespace std::string_view_literals;
+  // UTF-32's marks begin with UTF-16's: FF FE 00 00 is UTF-32 little-endian.
+  const std::string_view utf32[] = {"\xFF\xFE\0\0"sv, "\0\0\xFE\xFF"sv, "<\0\0\0"sv, "\0\0\0<"sv};
+  const std::string_view utf16[] = {"\xFF\xFE"sv, "\xFE\xFF"sv, "<\0"sv, "\0<"sv};
+  for (std::string_view mark : utf32) {
+    if (page.substr(0, 4) == mark) return "UTF-32";
+  }
+  for (std::string_view mark : utf16) {
+    if (page.substr(0, 2) == mark) return "UTF-16";
+  }
+  return nullptr;
 }

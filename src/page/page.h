@@ -78,8 +78,9 @@ void write_rewritten_page(std::string_view page, const std::vector<Finding>& fin
 std::size_t write_check_report(const char* name, std::string_view page, const std::vector<Finding>& findings,
                                FILE* out);
 
-// A page in UTF-16 (by its byte order mark, or an ASCII "<" paired with a
-// zero byte at its start), which veilmark-page refuses to touch.
-bool is_utf16(std::string_view page);
+// "UTF-16" or "UTF-32" for a page in either (by its byte order mark, or an
+// ASCII "<" paired with zero bytes at its start), which veilmark-page
+// refuses to touch; null for any other page.
+const char* wide_encoding(std::string_view page);
 
 #endif  // VEILMARK_PAGE_H_

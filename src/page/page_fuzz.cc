@@ -202,6 +202,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reported != exposed_count || lines != reported) {
     fail("the --check report is not one line for each exposed address", 0);
   }
-  static_cast<void>(is_utf16(page));
+  static_cast<void>(wide_encoding(page));
   return 0;
 }

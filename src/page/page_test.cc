@@ -128,14 +128,22 @@ TEST(CheckReport, RewrittenPagePassesButForUnhideablePlaces) {
   EXPECT_EQ(written(out, 1, true), "page.html:1:" + std::to_string(out.find("s@t.org") + 1) + ": s@t.org: script\n");
 }
 
-TEST(Utf16, RefusedByItsMarks) {
-  EXPECT_TRUE(is_utf16("\xff\xfe<\0h\0"sv));
-  EXPECT_TRUE(is_utf16("\xfe\xff\0<\0h"sv));
-  EXPECT_TRUE(is_utf16("<\0h\0t\0"sv));
-  EXPECT_TRUE(is_utf16("\0<\0h"sv));
-  EXPECT_FALSE(is_utf16("\xef\xbb\xbf<p>"sv));
-  EXPECT_FALSE(is_utf16("<p>\0</p>"sv));
-  EXPECT_FALSE(is_utf16(""));
+TEST(WideEncoding, RefusedByItsMarks) {
+  struct Case {
+    std::string_view page;
+    const char* encoding;
+  } cases[] = {
+      {"\xff\xfe<\0h\0"sv, "UTF-16"}, {"\xfe\xff\0<\0h"sv, "UTF-16"}, {"<\0h\0t\0"sv, "UTF-16"},
+      {"\0<\0h"sv, "UTF-16"},          {"\xff\xfe\0\0<\0\0\0"sv, "UTF-32"}, {"\0\0\xfe\xff\0\0\0<"sv, "UTF-32"},
+      {"<\0\0\0h\0\0\0"sv, "UTF-32"},  {"\0\0\0<\0\0\0h"sv, "UTF-32"},
+  };
+  for (const Case& c : cases) {
+    const char* found = wide_encoding(c.page);
+    EXPECT_STREQ(found == nullptr ? "none" : found, c.encoding);
+  }
+  for (std::string_view page : {"\xef\xbb\xbf<p>"sv, "<p>\0</p>"sv, ""sv, "<"sv, "\0"sv}) {
+    EXPECT_EQ(wide_encoding(page), nullptr);
+  }
 }
 
 }  // namespace

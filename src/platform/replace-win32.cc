@@ -1,36 +1,15 @@
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <fcntl.h>
 #include <io.h>
 
 #include "replace-stream.h"
 #include "replace.h"
+#include "text-win32.h"
 
 namespace {
 
-// The system's own words for an error, without the line end and full stop
-// that FormatMessage adds.
-std::string reason(DWORD code) {
-  char text[512];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                                MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.')) --length;
-  if (length == 0) return "error " + std::to_string(code);
-  return std::string(text, length);
-}
-
 bool fail(std::string* error, const char* step, DWORD code) {
-  *error = std::string(step) + ": " + reason(code);
+  *error = std::string(step) + ": " + system_reason(code);
   return false;
-}
-
-// The arguments come in the ANSI code page; the file system speaks UTF-16.
-std::wstring wide(const char* text) {
-  int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  std::wstring result(length > 0 ? length - 1 : 0, L'\0');
-  if (length > 1) MultiByteToWideChar(CP_ACP, 0, text, -1, result.data(), length);
-  return result;
 }
 
 // The file behind the name, with any symbolic link followed, and its

@@ -1,0 +1,52 @@
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "walk.h"
+
+std::string join_path(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + '/' + name;
+}
+
+bool is_folder(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+namespace {
+
+FolderEntry::Kind kind_of(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return FolderEntry::file;
+  if (S_ISDIR(info.st_mode)) return FolderEntry::folder;
+  if (S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0) return FolderEntry::file;
+  return S_ISREG(info.st_mode) ? FolderEntry::file : FolderEntry::other;
+}
+
+}  // namespace
+
+bool list_folder(const std::string& path, std::vector<FolderEntry>* entries, std::string* error) {
+  DIR* folder = opendir(path.c_str());
+  if (folder == nullptr) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  errno = 0;
+  while (const dirent* entry = readdir(folder)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") entries->push_back({name, kind_of(join_path(path, name))});
+    errno = 0;
+  }
+  int saved = errno;
+  closedir(folder);
+  if (saved != 0) *error = std::strerror(saved);
+  return saved == 0;
+}
+
+bool expand_operand(const char* operand, std::vector<std::string>* names, std::string*) {
+  names->push_back(operand);
+  return true;
+}
