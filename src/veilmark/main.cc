@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "codeset.h"
 #include "obfuscate.h"
 #include "output.h"
 #include "write_error.h"
@@ -11,7 +12,7 @@ int main(int argc, char* argv[]) {
   // Some runtimes leave a console's standard output unbuffered, a system
   // call per character; the fragment has no line ends to flush at anyway.
   setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
-  write_obfuscated_text(argc, argv);
+  write_obfuscated_text(argc, argv, locale_is_utf8() ? ArgumentEncoding::utf8 : ArgumentEncoding::bytes);
   if (!close_stdout()) {
     fprintf(stderr, "veilmark: write error: %s\n", write_error_reason(errno));
     return 1;

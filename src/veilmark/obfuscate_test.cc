@@ -9,12 +9,12 @@
 
 namespace {
 
-std::string obfuscate(std::vector<std::string> arguments) {
+std::string obfuscate(std::vector<std::string> arguments, ArgumentEncoding encoding = ArgumentEncoding::bytes) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   testing::internal::CaptureStdout();
-  write_obfuscated_text(static_cast<int>(arguments.size()), argv.data());
+  write_obfuscated_text(static_cast<int>(arguments.size()), argv.data(), encoding);
   return testing::internal::GetCapturedStdout();
 }
 
@@ -33,12 +33,17 @@ std::string references_in(const std::string& fragment) {
 
 TEST(ObfuscatedText, ExactOutputFromSeedOne) {
   EXPECT_EQ(obfuscate({"veilmark", "a", "b"}), "&#97;<!--lR-->&#98;<!--I-->");
+  // One comment for each reference, in either reading of the bytes.
+  EXPECT_EQ(obfuscate({"veilmark", "\xC3\xA9" "b"}), "&#195;<!--lR-->&#169;<!--I-->&#98;<!--GM-->");
+  EXPECT_EQ(obfuscate({"veilmark", "\xC3\xA9" "b"}, ArgumentEncoding::utf8), "&#233;<!--lR-->&#98;<!--I-->");
 }
 
 TEST(ObfuscatedText, NothingToEncode) {
-  EXPECT_EQ(obfuscate({}), "");
-  EXPECT_EQ(obfuscate({"veilmark"}), "");
-  EXPECT_EQ(obfuscate({"veilmark", ""}), "");
+  for (ArgumentEncoding encoding : {ArgumentEncoding::bytes, ArgumentEncoding::utf8}) {
+    EXPECT_EQ(obfuscate({}, encoding), "");
+    EXPECT_EQ(obfuscate({"veilmark"}, encoding), "");
+    EXPECT_EQ(obfuscate({"veilmark", ""}, encoding), "");
+  }
 }
 
 TEST(ObfuscatedText, ArgumentBoundariesLeaveNoTrace) {
@@ -63,6 +68,26 @@ TEST(ObfuscatedText, ArgumentBoundariesLeaveNoTrace) {
     if (std::string(c.references) == "&#97;&#98;") {
       EXPECT_EQ(fragment, joined);
     }
+  }
+}
+
+TEST(ObfuscatedText, Utf8CharactersAndStrayBytes) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* references;
+  } cases[] = {
+      {{"veilmark", "Chlo\xC3\xA9"}, "&#67;&#104;&#108;&#111;&#233;"},
+      {{"veilmark", "\xE2\x9C\x89 \xF0\x9F\x98\x80"}, "&#9993;&#32;&#128512;"},
+      // Not UTF-8: a lone byte, an overlong "/", a surrogate, a sequence cut
+      // short; each byte keeps its own reference.
+      {{"veilmark", "\xFF" "a\xC0\xAF\xED\xA0\x80\xE2\x82"}, "&#255;&#97;&#192;&#175;&#237;&#160;&#128;&#226;&#130;"},
+      // The arguments are joined first, a character's bytes too.
+      {{"veilmark", "\xC3", "", "\xA9"}, "&#233;"},
+      {{"veilmark", "\xE2\x82", "\xAC"}, "&#8364;"},
+  };
+  for (const auto& c : cases) {
+    const std::string fragment = obfuscate(c.arguments, ArgumentEncoding::utf8);
+    EXPECT_EQ(references_in(fragment), c.references) << fragment;
   }
 }
 
