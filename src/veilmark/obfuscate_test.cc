@@ -46,48 +46,40 @@ TEST(ObfuscatedText, NothingToEncode) {
   }
 }
 
-TEST(ObfuscatedText, ArgumentBoundariesLeaveNoTrace) {
+TEST(ObfuscatedText, ReferencesOfTheText) {
+  constexpr ArgumentEncoding bytes = ArgumentEncoding::bytes;
+  constexpr ArgumentEncoding utf8 = ArgumentEncoding::utf8;
   const struct {
     std::vector<std::string> arguments;
+    ArgumentEncoding encoding;
     const char* references;
   } cases[] = {
-      {{"veilmark", "ab"}, "&#97;&#98;"},
-      {{"veilmark", "a", "b"}, "&#97;&#98;"},
-      {{"veilmark", "a", "", "b"}, "&#97;&#98;"},
-      {{"veilmark", "", "a", "b", ""}, "&#97;&#98;"},
-      {{"veilmark", "a b"}, "&#97;&#32;&#98;"},
-      {{"veilmark", "a.b"}, "&#97;&#46;&#98;"},
-      {{"veilmark", "<&\">"}, "&#60;&#38;&#34;&#62;"},
-      {{"veilmark", "\xc3\xa9"}, "&#195;&#169;"},
+      {{"veilmark", "ab"}, bytes, "&#97;&#98;"},
+      {{"veilmark", "a", "b"}, bytes, "&#97;&#98;"},
+      {{"veilmark", "a", "", "b"}, bytes, "&#97;&#98;"},
+      {{"veilmark", "", "a", "b", ""}, bytes, "&#97;&#98;"},
+      {{"veilmark", "a b"}, bytes, "&#97;&#32;&#98;"},
+      {{"veilmark", "a.b"}, bytes, "&#97;&#46;&#98;"},
+      {{"veilmark", "<&\">"}, bytes, "&#60;&#38;&#34;&#62;"},
+      {{"veilmark", "\xc3\xa9"}, bytes, "&#195;&#169;"},
+      {{"veilmark", "a", "b"}, utf8, "&#97;&#98;"},
+      {{"veilmark", "Chlo\xC3\xA9"}, utf8, "&#67;&#104;&#108;&#111;&#233;"},
+      {{"veilmark", "\xE2\x9C\x89 \xF0\x9F\x98\x80"}, utf8, "&#9993;&#32;&#128512;"},
+      // Not UTF-8: a lone byte, an overlong "/", a surrogate, a sequence cut
+      // short; each byte keeps its own reference.
+      {{"veilmark", "\xFF" "a\xC0\xAF\xED\xA0\x80\xE2\x82"}, utf8, "&#255;&#97;&#192;&#175;&#237;&#160;&#128;&#226;&#130;"},
+      // The arguments are joined first, a character's bytes too.
+      {{"veilmark", "\xC3", "", "\xA9"}, utf8, "&#233;"},
+      {{"veilmark", "\xE2\x82", "\xAC"}, utf8, "&#8364;"},
   };
   const std::string joined = obfuscate({"veilmark", "ab"});
   for (const auto& c : cases) {
-    const std::string fragment = obfuscate(c.arguments);
+    const std::string fragment = obfuscate(c.arguments, c.encoding);
     EXPECT_EQ(references_in(fragment), c.references) << fragment;
     // The seed is the same for every run here, so equal text means equal output.
     if (std::string(c.references) == "&#97;&#98;") {
       EXPECT_EQ(fragment, joined);
     }
-  }
-}
-
-TEST(ObfuscatedText, Utf8CharactersAndStrayBytes) {
-  const struct {
-    std::vector<std::string> arguments;
-    const char* references;
-  } cases[] = {
-      {{"veilmark", "Chlo\xC3\xA9"}, "&#67;&#104;&#108;&#111;&#233;"},
-      {{"veilmark", "\xE2\x9C\x89 \xF0\x9F\x98\x80"}, "&#9993;&#32;&#128512;"},
-      // Not UTF-8: a lone byte, an overlong "/", a surrogate, a sequence cut
-      // short; each byte keeps its own reference.
-      {{"veilmark", "\xFF" "a\xC0\xAF\xED\xA0\x80\xE2\x82"}, "&#255;&#97;&#192;&#175;&#237;&#160;&#128;&#226;&#130;"},
-      // The arguments are joined first, a character's bytes too.
-      {{"veilmark", "\xC3", "", "\xA9"}, "&#233;"},
-      {{"veilmark", "\xE2\x82", "\xAC"}, "&#8364;"},
-  };
-  for (const auto& c : cases) {
-    const std::string fragment = obfuscate(c.arguments, ArgumentEncoding::utf8);
-    EXPECT_EQ(references_in(fragment), c.references) << fragment;
   }
 }
 
