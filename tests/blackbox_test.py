@@ -103,7 +103,8 @@ class Locale(unittest.TestCase):
         self.assertEqual(result.stdout, fragment_for_seed(1, values))
 
     def test_utf8_locales(self):
-        for variables in [{"LANG": "C.UTF-8"}, {"LC_ALL": "C.UTF-8"}, {"LC_ALL": "C.UTF-8", "LC_CTYPE": "C", "LANG": "C"},
+        for variables in [{"LANG": "C.UTF-8"}, {"LC_ALL": "C.UTF-8"},
+                          {"LC_ALL": "C.UTF-8", "LC_CTYPE": "C", "LANG": "C"},
                           {"LC_CTYPE": "C.UTF-8", "LANG": "C"}, {"LANG": "de_DE.UTF-8"}]:
             with self.subTest(**variables):
                 self.assert_seed_one_output(variables, [67, 104, 108, 111, 233])
@@ -127,8 +128,10 @@ class Locale(unittest.TestCase):
             # U+10FFFF, a sequence cut short by the next.
             ([b"\xff\x80a\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xe2\x82\xe2\x82\xac"],
              [0xFF, 0x80, 97, 0xC0, 0xAF, 0xED, 0xA0, 0x80, 0xF4, 0x90, 0x80, 0x80, 0xE2, 0x82, 0x20AC]),
-            # Joined first: a character whose bytes two arguments share.
-            ([b"\xc3", b"", b"\xa9", b"\xf0\x9f", b"\x98\x80"], [233, 0x1F600]),
+            # Each argument is text of its own: a character cut between two
+            # is its bytes.
+            ([b"\xc3", b"\xa9", b"\xf0\x9f", b"\x98\x80", "\u00e9".encode()],
+             [0xC3, 0xA9, 0xF0, 0x9F, 0x98, 0x80, 233]),
         ]
         for arguments, values in cases:
             with self.subTest(arguments=arguments):
@@ -201,27 +204,43 @@ class Seed(unittest.TestCase):
         self.assertEqual(out, fragment_for_seed(seeds[0], text))
 
 
-class Buffering(unittest.TestCase):
+def traced(calls: str, text: bytes, environment: dict) -> tuple:
+    """The program run under strace, tracing the system calls named; gives
+    the run and the lines of the trace."""
+    strace = require_program("strace")
+    with tempfile.TemporaryDirectory() as tmp:
+        trace = os.path.join(tmp, "trace")
+        # The sanitize build's leak checker gives up under a tracer.
+        environment = dict(environment, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+        result = run_captured([strace, "-o", trace, "-e", f"trace={calls}", "--", VEILMARK, text],
+                              timeout=120, env=environment)
+        if result.returncode != 0 and result.stderr.startswith((b"strace: ", strace.encode() + b": ")):
+            missing(f"strace cannot trace here: {result.stderr.decode(errors='replace').strip()}")
+        with open(trace) as lines:
+            return result, lines.readlines()
+
+
+class SystemCalls(unittest.TestCase):
     def test_one_write_per_buffer(self):
-        strace = require_program("strace")
         # Unbuffered, this is some 350,000 writes: the test still fails fast.
         text = b"x" * 20000
-        with tempfile.TemporaryDirectory() as tmp:
-            trace = os.path.join(tmp, "trace")
-            # The sanitize build's leak checker gives up under a tracer.
-            environment = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
-            result = run_captured([strace, "-o", trace, "-e", "trace=write,writev", "--", VEILMARK, text],
-                                  timeout=120, env=environment)
-            if result.returncode != 0 and result.stderr.startswith((b"strace: ", strace.encode() + b": ")):
-                missing(f"strace cannot trace here: {result.stderr.decode(errors='replace').strip()}")
-            with open(trace) as lines:
-                calls = sum(1 for line in lines if line.startswith(("write(", "writev(")))
+        result, lines = traced("write,writev", text, locale_environment(LC_ALL="C"))
+        calls = sum(1 for line in lines if line.startswith(("write(", "writev(")))
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(decode(result.stdout), text)
         # One write per 4096 bytes, the buffer glibc gives a pipe (its block
         # size; BUFSIZ is 8192), and a few to spare.
         allowed = -(-len(result.stdout) // 4096) + 4
         self.assertLessEqual(calls, allowed, f"{calls} writes for {len(result.stdout)} bytes")
+
+    def test_locale_loaded_only_for_text_beyond_ascii(self):
+        # Loading the locale costs more than the rest of a start; ASCII reads
+        # the same in every locale.
+        for text, loaded in [(b"me@example.com", False), (CHLOE, True)]:
+            with self.subTest(text=text):
+                result, lines = traced("open,openat", text, locale_environment(LC_ALL="C.UTF-8"))
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(any("/usr/lib/locale/" in line for line in lines), loaded, "".join(lines))
 
 
 def text_for_fragment_length(length: int) -> bytes:

@@ -1,6 +1,5 @@
 #include "obfuscate.h"
 
-#include <string>
 #include <string_view>
 
 #include "filler.h"
@@ -9,20 +8,28 @@
 #include "seed.h"
 #include "utf8.h"
 
+bool arguments_are_ascii(int argc, char* const argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    for (const char* p = argv[i]; *p != '\0'; ++p) {
+      if (static_cast<unsigned char>(*p) > 0x7F) return false;
+    }
+  }
+  return true;
+}
+
 void write_obfuscated_text(int argc, char* const argv[], ArgumentEncoding encoding) {
   seed_random(platform_seed());
 
-  // Joined first, so that where one argument ends leaves no trace, not even
-  // in a character whose bytes two arguments share.
-  std::string joined;
-  for (int i = 1; i < argc; ++i) joined += argv[i];
-
-  std::string_view text = joined;
-  while (!text.empty()) {
-    const Utf8Character c = encoding == ArgumentEncoding::utf8 ? decode_utf8_or_byte(text)
-                                                               : Utf8Character{static_cast<unsigned char>(text[0]), 1};
-    write_character_reference(c.code_point);
-    write_filler_comment();
-    text.remove_prefix(c.length);
+  // Each argument is text of its own, read where it stands: a character cut
+  // between two arguments is not one, and its bytes are written as bytes.
+  for (int i = 1; i < argc; ++i) {
+    for (std::string_view text = argv[i]; !text.empty();) {
+      const Utf8Character c = encoding == ArgumentEncoding::utf8
+                                  ? decode_utf8_or_byte(text)
+                                  : Utf8Character{static_cast<unsigned char>(text[0]), 1};
+      write_character_reference(c.code_point);
+      write_filler_comment();
+      text.remove_prefix(c.length);
+    }
   }
 }

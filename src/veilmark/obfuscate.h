@@ -16,6 +16,10 @@ enum class ArgumentEncoding {
   utf8,
 };
 
+// Whether every byte of argv[1] to argv[argc - 1] is ASCII, which reads the
+// same in either encoding.
+bool arguments_are_ascii(int argc, char* const argv[]);
+
 // Seeds the generator from the platform and writes the whole fragment for
 // argv[1] to argv[argc - 1], joined with nothing between them, to standard
 // output.  argv[0], the program's name, is never encoded.

@@ -67,10 +67,13 @@ TEST(ObfuscatedText, ReferencesOfTheText) {
       {{"veilmark", "\xE2\x9C\x89 \xF0\x9F\x98\x80"}, utf8, "&#9993;&#32;&#128512;"},
       // Not UTF-8: a lone byte, an overlong "/", a surrogate, a sequence cut
       // short; each byte keeps its own reference.
-      {{"veilmark", "\xFF" "a\xC0\xAF\xED\xA0\x80\xE2\x82"}, utf8, "&#255;&#97;&#192;&#175;&#237;&#160;&#128;&#226;&#130;"},
-      // The arguments are joined first, a character's bytes too.
-      {{"veilmark", "\xC3", "", "\xA9"}, utf8, "&#233;"},
-      {{"veilmark", "\xE2\x82", "\xAC"}, utf8, "&#8364;"},
+      {{"veilmark", "\xFF" "a\xC0\xAF\xED\xA0\x80\xE2\x82"},
+       utf8,
+       "&#255;&#97;&#192;&#175;&#237;&#160;&#128;&#226;&#130;"},
+      // Each argument is text of its own: a character cut between two is
+      // its bytes.
+      {{"veilmark", "\xC3", "\xA9"}, utf8, "&#195;&#169;"},
+      {{"veilmark", "\xE2\x82", "\xAC", "\xE2\x82\xAC"}, utf8, "&#226;&#130;&#172;&#8364;"},
   };
   const std::string joined = obfuscate({"veilmark", "ab"});
   for (const auto& c : cases) {
