@@ -234,8 +234,8 @@ class SystemCalls(unittest.TestCase):
         self.assertLessEqual(calls, allowed, f"{calls} writes for {len(result.stdout)} bytes")
 
     def test_locale_loaded_only_for_text_beyond_ascii(self):
-        # Loading the locale costs more than the rest of a start; ASCII reads
-        # the same in every locale.
+        # Loading the locale adds a sixth or so to the time of a start; ASCII
+        # reads the same in every locale.
         for text, loaded in [(b"me@example.com", False), (CHLOE, True)]:
             with self.subTest(text=text):
                 result, lines = traced("open,openat", text, locale_environment(LC_ALL="C.UTF-8"))

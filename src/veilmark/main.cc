@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
   // call per character; the fragment has no line ends to flush at anyway.
   setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
   // The locale is asked only where its answer matters: loading its tables
-  // costs more than the rest of a start, and ASCII, the whole of most
+  // adds a sixth or so to the time of a start, and ASCII, the whole of most
   // addresses, reads the same in every encoding.
   const bool utf8 = !arguments_are_ascii(argc, argv) && locale_is_utf8();
   write_obfuscated_text(argc, argv, utf8 ? ArgumentEncoding::utf8 : ArgumentEncoding::bytes);
