@@ -2,6 +2,7 @@
 
 import errno
 import os
+import random
 import re
 import signal
 import subprocess
@@ -11,7 +12,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fragment import close_stdout, decode, ignore_sigpipe, missing, require_program, run_captured  # noqa: E402
+from fragment import (close_stdout, decode, ignore_sigpipe, locale_environment, missing, references,  # noqa: E402
+                      require_program, run_captured)
 from model import fragment_for_seed  # noqa: E402
 
 VEILMARK = os.environ["VEILMARK"]
@@ -20,6 +22,9 @@ ALL_BYTES = bytes(range(1, 256))
 
 
 def run(*arguments: bytes, program: str = VEILMARK, **options) -> subprocess.CompletedProcess:
+    """The program in the "C" locale, which writes every byte as it is,
+    unless options give another environment."""
+    options.setdefault("env", locale_environment(LC_ALL="C"))
     return run_captured([program.encode(), *arguments], **options)
 
 
@@ -60,6 +65,100 @@ class Output(unittest.TestCase):
         second = run(b"me@example.com").stdout
         self.assertEqual(decode(first), decode(second))
         self.assertNotEqual(first, second)
+
+
+def compiled_locales(folder: str, *names: str) -> str:
+    """A folder for LOCPATH with the locales named, such as de_DE.ISO-8859-1,
+    made from the system's locale sources."""
+    localedef = require_program("localedef")
+    for name in names:
+        territory, charmap = name.split(".")
+        if not os.path.exists(f"/usr/share/i18n/locales/{territory}"):
+            missing(f"the locale sources are not installed (Debian: locales): no {territory}")
+        subprocess.run([localedef, "-i", territory, "-f", charmap, os.path.join(folder, name)],
+                       check=True, capture_output=True, timeout=120)
+    return folder
+
+
+CHLOE = "Chlo\u00e9".encode()
+
+
+class Locale(unittest.TestCase):
+    """In a locale whose character set is UTF-8, one reference for each
+    character; in any other, one for each byte, as ever."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        cls.locpath = compiled_locales(cls.folder.name, "de_DE.ISO-8859-1", "de_DE.UTF-8")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def assert_seed_one_output(self, variables: dict, values):
+        result = run(CHLOE, program=VEILMARK_SEED1, env=locale_environment(LOCPATH=self.locpath, **variables))
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        # The generator draws one comment after each reference, whichever they are.
+        self.assertEqual(result.stdout, fragment_for_seed(1, values))
+
+    def test_utf8_locales(self):
+        for variables in [{"LANG": "C.UTF-8"}, {"LC_ALL": "C.UTF-8"},
+                          {"LC_ALL": "C.UTF-8", "LC_CTYPE": "C", "LANG": "C"},
+                          {"LC_CTYPE": "C.UTF-8", "LANG": "C"}, {"LANG": "de_DE.UTF-8"}]:
+            with self.subTest(**variables):
+                self.assert_seed_one_output(variables, [67, 104, 108, 111, 233])
+
+    def test_other_locales_byte_by_byte(self):
+        for variables in [{}, {"LANG": "C"}, {"LANG": "POSIX"}, {"LANG": "de_DE.ISO-8859-1"},
+                          {"LC_ALL": "C", "LANG": "C.UTF-8"}, {"LC_CTYPE": "C", "LANG": "C.UTF-8"},
+                          # Only the character set's category counts.
+                          {"LC_MESSAGES": "C.UTF-8", "LC_COLLATE": "C.UTF-8"},
+                          # Not installed: the program runs in "C".
+                          {"LANG": "xx_XX.UTF-8"}]:
+            with self.subTest(**variables):
+                self.assert_seed_one_output(variables, CHLOE)
+
+    def test_characters_and_stray_bytes(self):
+        cases = [
+            (["Chlo\u00e9 M\u00fcller <chloe@example.org>".encode()],
+             [ord(c) for c in "Chlo\u00e9 M\u00fcller <chloe@example.org>"]),
+            (["\u2709 \U0001F600".encode()], [0x2709, 32, 0x1F600]),
+            # Not UTF-8: lone bytes, an overlong "/", a surrogate, more than
+            # U+10FFFF, a sequence cut short by the next.
+            ([b"\xff\x80a\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xe2\x82\xe2\x82\xac"],
+             [0xFF, 0x80, 97, 0xC0, 0xAF, 0xED, 0xA0, 0x80, 0xF4, 0x90, 0x80, 0x80, 0xE2, 0x82, 0x20AC]),
+            # Each argument is text of its own: a character cut between two
+            # is its bytes.
+            ([b"\xc3", b"\xa9", b"\xf0\x9f", b"\x98\x80", "\u00e9".encode()],
+             [0xC3, 0xA9, 0xF0, 0x9F, 0x98, 0x80, 233]),
+        ]
+        for arguments, values in cases:
+            with self.subTest(arguments=arguments):
+                result = run(*arguments, env=locale_environment(LC_ALL="C.UTF-8"))
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(references(result.stdout), values)
+
+    def test_as_python_decodes_utf8(self):
+        # Python's decoder, an independent one, on text made of valid and
+        # broken sequences of every length; surrogateescape gives each byte
+        # that it does not take as UTF-8 as U+DC80 to U+DCFF.
+        generator = random.Random(15)
+        pieces = [b"a", b"\xc3\xa9", b"\xe2\x82\xac", b"\xf0\x9f\x98\x80", b"\xf4\x8f\xbf\xbf", b"\xed\x9f\xbf"]
+        text = bytearray()
+        for _ in range(5000):
+            piece = generator.choice(pieces + [bytes([generator.randrange(1, 256)])])
+            if generator.random() < 0.3:
+                cut = generator.randrange(len(piece) + 1)
+                piece = piece[:cut] + bytes([generator.randrange(0x80, 0x100)]) + piece[cut + 1:]
+            text += piece
+        expected = [ord(c) - 0xDC00 if 0xDC80 <= ord(c) <= 0xDCFF else ord(c)
+                    for c in bytes(text).decode("utf-8", "surrogateescape")]
+        self.assertGreater(sum(value > 0x7F for value in expected), 1000)
+        self.assertGreater(sum(value > 0xFF for value in expected), 1000)
+        result = run(bytes(text), env=locale_environment(LC_ALL="C.UTF-8"))
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(references(result.stdout), expected)
 
 
 def image_base(pid: int, executable: str) -> int:
@@ -105,27 +204,43 @@ class Seed(unittest.TestCase):
         self.assertEqual(out, fragment_for_seed(seeds[0], text))
 
 
-class Buffering(unittest.TestCase):
+def traced(calls: str, text: bytes, environment: dict) -> tuple:
+    """The program run under strace, tracing the system calls named; gives
+    the run and the lines of the trace."""
+    strace = require_program("strace")
+    with tempfile.TemporaryDirectory() as tmp:
+        trace = os.path.join(tmp, "trace")
+        # The sanitize build's leak checker gives up under a tracer.
+        environment = dict(environment, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+        result = run_captured([strace, "-o", trace, "-e", f"trace={calls}", "--", VEILMARK, text],
+                              timeout=120, env=environment)
+        if result.returncode != 0 and result.stderr.startswith((b"strace: ", strace.encode() + b": ")):
+            missing(f"strace cannot trace here: {result.stderr.decode(errors='replace').strip()}")
+        with open(trace) as lines:
+            return result, lines.readlines()
+
+
+class SystemCalls(unittest.TestCase):
     def test_one_write_per_buffer(self):
-        strace = require_program("strace")
         # Unbuffered, this is some 350,000 writes: the test still fails fast.
         text = b"x" * 20000
-        with tempfile.TemporaryDirectory() as tmp:
-            trace = os.path.join(tmp, "trace")
-            # The sanitize build's leak checker gives up under a tracer.
-            environment = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
-            result = run_captured([strace, "-o", trace, "-e", "trace=write,writev", "--", VEILMARK, text],
-                                  timeout=120, env=environment)
-            if result.returncode != 0 and result.stderr.startswith((b"strace: ", strace.encode() + b": ")):
-                missing(f"strace cannot trace here: {result.stderr.decode(errors='replace').strip()}")
-            with open(trace) as lines:
-                calls = sum(1 for line in lines if line.startswith(("write(", "writev(")))
+        result, lines = traced("write,writev", text, locale_environment(LC_ALL="C"))
+        calls = sum(1 for line in lines if line.startswith(("write(", "writev(")))
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(decode(result.stdout), text)
         # One write per 4096 bytes, the buffer glibc gives a pipe (its block
         # size; BUFSIZ is 8192), and a few to spare.
         allowed = -(-len(result.stdout) // 4096) + 4
         self.assertLessEqual(calls, allowed, f"{calls} writes for {len(result.stdout)} bytes")
+
+    def test_locale_loaded_only_for_text_beyond_ascii(self):
+        # Loading the locale adds a sixth or so to the time of a start; ASCII
+        # reads the same in every locale.
+        for text, loaded in [(b"me@example.com", False), (CHLOE, True)]:
+            with self.subTest(text=text):
+                result, lines = traced("open,openat", text, locale_environment(LC_ALL="C.UTF-8"))
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(any("/usr/lib/locale/" in line for line in lines), loaded, "".join(lines))
 
 
 def text_for_fragment_length(length: int) -> bytes:

@@ -5,6 +5,11 @@ import html
 import json
 import os
 import subprocess
+import sys
+from typing import NamedTuple
+
+sys.path.insert(0, os.path.dirname(__file__))
+from fragment import locale_environment  # noqa: E402
 
 VEILMARK = os.environ["VEILMARK"]
 
@@ -23,12 +28,27 @@ def as_html_reads_it(text: bytes) -> str:
     return "".join(chr(C1_REPLACEMENTS.get(byte, byte)) for byte in text)
 
 
+class Case(NamedTuple):
+    text: bytes
+    # Whether veilmark runs in a UTF-8 locale (C.UTF-8), which writes a
+    # reference for each character; else in "C", a reference for each byte.
+    utf8: bool = False
+
+
 CASES = {
-    "every byte": bytes(range(1, 256)),
-    "HTML-significant characters and spaces": b"<b>&amp; \"quoted\" 'single'</b>  --> <!-- x",
-    "an e-mail address": b"jane.doe+news@example.com",
-    "a long argument": bytes(b % 94 + 33 for b in range(60000)),
+    "every byte": Case(bytes(range(1, 256))),
+    "HTML-significant characters and spaces": Case(b"<b>&amp; \"quoted\" 'single'</b>  --> <!-- x"),
+    "an e-mail address": Case(b"jane.doe+news@example.com"),
+    "a long argument": Case(bytes(b % 94 + 33 for b in range(60000))),
+    "a name beyond ASCII, in a UTF-8 locale": Case("Chlo\u00e9 M\u00fcller <chloe@example.org>".encode(), utf8=True),
+    "characters of three and four bytes, in a UTF-8 locale": Case("\u2709 \u20ac \U0001F600".encode(), utf8=True),
 }
+
+
+def shown_text(case: Case) -> str:
+    """What a browser must show for a case: the characters of its UTF-8
+    text, or a character for each byte."""
+    return case.text.decode("utf-8") if case.utf8 else as_html_reads_it(case.text)
 
 # Every paragraph's text as code points, so that no serialisation on the way
 # back can change it.
@@ -36,8 +56,10 @@ READ_PARAGRAPHS = ("JSON.stringify(Array.from(document.querySelectorAll('p'),"
                    " p => Array.from(p.textContent, c => c.codePointAt(0))))")
 
 
-def fragment_of(text: bytes) -> str:
-    return subprocess.run([VEILMARK.encode(), text], capture_output=True, check=True).stdout.decode("ascii")
+def fragment_of(case: Case) -> str:
+    environment = locale_environment(LC_ALL="C.UTF-8" if case.utf8 else "C")
+    return subprocess.run([VEILMARK.encode(), case.text], capture_output=True, check=True,
+                          env=environment).stdout.decode("ascii")
 
 
 def page(paragraphs, after: str = "") -> str:
@@ -61,11 +83,11 @@ class ShowsExactlyTheText:
 
     def test_page_shows_exactly_the_text(self):
         # Last, the address as a page holds it without veilmark.
-        address = CASES["an e-mail address"].decode("ascii")
-        paragraphs = [fragment_of(text) for text in CASES.values()] + [html.escape(address)]
+        address = CASES["an e-mail address"].text.decode("ascii")
+        paragraphs = [fragment_of(case) for case in CASES.values()] + [html.escape(address)]
         *shown, plain = shown_texts(self.read_back(page(paragraphs, self.after)))
         self.assertEqual(plain, address)
         self.assertEqual(len(shown), len(CASES))
-        for (name, text), paragraph in zip(CASES.items(), shown):
+        for (name, case), paragraph in zip(CASES.items(), shown):
             with self.subTest(name):
-                self.assertEqual(paragraph, as_html_reads_it(text))
+                self.assertEqual(paragraph, shown_text(case))

@@ -30,7 +30,12 @@ PHRASES = {
 SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "EXAMPLES", "SEE ALSO"]
 
 
+# The special characters that the pages name, as a UTF-8 terminal shows them.
+GLYPHS = {"'e": "\u00e9", "~A": "\u00c3", "co": "\u00a9"}
+
+
 def unescape(roff: str) -> str:
+    roff = re.sub(r"\\\((..)", lambda glyph: GLYPHS[glyph.group(1)], roff)
     return re.sub(r"\\f[BIRP]|\\&", "", roff).replace("\\-", "-").replace("\\ ", " ").replace("\\e", "\\")
 
 

@@ -8,23 +8,42 @@ import signal
 import subprocess
 import unittest
 
-PAIR = re.compile(rb"&#([1-9][0-9]{0,2});<!--([1-8B-Yb-y]{1,8})-->")
+# A reference (a byte's value or a code point, U+10FFFF at most) and its
+# filler comment.
+PAIR = re.compile(rb"&#([1-9][0-9]{0,6});<!--([1-8B-Yb-y]{1,8})-->")
 
 
-def decode(fragment: bytes) -> bytes:
-    """The bytes that a fragment encodes; fails on anything off-grammar."""
-    decoded = bytearray()
+def references(fragment: bytes) -> list:
+    """The values that a fragment's references hold, in order; fails on
+    anything off-grammar."""
+    values = []
     pos = 0
     while pos < len(fragment):
         match = PAIR.match(fragment, pos)
         if match is None:
             raise AssertionError(f"off-grammar output at byte {pos}: {fragment[pos:pos + 40]!r}")
-        value = int(match.group(1))
-        if value > 255:
-            raise AssertionError(f"reference above 255: {match.group(0)!r}")
-        decoded.append(value)
+        values.append(int(match.group(1)))
         pos = match.end()
-    return bytes(decoded)
+    return values
+
+
+def decode(fragment: bytes) -> bytes:
+    """The bytes that a fragment written byte by byte encodes; fails on
+    anything off-grammar."""
+    values = references(fragment)
+    above = [value for value in values if value > 255]
+    if above:
+        raise AssertionError(f"reference above 255: &#{above[0]};")
+    return bytes(values)
+
+
+def locale_environment(**variables: str) -> dict:
+    """This process's environment with the locale that variables give (such
+    as LC_ALL="C.UTF-8") in place of the caller's: none of its LANG and LC_*."""
+    environment = {name: value for name, value in os.environ.items()
+                   if name != "LANG" and not name.startswith("LC_")}
+    environment.update(variables)
+    return environment
 
 
 def run_captured(command: list, timeout: int = 30, **options) -> subprocess.CompletedProcess:

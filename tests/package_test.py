@@ -33,7 +33,9 @@ def assert_manual_page(test: unittest.TestCase, path: str) -> None:
     with gzip.open(path) as page:
         rendered = subprocess.run([groff, "-man", "-ww", "-Tutf8"], input=page.read(), capture_output=True, check=True)
     test.assertEqual(rendered.stderr, b"", "groff warnings")
-    text = re.sub(rb".\x08", b"", rendered.stdout).decode()
+    # Bold is each character, a backspace and the character again; a
+    # character, not a byte, since a letter beyond ASCII takes several.
+    text = re.sub(r".\x08", "", rendered.stdout.decode())
     for section in ["NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "EXAMPLES", "NOTES"]:
         test.assertRegex(text, rf"(?m)^{section}$")
     test.assertIn(f"veilmark {VERSION}", text)

@@ -10,13 +10,15 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from browser_cases import CASES, fragment_of, page  # noqa: E402
+from browser_cases import CASES, fragment_of, page, shown_text  # noqa: E402
 from fragment import require_program  # noqa: E402
 from page_file import page_in_folder  # noqa: E402
 
-# Text browsers show ASCII; what they make of control bytes and of the
-# windows-1252 range is their own affair.
-SHOWN_CASES = ["an e-mail address", "HTML-significant characters and spaces"]
+# Text browsers show ASCII, and in a UTF-8 dump the characters beyond it;
+# what they make of control bytes and of the windows-1252 range is their own
+# affair.
+SHOWN_CASES = ["an e-mail address", "HTML-significant characters and spaces",
+               "a name beyond ASCII, in a UTF-8 locale", "characters of three and four bytes, in a UTF-8 locale"]
 
 # Each one's options for a dump wide enough that no case wraps, in UTF-8 and
 # without its user's files (the home folder is an empty one); the indent it
@@ -42,7 +44,7 @@ def dump(program: str, options: list, source: str) -> str:
 
 class TextBrowsers(unittest.TestCase):
     def test_dump_shows_the_text(self):
-        texts = [CASES[name].decode("ascii") for name in SHOWN_CASES]
+        texts = [shown_text(CASES[name]) for name in SHOWN_CASES]
         folded = [re.sub(" +", " ", text) for text in texts]
         pages = {"veilmark": page([fragment_of(CASES[name]) for name in SHOWN_CASES]),
                  "plain": page([html.escape(text) for text in texts])}

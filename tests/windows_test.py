@@ -35,6 +35,9 @@ class Output(unittest.TestCase):
             ([b"me@example.com"], b"me@example.com"),
             ([b"<a href=\"x\">&amp;</a> 'q'"], b"<a href=\"x\">&amp;</a> 'q'"),
             (["caf\u00e9".encode()], b"caf\xe9"),  # one byte in windows-1252
+            # Two bytes in windows-1252 that are also é in UTF-8: the Windows
+            # program writes bytes, whatever the locale Wine runs in.
+            (["\u00c3\u00a9".encode()], b"\xc3\xa9"),
             ([b"a", b"", b"b"], b"ab"),
             ([], b""),
         ]

@@ -2,19 +2,24 @@
 
 #include "output.h"
 
-std::size_t format_character_reference(unsigned char byte, char buffer[max_reference_length]) {
+std::size_t format_character_reference(char32_t value, char buffer[max_reference_length]) {
+  // The digits come out last first; seven at most, for 1114111.
+  char digits[7];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0 && count < sizeof digits);
   std::size_t length = 0;
   buffer[length++] = '&';
   buffer[length++] = '#';
-  if (byte >= 100) buffer[length++] = static_cast<char>('0' + byte / 100);
-  if (byte >= 10) buffer[length++] = static_cast<char>('0' + byte / 10 % 10);
-  buffer[length++] = static_cast<char>('0' + byte % 10);
+  while (count != 0) buffer[length++] = digits[--count];
   buffer[length++] = ';';
   return length;
 }
 
-void write_character_reference(unsigned char byte, FILE* out) {
+void write_character_reference(char32_t value, FILE* out) {
   char reference[max_reference_length];
-  const std::size_t length = format_character_reference(byte, reference);
+  const std::size_t length = format_character_reference(value, reference);
   for (std::size_t i = 0; i < length; ++i) put_byte(reference[i], out);
 }

@@ -1,0 +1,35 @@
+// UTF-8 read one character at a time, with every byte that is not part of a
+// valid sequence left to the caller, so that text that is mostly UTF-8 can
+// be written character by character and its stray bytes byte by byte.
+#ifndef VEILMARK_UTF8_H_
+#define VEILMARK_UTF8_H_
+
+#include <cstddef>
+#include <string_view>
+
+// The character at the start of some text.
+struct Utf8Character {
+  char32_t code_point;
+  // The bytes it takes, 1 to 4; 0 when the text is empty or does not start
+  // with a valid UTF-8 sequence.
+  std::size_t length;
+};
+
+// Decodes the character that text starts with.  Valid is what the Encoding
+// standard's UTF-8 decoder takes without error: no overlong form, no
+// surrogate (U+D800 to U+DFFF), nothing above U+10FFFF, and no sequence cut
+// short by the end of the text or by a byte that cannot continue it.
+//
+// Where the text does not start with a valid sequence, the caller takes its
+// first byte alone and decodes again after it.  That way each byte of a
+// maximal invalid subpart is taken alone, and the byte that ends one is read
+// again as a start: "\xE2\x82" then "\xE2\x82\xAC" is 0xE2, 0x82 and U+20AC.
+Utf8Character decode_utf8(std::string_view text);
+
+// The same for text that is not empty, with the first byte alone as the
+// character (its value as the code point, length 1) where no valid
+// sequence starts: taken from the start again and again, it reads the
+// whole text.
+Utf8Character decode_utf8_or_byte(std::string_view text);
+
+#endif  // VEILMARK_UTF8_H_
