@@ -30,6 +30,8 @@ static const char usage_text[] =
     "                    is not written at all\n"
     "      --check     change nothing: list each exposed address as\n"
     "                    FILE:LINE:COLUMN: ADDRESS: PLACE\n"
+    "      --references-only  hide text with character references alone, no\n"
+    "                    filler comment, for pages that a framework hydrates\n"
     "      --seed=N    draw the filler comments from the seed N (0 to 4294967295)\n"
     "                    instead of SOURCE_DATE_EPOCH or, without it, a new seed\n"
     "                    on each run\n"
@@ -74,7 +76,8 @@ static int process(const char* name, const Options& options, std::uint32_t seed)
     warn(name, "UTF-16 page, left as it is");
     return 2;
   }
-  std::vector<Finding> findings = find_page_addresses(page);
+  const TextForm form = options.references_only ? TextForm::references_only : TextForm::filler_after_at_sign;
+  std::vector<Finding> findings = find_page_addresses(page, form);
   if (options.check) return write_check_report(name, page, findings, stdout) > 0 ? 1 : 0;
 
   auto write = [&](FILE* out) {

@@ -5,7 +5,7 @@
 
 namespace {
 
-enum class Long { in_place, check, seed, help, version };
+enum class Long { in_place, check, references_only, seed, help, version };
 
 struct LongOption {
   const char* name;
@@ -14,7 +14,8 @@ struct LongOption {
 };
 
 constexpr LongOption long_options[] = {
-    {"in-place", Long::in_place, false}, {"check", Long::check, false}, {"seed", Long::seed, true},
+    {"in-place", Long::in_place, false}, {"check", Long::check, false},
+    {"references-only", Long::references_only, false}, {"seed", Long::seed, true},
     {"help", Long::help, false},         {"version", Long::version, false},
 };
 
@@ -91,6 +92,7 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
       switch (option->option) {
         case Long::in_place: options->in_place = true; break;
         case Long::check: options->check = true; break;
+        case Long::references_only: options->references_only = true; break;
         case Long::seed: break;
         case Long::help: options->help = true; return "";
         case Long::version: options->version = true; return "";

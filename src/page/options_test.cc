@@ -30,19 +30,22 @@ TEST(Options, FilesAndOptionsInAnyOrder) {
   struct Case {
     std::initializer_list<const char*> arguments;
     std::vector<std::string> files;
-    bool in_place, check;
+    bool in_place, check, references_only;
   };
   const Case cases[] = {
-      {{}, {"-"}, false, false},
-      {{"-"}, {"-"}, false, false},
-      {{"a.html", "-", "b.html"}, {"a.html", "-", "b.html"}, false, false},
-      {{"a.html", "-i", "b.html"}, {"a.html", "b.html"}, true, false},
-      {{"--in-place", "a.html"}, {"a.html"}, true, false},
-      {{"--in", "a.html"}, {"a.html"}, true, false},
-      {{"--check", "a.html"}, {"a.html"}, false, true},
-      {{"--che"}, {"-"}, false, true},
-      {{"-i", "--", "-i", "--check", "--"}, {"-i", "--check", "--"}, true, false},
-      {{"-ii", "x"}, {"x"}, true, false},
+      {{}, {"-"}, false, false, false},
+      {{"-"}, {"-"}, false, false, false},
+      {{"a.html", "-", "b.html"}, {"a.html", "-", "b.html"}, false, false, false},
+      {{"a.html", "-i", "b.html"}, {"a.html", "b.html"}, true, false, false},
+      {{"--in-place", "a.html"}, {"a.html"}, true, false, false},
+      {{"--in", "a.html"}, {"a.html"}, true, false, false},
+      {{"--check", "a.html"}, {"a.html"}, false, true, false},
+      {{"--che"}, {"-"}, false, true, false},
+      {{"-i", "--", "-i", "--check", "--"}, {"-i", "--check", "--"}, true, false, false},
+      {{"-ii", "x"}, {"x"}, true, false, false},
+      {{"--references-only", "a.html"}, {"a.html"}, false, false, true},
+      {{"-i", "--ref", "a.html"}, {"a.html"}, true, false, true},
+      {{"--check", "--references-only"}, {"-"}, false, true, true},
   };
   for (const Case& c : cases) {
     Parsed parsed = parse(c.arguments);
@@ -50,6 +53,7 @@ TEST(Options, FilesAndOptionsInAnyOrder) {
     EXPECT_EQ(parsed.files, c.files);
     EXPECT_EQ(parsed.options.in_place, c.in_place);
     EXPECT_EQ(parsed.options.check, c.check);
+    EXPECT_EQ(parsed.options.references_only, c.references_only);
     EXPECT_FALSE(parsed.options.seed_given);
   }
 }
