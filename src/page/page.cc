@@ -218,18 +218,24 @@ void find_in_hideable_piece(std::string_view page, const Piece& piece, const Mat
       if (!text) continue;
       const std::size_t gap_begin = index(from - piece.begin);
       const std::size_t gap_end = index(to - piece.begin);
-      std::size_t node_begin = 0;
+      std::size_t node_begin = gap_begin;
       std::size_t node_end = decoded.text.size();
-      if (i > first) node_begin = decoded.text.rfind('@', index(findings[i - 1].end - piece.begin) - 1) + 1;
+      if (i > first && !findings[i - 1].filler_at_end) {
+        node_begin = decoded.text.rfind('@', index(findings[i - 1].end - piece.begin) - 1) + 1;
+      }
       if (i < count) node_end = decoded.text.find('@', index(findings[i].begin - piece.begin)) + 1;
       const std::string_view node = std::string_view(decoded.text).substr(node_begin, node_end - node_begin);
-      // Of an address there, the part in the gap holds its "@": the node
-      // has none before the gap, and the only one after it ends the node.
+      // An address there holds an "@" of the gap: the node has none before
+      // the gap, and the only one after it ends the node.
       for (const Match& match : find_addresses(node)) {
-        const std::size_t begin = std::max(node_begin + match.begin, gap_begin);
+        const std::size_t begin = node_begin + match.begin;
         const std::size_t end = std::min(node_begin + match.end, gap_end);
-        if (begin >= end) continue;
-        added = add(begin, end, decoded.text.substr(begin, end - begin), false) || added;
+        if (begin < gap_begin) {
+          findings[i - 1].filler_at_end = true;
+          added = true;
+          break;
+        }
+        if (begin < end) added = add(begin, end, decoded.text.substr(begin, end - begin), false) || added;
       }
     }
     std::sort(findings.begin() + static_cast<std::ptrdiff_t>(first), findings.end(), by_begin);
@@ -281,6 +287,7 @@ void write_rewritten_page(std::string_view page, const std::vector<Finding>& fin
             if (c == '@') write_filler_comment(out);
           },
           copy);
+      if (finding.filler_at_end) write_filler_comment(out);
     } else {
       for_each_replacement(
           span, is_in_attribute(finding.place), [out](unsigned char c) { write_character_reference(c, out); },

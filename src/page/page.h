@@ -46,6 +46,13 @@ struct Finding {
   bool plain;              // the bytes are the address itself, as a regular
                            // expression over the source finds it
   bool changed;            // the rewrite replaces those bytes with others
+  // In text: a filler comment follows its last character as well as its
+  // "@", because a second run would read its domain and what follows as
+  // another address.  In "jane.doe@example.orgjane@example.org" the first
+  // address is "jane.doe@example.orgjane", and "@example.org" is none; but
+  // between the comment after the first "@" and the next markup stands
+  // "example.orgjane@example.org".
+  bool filler_at_end = false;
 };
 
 // How the rewrite hides an address in ordinary text.

@@ -161,9 +161,11 @@ void check_rewrite(std::string_view page, const std::vector<Finding>& findings, 
         out += length;
         // Elsewhere a comment is not a comment, and the rewrite adds none.
         if (f.place != Place::text) continue;
-        // There one follows each "@", and nothing else.
+        // There one follows each "@", and the last character where the
+        // finding says so, and nothing else.
         std::size_t filler = filler_length(rewrite.substr(out));
-        if ((filler != 0) != (decoded.text[k] == '@')) fail("a filler comment missing or out of place", out);
+        const bool wanted = decoded.text[k] == '@' || (k + 1 == decoded.text.size() && f.filler_at_end);
+        if ((filler != 0) != wanted) fail("a filler comment missing or out of place", out);
         out += filler;
       }
     }

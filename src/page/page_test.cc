@@ -94,8 +94,14 @@ TEST(Rewrite, TextGetsOneFillerAfterTheAtSign) {
       // table would keep where its foster parent took the rest.
       {"<table>a@b.co \n<tr>", "<table>&#97;&#64;<!---->&#98;&#46;&#99;&#111; \n<tr>"},
       {"<table> \na@b.co</table>", "<table> \n&#97;&#64;<!---->&#98;&#46;&#99;&#111;</table>"},
-      // "b.co@d.ef" is what a second run would read between the comments.
-      {"a@b.co@d.ef", "&#97;&#64;<!---->&#98;&#46;&#99;&#111;&#64;<!---->&#100;&#46;&#101;&#102;"},
+      // A second run would read "b.co@d.ef" after the first comment, and
+      // "example.orgjane@example.org": the last character gets one too.
+      {"a@b.co@d.ef", "&#97;&#64;<!---->&#98;&#46;&#99;&#111;<!---->@d.ef"},
+      {"jane.doe@example.orgjane@example.org",
+       "&#106;&#97;&#110;&#101;&#46;&#100;&#111;&#101;&#64;<!---->&#101;&#120;&#97;&#109;&#112;&#108;&#101;&#46;&#111;"
+       "&#114;&#103;&#106;&#97;&#110;&#101;<!---->@example.org"},
+      // Only what a second run reads counts: "b.co and x@y.org" holds x@y.org.
+      {"a@b.co and x@y.org", "&#97;&#64;<!---->&#98;&#46;&#99;&#111; and &#120;&#64;<!---->&#121;&#46;&#111;&#114;&#103;"},
   };
   for (const auto& c : cases) EXPECT_EQ(fillers_marked(rewritten(c.page)), c.written) << c.page;
   // The same generator and comments as veilmark's seed 1 for "ab".
@@ -137,6 +143,7 @@ TEST(Rewrite, SecondRunChangesNothing) {
                                 "a@b&#64;c@d.ef&#46;g&#64;h.org"sv,
                                 // Between the comments a second run reads "b.co.x@".
                                 "a@b.co.x@y.org"sv, "a@b.co@d.ef@g.hi"sv, "&#64x@y.org z@w.org"sv,
+                                "jane.doe@example.orgjane@example.org"sv,
                                 // The old form, a comment after every character.
                                 "&#97;<!--lR-->&#64;<!--I-->&#98;<!--C-->&#46;<!--x-->&#99;<!--f-->&#111;"sv}) {
     const std::string once = rewritten(page);
