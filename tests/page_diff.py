@@ -65,13 +65,13 @@ def decode_text(hidden: bytes) -> bytes:
     return bytes(decoded)
 
 
-def rewrite_all(pages: list, seed: int = 20260101) -> list:
-    """Every page rewritten, by one run of veilmark-page --in-place for each
-    few hundred pages."""
+def rewrite_all(pages: list, seed: int = 20260101, options: tuple = ()) -> list:
+    """Every page rewritten, by one run of veilmark-page --in-place, with
+    the options given, for each few hundred pages."""
     with tempfile.TemporaryDirectory() as folder:
         paths = write_pages(folder, pages)
         for chunk in in_chunks(paths):
-            result = subprocess.run([program(), "--in-place", "--seed", str(seed), *chunk],
+            result = subprocess.run([program(), "--in-place", "--seed", str(seed), *options, *chunk],
                                     capture_output=True,
                                     timeout=300, env=ENVIRONMENT)
             if result.returncode != 0:
