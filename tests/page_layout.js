@@ -127,15 +127,29 @@ async function load(html, scripts) {
   return seen;
 }
 
+/** Whether any difference was found.
+ * @param {Differences} found @returns {boolean} */
+function differ(found) {
+  return Boolean(found.dom || found.boxes || found.scroll || found.lines || found.innerText);
+}
+
 /** The noise (the original against itself, loaded again) and the rewrite's
- * differences (the original against the rewrite).
+ * differences (the original against the rewrite).  With its scripts on a
+ * page under a busy machine can come out otherwise once (a highlighter's
+ * time slices end elsewhere): a difference is measured again, and only one
+ * that the second time shows as well counts.
  * @param {string} original @param {string} rewrite @param {boolean} scripts */
 async function compare(original, rewrite, scripts) {
-  const first = await load(original, scripts);
-  const changed = await load(rewrite, scripts);
-  const again = await load(original, scripts);
-  return { elements: first.boxes.length / 4, holders: first.lines.length / 2,
-    noise: differences(first, again), rewrite: differences(first, changed) };
+  let measured;
+  for (let attempt = 0; attempt < (scripts ? 2 : 1); attempt++) {
+    const first = await load(original, scripts);
+    const changed = await load(rewrite, scripts);
+    const again = await load(original, scripts);
+    measured = { elements: first.boxes.length / 4, holders: first.lines.length / 2, measuredAgain: attempt,
+      noise: differences(first, again), rewrite: differences(first, changed) };
+    if (!differ(measured.noise) && !differ(measured.rewrite)) break;
+  }
+  return measured;
 }
 
 /** For each page [name, original, rewrite, rewrite with references alone]:

@@ -4,7 +4,7 @@ border box within 0.5 px, the same scroll width and height, the same number
 of lines for each element that holds an address, the same innerText.
 Chromium measures the fixtures and a few hundred manual pages with
 addresses planted in text, table cells, narrow cells, headings, links and
-math; Firefox ESR the fixtures.
+math; Firefox ESR the fixtures and a few of those pages.
 
 Two loads of the same original are measured against each other first: the
 noise, 0 for every page in both browsers, as the test asserts.  The rewrite
@@ -34,7 +34,7 @@ BLOCK = (b"<table style=\"width: 1px\"><tr><td>j_smith-4@mail.example.co.uk</td>
          b"<table><tr><td style=\"width: 40px\">Mail jane.doe@example.org, j_smith-4@mail.example.co.uk</td>"
          b"<td>y</td></tr></table>"
          b"<p><math><mi>jane.doe@example.org</mi></math> <math><mtext>j_smith-4@mail.example.co.uk</mtext>"
-         b"</math></p>")
+         b"</math> <math><mi><span>jane.doe@example.org</span></mi></math></p>")
 
 # What is planted where, at most so many times a page.
 PLANTED = [
@@ -81,21 +81,23 @@ def measured_in_firefox(pages: list) -> list:
     return json.loads(evaluate(harness(pages), "globalThis.measured", timeout=600))
 
 
-def corpus(with_manuals: bool) -> list:
-    """[(name, original, rewrite, rewrite with references alone)], each page
-    with its base."""
+def corpus(per_manual: int) -> list:
+    """[(name, original, rewrite, rewrite with references alone)] for the
+    fixtures and so many pages of each manual, each page with its base."""
     named = [(name, os.path.join(page_corpus.PAGES, name), page) for name, page in page_corpus.fixtures().items()]
-    if with_manuals:
-        for path in page_corpus.manual_files(MANUAL_PAGES):
-            named.append((path, path, planted(page_diff.read(path))))
+    for path in page_corpus.manual_files(per_manual) + [QUICK_REFERENCE]:
+        named.append((path, path, planted(page_diff.read(path))))
     originals = [with_base(page, path) for _, path, page in named]
     rewrites = page_diff.rewrite_all(originals)
     references_only = page_diff.rewrite_all(originals, options=("--references-only",))
     return [(name, *versions) for (name, _, _), *versions in zip(named, originals, rewrites, references_only)]
 
 
-# Pages from each manual.
+# Pages from each manual: in Chromium, in Firefox.
 MANUAL_PAGES = 120
+FIREFOX_MANUAL_PAGES = 5
+# Its table's column grew by 43 px when a comment followed every character.
+QUICK_REFERENCE = os.path.join(page_corpus.MANUALS["apache"], "en", "mod", "quickreference.html")
 KINDS = ("dom", "boxes", "scroll", "lines", "innerText")
 FORMS = {"filler": "a comment after the @, scripts off", "referencesOnly": "--references-only, scripts on"}
 
@@ -110,7 +112,8 @@ def summary(browser: str, results: list) -> str:
                          f"{sum(r[form]['elements'] for r in results)} elements, "
                          f"{sum(r[form]['holders'] for r in results)} holding an address; differences: "
                          + ", ".join(f"{name} {count}" for name, count in totals.items())
-                         + f"; largest box difference {largest:.3f} px")
+                         + f"; largest box difference {largest:.3f} px; measured again: "
+                         + str(sum(r[form]["measuredAgain"] for r in results)))
     return "\n".join(lines)
 
 
@@ -132,7 +135,7 @@ class Layout(unittest.TestCase):
                         self.assertLessEqual(measured[kind]["largest"], 0.5, kind)
 
     def test_chromium(self):
-        pages = corpus(with_manuals=True)
+        pages = corpus(MANUAL_PAGES)
         results = []
         # A few sessions of Chromium, each over some ninety pages.
         for start in range(0, len(pages), 90):
@@ -140,7 +143,7 @@ class Layout(unittest.TestCase):
         self.assert_no_differences("Chromium", results, pages)
 
     def test_firefox(self):
-        pages = corpus(with_manuals=False)
+        pages = corpus(FIREFOX_MANUAL_PAGES)
         self.assert_no_differences("Firefox", measured_in_firefox(pages), pages)
 
 
