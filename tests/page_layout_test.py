@@ -7,8 +7,13 @@ addresses planted in text, table cells, narrow cells, headings, links and
 math; Firefox ESR the fixtures and a few of those pages.
 
 Two loads of the same original are measured against each other first: the
-noise, 0 for every page in both browsers, as the test asserts.  The rewrite
-is held to the same: 0 differences."""
+noise, 0 for every page in both browsers (the largest box difference 0.000
+px), as the test asserts.  The rewrite is held to the same: 0 differences,
+every box within 0.5 px.  The default form is measured with the pages'
+scripts off, since a highlighter that walks text nodes sees its comment;
+--references-only with them on.  Measured on Chromium 156 and Firefox ESR
+153 (README, "Layout"): the rewrite moves no box by more than 0.047 px,
+where a comment after every character moved 48,619 boxes, by up to 395 px."""
 
 import html
 import json
