@@ -23,38 +23,37 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
+import chromium  # noqa: E402
+import firefox  # noqa: E402
 import page_corpus  # noqa: E402
 import page_diff  # noqa: E402
-import chromium  # noqa: E402
 
 HARNESS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page_layout.js")
 
-# The address whose min-content width grew when a comment followed every
-# character, and an ordinary one.
-ADDRESSES = (b"j_smith-4@mail.example.co.uk", b"jane.doe@example.org")
-
-# Planted before the end of the body: a narrow cell, a cell in a narrow
-# table, and math.
+# Planted before the end of the body: a narrow table, a narrow cell, and
+# math, HTML inside <mi> included.  j_smith-4@mail.example.co.uk is the
+# address whose min-content width grew when a comment followed every
+# character (the break after "-" was lost).
 BLOCK = (b"<table style=\"width: 1px\"><tr><td>j_smith-4@mail.example.co.uk</td><td>x</td></tr></table>"
          b"<table><tr><td style=\"width: 40px\">Mail jane.doe@example.org, j_smith-4@mail.example.co.uk</td>"
          b"<td>y</td></tr></table>"
          b"<p><math><mi>jane.doe@example.org</mi></math> <math><mtext>j_smith-4@mail.example.co.uk</mtext>"
          b"</math> <math><mi><span>jane.doe@example.org</span></mi></math></p>")
 
-# What is planted where, at most so many times a page.
+# What is planted after what, at most so many times a page.
 PLANTED = [
     (rb"<p\b[^>]*>", b"Write to jane.doe@example.org or j_smith-4@mail.example.co.uk today. ", 3),
     (rb"<t[dh]\b[^>]*>", b"j_smith-4@mail.example.co.uk ", 6),
     (rb"<h[1-3]\b[^>]*>", b"jane.doe@example.org ", 2),
     (rb"<a\s+href=\"[^\"#]+\"[^>]*>", b"jane.doe@example.org ", 3),
-    (rb"</body>", BLOCK + b"</body>", 1),
+    (rb"(?=</body>)", BLOCK, 1),
 ]
 
 
 def planted(page: bytes) -> bytes:
     for pattern, text, count in PLANTED:
-        page = re.sub(pattern, lambda match, text=text: match.group(0) + text if text.endswith(b" ")
-                      else text, page, count=count, flags=re.IGNORECASE)
+        page = re.sub(pattern, lambda match, text=text: match.group(0) + text, page, count=count,
+                      flags=re.IGNORECASE)
     return page
 
 
@@ -82,8 +81,7 @@ def measured_in_chromium(pages: list) -> list:
 
 
 def measured_in_firefox(pages: list) -> list:
-    from firefox import evaluate
-    return json.loads(evaluate(harness(pages), "globalThis.measured", timeout=600))
+    return json.loads(firefox.evaluate(harness(pages), "globalThis.measured", timeout=600))
 
 
 def corpus(per_manual: int) -> list:
