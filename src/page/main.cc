@@ -37,6 +37,8 @@ static const char usage_text[] =
     "                    is not written at all\n"
     "      --check     change nothing: list each exposed address as\n"
     "                    FILE:LINE:COLUMN: ADDRESS: PLACE\n"
+    "      --references-only  hide text with character references alone, no\n"
+    "                    filler comment, for pages that a framework hydrates\n"
     "  -v, --verbose   tell how many addresses each FILE had, and the total\n"
     "      --seed=N    draw the filler comments from the seed N (0 to 4294967295)\n"
     "                    instead of SOURCE_DATE_EPOCH (seconds since 1970, in\n"
@@ -94,7 +96,8 @@ static int process(const char* name, const Options& options, std::uint32_t seed,
     warn(name, why);
     return 2;
   }
-  std::vector<Finding> findings = find_page_addresses(page);
+  const TextForm form = options.references_only ? TextForm::references_only : TextForm::filler_after_at_sign;
+  std::vector<Finding> findings = find_page_addresses(page, form);
   if (options.check) {
     std::size_t reported = write_check_report(name, page, findings, stdout);
     summary.add(name, findings);
