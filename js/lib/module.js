@@ -59,8 +59,9 @@ function call(inputs, run) {
       new Uint8Array(module.memory.buffer, pointer, input.length).set(input);
       pointers.push(pointer);
     }
-    const result = new Uint32Array(module.memory.buffer, run(module, pointers), 4);
-    const [status, data, size, count] = result;
+    // The call may grow the memory, which detaches the buffer of before.
+    const resultPointer = run(module, pointers);
+    const [status, data, size, count] = new Uint32Array(module.memory.buffer, resultPointer, 4);
     if (status === UTF16_PAGE) throw new VeilmarkError("UTF-16 page, left as it is", "VEILMARK_UTF16");
     if (status === OUT_OF_MEMORY) throw new VeilmarkError("out of memory", "VEILMARK_OUT_OF_MEMORY");
     if (status !== OK) throw new Error(`veilmark: unknown status ${status}`);
