@@ -87,11 +87,14 @@ export function rewriteBytes(page, seed, flags = 0, spans = []) {
   return { bytes, changed: count !== 0 };
 }
 
-/** What veilmark-page --check prints for the page under the name (bytes). */
-export function checkBytes(page, name) {
+/**
+ * What veilmark-page --check prints for the page under the name (bytes);
+ * with plainOnly, only the addresses in plain form.
+ */
+export function checkBytes(page, name, plainOnly = false) {
   const nameBytes = new Uint8Array(name.length + 1);
   nameBytes.set(name);
   const { bytes, count } = call([page, nameBytes], (module, [pagePointer, namePointer]) =>
-    module.veilmark_check(pagePointer, page.length, namePointer));
+    module.veilmark_check(pagePointer, page.length, namePointer, plainOnly ? 1 : 0));
   return { report: bytes, count };
 }

@@ -69,7 +69,7 @@ export function islandSpans(bytes) {
 export function hideSitePage(bytes, name, { seed, referencesOnly = false, islands = false }) {
   const spans = islands ? islandSpans(bytes) : [];
   const { bytes: hidden, changed } = rewriteBytes(bytes, seed, referencesOnly ? REFERENCES_ONLY : 0, spans);
-  const { report, count } = checkBytes(hidden, encoder.encode(name));
+  const { report, count } = checkBytes(hidden, encoder.encode(name), true);
   return { hidden, changed, exposed: count ? new TextDecoder().decode(report) : "" };
 }
 

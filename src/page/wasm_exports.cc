@@ -108,12 +108,18 @@ __attribute__((export_name("veilmark_rewrite"))) const Result* veilmark_rewrite(
   return &result;
 }
 
-// What veilmark-page --check prints for the page under the name.
+// What veilmark-page --check prints for the page under the name.  With
+// plain_only, only the addresses that stand in plain form: in a page that
+// is rewritten already, those that could not be hidden.
 __attribute__((export_name("veilmark_check"))) const Result* veilmark_check(const char* page, std::uint32_t size,
-                                                                           const char* name) {
+                                                                           const char* name,
+                                                                           std::uint32_t plain_only) {
   const std::string_view text(page, size);
   if (is_utf16(text)) return refuse_utf16();
-  const std::vector<Finding> findings = find_page_addresses(text);
+  std::vector<Finding> findings = find_page_addresses(text);
+  if (plain_only != 0) {
+    std::erase_if(findings, [](const Finding& finding) { return !finding.plain; });
+  }
   collect([&](FILE* out) { return static_cast<std::uint32_t>(write_check_report(name, text, findings, out)); });
   return &result;
 }
