@@ -1,16 +1,14 @@
 // veilmark: hides every e-mail address in an HTML page from address
 // harvesters, while browsers show the page as before.  The same rewrite and
 // check as the veilmark-page program, from its own code built to WebAssembly.
-import { REFERENCES_ONLY, VeilmarkError, checkBytes, rewriteBytes } from "./lib/module.js";
+import { REFERENCES_ONLY, VeilmarkError, checkPage as check, rewritePage } from "./lib/module.js";
 
 export { VeilmarkError };
 
-const encoder = new TextEncoder();
 const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
 
-function pageBytes(html, what) {
-  if (html instanceof Uint8Array) return html;
-  if (typeof html === "string") return encoder.encode(html);
+function pageOf(html, what) {
+  if (html instanceof Uint8Array || typeof html === "string") return html;
   throw new TypeError(`veilmark: ${what} takes a string or a Uint8Array`);
 }
 
@@ -29,8 +27,7 @@ function seedOf(seed) {
  * for a string, bytes for bytes.
  */
 export function hidePage(html, { seed, referencesOnly = false } = {}) {
-  const { bytes } = rewriteBytes(pageBytes(html, "hidePage"), seedOf(seed), referencesOnly ? REFERENCES_ONLY : 0);
-  return typeof html === "string" ? decoder.decode(bytes) : bytes;
+  return rewritePage(pageOf(html, "hidePage"), seedOf(seed), referencesOnly ? REFERENCES_ONLY : 0).output;
 }
 
 // One line of the report: ":LINE:COLUMN: ADDRESS: PLACE", the name left
@@ -45,7 +42,7 @@ const reportLine = /^:(\d+):(\d+): (.*): ([^:]*)$/s;
 export function checkPage(html, { name = "-" } = {}) {
   let checked;
   try {
-    checked = checkBytes(pageBytes(html, "checkPage"), new Uint8Array());
+    checked = check(pageOf(html, "checkPage"), new Uint8Array());
   } catch (error) {
     if (error instanceof VeilmarkError) error.message = `${name}: ${error.message}`;
     throw error;

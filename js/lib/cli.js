@@ -1,7 +1,7 @@
 // veilmark-page on Node.js: the native program's command line, messages and
 // exit statuses, with the page module in WebAssembly and the files read and
 // written here.
-import { VeilmarkError, checkBytes, rewriteBytes } from "./module.js";
+import { VeilmarkError, checkPage, rewritePage } from "./module.js";
 import { FileError, readPage, reason, replaceFile, writeAll } from "./files.js";
 import { parseOptions } from "./options.js";
 import { version } from "./version.js";
@@ -57,11 +57,11 @@ function processFile(name, options, seed) {
   }
   try {
     if (options.check) {
-      const { report, count } = checkBytes(page, encoder.encode(name));
+      const { report, count } = checkPage(page, encoder.encode(name));
       output.write(report);
       return count > 0 ? 1 : 0;
     }
-    const { bytes, changed } = rewriteBytes(page, seed);
+    const { output: bytes, changed } = rewritePage(page, seed);
     if (!options.inPlace) {
       output.write(bytes);
     } else if (changed) {

@@ -2,8 +2,8 @@
 // the calls into it.  Pages go in and come out as bytes in the module's
 // linear memory; nothing in it reads a file or a clock.
 
-const place = new URL("../veilmark.wasm", import.meta.url);
-const compiled = await WebAssembly.compile(await load(place));
+const moduleUrl = new URL("../veilmark.wasm", import.meta.url);
+const compiled = await WebAssembly.compile(await load(moduleUrl));
 
 async function load(url) {
   if (url.protocol === "file:") {
@@ -45,56 +45,71 @@ function exports() {
   return instance.exports;
 }
 
-// Copies the arrays into the module, runs call with their addresses and
-// returns the Result's bytes and count.  A trap (the C++ library aborting
-// when an allocation fails) leaves the instance in no state to go on with:
-// the next call takes a new one.
-function call(inputs, run) {
+const encoder = new TextEncoder();
+const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
+
+// Puts an input into the module's memory: bytes as they are, a string as
+// UTF-8, encoded there directly.  Returns its address and its size.
+function place(module, input) {
+  const room = typeof input === "string" ? input.length * 3 : input.length;
+  const pointer = module.veilmark_alloc(room);
+  if (pointer === 0) throw new VeilmarkError("out of memory", "VEILMARK_OUT_OF_MEMORY");
+  const view = new Uint8Array(module.memory.buffer, pointer, room);
+  if (typeof input !== "string") {
+    view.set(input);
+    return { pointer, size: input.length };
+  }
+  return { pointer, size: encoder.encodeInto(input, view).written };
+}
+
+// Places the inputs, runs the call with their addresses and sizes, and
+// returns the Result's output, as text or as bytes, and its count.  A trap
+// (the C++ library aborting when an allocation fails) leaves the instance
+// in no state to go on with: the next call takes a new one.
+function call(inputs, run, asText) {
   const module = exports();
-  const pointers = [];
+  const placed = [];
   try {
-    for (const input of inputs) {
-      const pointer = module.veilmark_alloc(input.length);
-      if (pointer === 0) throw new VeilmarkError("out of memory", "VEILMARK_OUT_OF_MEMORY");
-      new Uint8Array(module.memory.buffer, pointer, input.length).set(input);
-      pointers.push(pointer);
-    }
+    for (const input of inputs) placed.push(place(module, input));
     // The call may grow the memory, which detaches the buffer of before.
-    const resultPointer = run(module, pointers);
+    const resultPointer = run(module, placed);
     const [status, data, size, count] = new Uint32Array(module.memory.buffer, resultPointer, 4);
     if (status === UTF16_PAGE) throw new VeilmarkError("UTF-16 page, left as it is", "VEILMARK_UTF16");
     if (status === OUT_OF_MEMORY) throw new VeilmarkError("out of memory", "VEILMARK_OUT_OF_MEMORY");
     if (status !== OK) throw new Error(`veilmark: unknown status ${status}`);
-    return { bytes: new Uint8Array(module.memory.buffer, data, size).slice(), count };
+    const output = new Uint8Array(module.memory.buffer, data, size);
+    return { output: asText ? decoder.decode(output) : output.slice(), count };
   } catch (error) {
     if (!(error instanceof WebAssembly.RuntimeError)) throw error;
     instance = null;
     throw new VeilmarkError(`out of memory (${error.message})`, "VEILMARK_OUT_OF_MEMORY");
   } finally {
-    if (instance !== null) for (const pointer of pointers) module.veilmark_free(pointer);
+    if (instance !== null) for (const { pointer } of placed) module.veilmark_free(pointer);
   }
 }
 
 /**
- * The page rewritten as veilmark-page writes it with the seed; spans are
- * pairs of byte offsets, in order, where text gets references alone.
+ * The page (bytes, or a string taken as UTF-8) rewritten as veilmark-page
+ * writes it with the seed; spans are pairs of byte offsets, in order, where
+ * text gets references alone.  The output is a string for a string;
  * changed says whether any address was hidden.
  */
-export function rewriteBytes(page, seed, flags = 0, spans = []) {
+export function rewritePage(page, seed, flags = 0, spans = []) {
   const spanBytes = new Uint8Array(new Uint32Array(spans).buffer);
-  const { bytes, count } = call([page, spanBytes], (module, [pagePointer, spanPointer]) =>
-    module.veilmark_rewrite(pagePointer, page.length, seed, flags, spanPointer, spans.length / 2));
-  return { bytes, changed: count !== 0 };
+  const { output, count } = call([page, spanBytes], (module, [text, spanList]) =>
+    module.veilmark_rewrite(text.pointer, text.size, seed, flags, spanList.pointer, spans.length / 2),
+  typeof page === "string");
+  return { output, changed: count !== 0 };
 }
 
 /**
- * What veilmark-page --check prints for the page under the name (bytes);
+ * What veilmark-page --check prints for the page under the name, as bytes;
  * with plainOnly, only the addresses in plain form.
  */
-export function checkBytes(page, name, plainOnly = false) {
+export function checkPage(page, name, plainOnly = false) {
   const nameBytes = new Uint8Array(name.length + 1);
   nameBytes.set(name);
-  const { bytes, count } = call([page, nameBytes], (module, [pagePointer, namePointer]) =>
-    module.veilmark_check(pagePointer, page.length, namePointer, plainOnly ? 1 : 0));
-  return { report: bytes, count };
+  const { output, count } = call([page, nameBytes], (module, [text, nameText]) =>
+    module.veilmark_check(text.pointer, text.size, nameText.pointer, plainOnly ? 1 : 0), false);
+  return { report: output, count };
 }

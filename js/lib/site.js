@@ -2,7 +2,7 @@
 // and the rewrite of the pages of a built site.
 import * as fs from "node:fs";
 import * as path from "node:path";
-import { REFERENCES_ONLY, checkBytes, rewriteBytes } from "./module.js";
+import { REFERENCES_ONLY, checkPage, rewritePage } from "./module.js";
 import { replaceFile } from "./files.js";
 import { parseOptions } from "./options.js";
 
@@ -68,8 +68,8 @@ export function islandSpans(bytes) {
  */
 export function hideSitePage(bytes, name, { seed, referencesOnly = false, islands = false }) {
   const spans = islands ? islandSpans(bytes) : [];
-  const { bytes: hidden, changed } = rewriteBytes(bytes, seed, referencesOnly ? REFERENCES_ONLY : 0, spans);
-  const { report, count } = checkBytes(hidden, encoder.encode(name), true);
+  const { output: hidden, changed } = rewritePage(bytes, seed, referencesOnly ? REFERENCES_ONLY : 0, spans);
+  const { report, count } = checkPage(hidden, encoder.encode(name), true);
   return { hidden, changed, exposed: count ? new TextDecoder().decode(report) : "" };
 }
 
