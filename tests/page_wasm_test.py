@@ -18,7 +18,8 @@ from page_corpus import ADVERSARIAL, fixtures, insertion_corpus, manual_corpus  
 VEILMARK_PAGE = os.environ["VEILMARK_PAGE"]
 PACKAGE = os.environ["VEILMARK_NPM_PACKAGE"]
 NODE = os.environ["NODE"]
-API = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page_wasm", "api.mjs")
+SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page_wasm")
+API = os.path.join(SCRIPTS, "api.mjs")
 SEEDS = [1, 4294967295]
 FILLER = re.compile(rb"(&#[0-9]+;)<!--[1-8B-Yb-y]{1,8}-->")
 UTF16 = "\ufeff<p>jane@example.org</p>".encode("utf-16-le")
@@ -139,6 +140,17 @@ class Api(unittest.TestCase):
                          for f in json.loads(listed)]
                 self.assertEqual(lines, expected.stdout.decode(errors="replace").splitlines())
                 self.assertEqual(expected.returncode, 1 if lines else 0)
+
+
+class Memory(unittest.TestCase):
+    def test_a_page_too_large_is_an_error(self):
+        result = run([NODE, os.path.join(SCRIPTS, "memory.mjs"), PACKAGE])
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        code, next_page = result.stdout.decode().splitlines()
+        self.assertEqual(code, "VEILMARK_OUT_OF_MEMORY")
+        expected = subprocess.run([VEILMARK_PAGE, "--seed=1"], input=b"<p>jo@example.org</p>",
+                                  capture_output=True, check=True)
+        self.assertEqual(next_page.encode(), expected.stdout)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,8 @@ island in its page) and Vite from the lock file in tests/sites/: each site
 built twice with the plug-in and once without.  The two builds are the same
 byte for byte, no planted address is left in plain form, parse5 reads each
 page as the unprocessed build's, and with SOURCE_DATE_EPOCH a page is the
-native program's rewrite of the unprocessed one with that seed."""
+native program's rewrite of the unprocessed one with that seed.  TypeScript
+takes the package's declarations as a user's code meets them."""
 
 import os
 import shutil
@@ -113,6 +114,15 @@ class Builds(unittest.TestCase):
         for page, content in self.pages(unprocessed).items():
             native = subprocess.run([VEILMARK_PAGE, "--seed=12"], input=content, capture_output=True, check=True)
             self.assertEqual(built[page], native.stdout, page)
+
+
+class Declarations(unittest.TestCase):
+    def test_typescript_takes_the_declarations(self):
+        with tempfile.TemporaryDirectory(dir=SITES) as work:
+            types = shutil.copytree(os.path.join(SOURCES, "types"), os.path.join(work, "types"))
+            result = subprocess.run([NODE, os.path.join(MODULES, "typescript", "bin", "tsc"), "-p", types],
+                                    capture_output=True, timeout=300)
+            self.assertEqual(result.returncode, 0, result.stdout.decode() + result.stderr.decode())
 
 
 class FailOnExposed(unittest.TestCase):

@@ -48,11 +48,18 @@ function exports() {
 const encoder = new TextEncoder();
 const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
 
+// Up to this size a string is encoded straight into the module's memory,
+// in room for its longest UTF-8; a longer one is encoded first, so that a
+// page that fits is not refused for the room its encoding might have taken.
+const DIRECT_STRING = 64 * 1024 * 1024;
+
 // Puts an input into the module's memory: bytes as they are, a string as
-// UTF-8, encoded there directly.  Returns its address and its size.
+// UTF-8.  Returns its address and its size.  Addresses are unsigned: the
+// module returns them as 32-bit integers, which JavaScript reads as signed.
 function place(module, input) {
+  if (typeof input === "string" && input.length * 3 > DIRECT_STRING) input = encoder.encode(input);
   const room = typeof input === "string" ? input.length * 3 : input.length;
-  const pointer = module.veilmark_alloc(room);
+  const pointer = module.veilmark_alloc(room) >>> 0;
   if (pointer === 0) throw new VeilmarkError("out of memory", "VEILMARK_OUT_OF_MEMORY");
   const view = new Uint8Array(module.memory.buffer, pointer, room);
   if (typeof input !== "string") {
@@ -72,7 +79,7 @@ function call(inputs, run, asText) {
   try {
     for (const input of inputs) placed.push(place(module, input));
     // The call may grow the memory, which detaches the buffer of before.
-    const resultPointer = run(module, placed);
+    const resultPointer = run(module, placed) >>> 0;
     const [status, data, size, count] = new Uint32Array(module.memory.buffer, resultPointer, 4);
     if (status === UTF16_PAGE) throw new VeilmarkError("UTF-16 page, left as it is", "VEILMARK_UTF16");
     if (status === OUT_OF_MEMORY) throw new VeilmarkError("out of memory", "VEILMARK_OUT_OF_MEMORY");
