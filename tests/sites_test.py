@@ -2,18 +2,24 @@
 island in its page) and Vite from the lock file in tests/sites/: each site
 built twice with the plug-in and once without.  The two builds are the same
 byte for byte, no planted address is left in plain form, parse5 reads each
-page as the unprocessed build's, and with SOURCE_DATE_EPOCH a page is the
-native program's rewrite of the unprocessed one with that seed.  TypeScript
+page as the unprocessed build's, Chromium hydrates the Astro island, and
+with SOURCE_DATE_EPOCH a page is the native program's rewrite of the
+unprocessed one with that seed.  TypeScript
 takes the package's declarations as a user's code meets them."""
 
+import functools
+import http.server
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
+from chromium import chromium_command  # noqa: E402
 from fragment import require_file  # noqa: E402
 
 SITES = os.environ["VEILMARK_SITES"]  # the build's copy, with node_modules
@@ -103,6 +109,17 @@ class Builds(unittest.TestCase):
                                               os.path.join(self.work, f"{name}-first", page))
                 if name != "astro":
                     self.assert_seeded(site, unprocessed)
+                else:
+                    self.assert_island_hydrates(os.path.join(self.work, "astro-unprocessed"),
+                                                os.path.join(self.work, "astro-first"))
+
+    def assert_island_hydrates(self, unprocessed: str, processed: str):
+        """Chromium hydrates the island of the rewritten page (Astro takes
+        its ssr attribute away then) into what it makes of the unprocessed
+        page's."""
+        islands = [hydrated_island(folder) for folder in (unprocessed, processed)]
+        self.assertNotIn(" ssr", islands[1])
+        self.assertEqual(islands[1], islands[0])
 
     def assert_same_document(self, unprocessed: str, processed: str):
         result = subprocess.run([NODE, os.path.join(SOURCES, "dom.mjs"), unprocessed, processed],
@@ -114,6 +131,31 @@ class Builds(unittest.TestCase):
         for page, content in self.pages(unprocessed).items():
             native = subprocess.run([VEILMARK_PAGE, "--seed=12"], input=content, capture_output=True, check=True)
             self.assertEqual(built[page], native.stdout, page)
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *arguments):
+        pass
+
+
+def hydrated_island(folder: str) -> str:
+    """The <astro-island> of the site's index.html as Chromium has it once
+    the page's scripts have run, served from the folder over HTTP on the
+    loopback interface (the page loads its scripts from /_astro/)."""
+    handler = functools.partial(QuietHandler, directory=folder)
+    with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        with tempfile.TemporaryDirectory() as profile:
+            # The last rule list wins: no network still, but the loopback server.
+            command = chromium_command(profile, "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
+                                       "--virtual-time-budget=10000", "--dump-dom",
+                                       f"http://127.0.0.1:{server.server_address[1]}/")
+            dom = subprocess.run(command, capture_output=True, text=True, check=True, timeout=120).stdout
+        server.shutdown()
+    island = re.search(r"<astro-island.*</astro-island>", dom, re.S)
+    if island is None:
+        raise AssertionError(f"no island in {dom[:2000]}")
+    return re.sub(r' uid="[^"]*"', "", island.group(0))
 
 
 class Declarations(unittest.TestCase):
