@@ -1,6 +1,8 @@
 // The page module for a WebAssembly host: a page's bytes go in through linear
 // memory, and its rewrite or its check report comes back there.  Nothing here
-// reads or writes a file, so the module needs nothing from WASI at run time.
+// reads or writes a file, so the module needs nothing from WASI at run time
+// (the C library's stdio imports three functions for the standard streams,
+// which are never called: the host supplies stubs).
 //
 // The host calls veilmark_alloc for room for its input, copies the bytes in,
 // and calls veilmark_rewrite or veilmark_check on them; both return a Result
@@ -11,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include "page.h"
 #include "random.h"
@@ -49,6 +53,7 @@ void collect(Write write) {
     return;
   }
   result.count = write(out);
+  // A memory stream fails only when it cannot grow.
   const bool failed = std::ferror(out) != 0;
   if (std::fclose(out) != 0 || failed) {
     std::free(result.data);
