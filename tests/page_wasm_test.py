@@ -84,6 +84,15 @@ class Program(unittest.TestCase):
     def test_check(self):
         self.assert_same(["--check"])
 
+    def test_help_and_version(self):
+        # Word for word: the package's program keeps its own copy of the text.
+        for option in ["--help", "--version"]:
+            with self.subTest(option=option):
+                expected = native(option)
+                got = run([NODE, os.path.join(PACKAGE, "bin", "veilmark-page.js"), option])
+                self.assertEqual((got.returncode, got.stdout, got.stderr),
+                                 (expected.returncode, expected.stdout, expected.stderr))
+
 
 class Api(unittest.TestCase):
     """hidePage and checkPage over each page."""
