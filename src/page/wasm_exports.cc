@@ -97,7 +97,7 @@ __attribute__((export_name("veilmark_rewrite"))) const Result* veilmark_rewrite(
                                                                                const std::uint32_t* spans,
                                                                                std::uint32_t span_count) {
   const std::string_view text(page, size);
-  if (is_utf16(text)) return refuse_utf16();
+  if (wide_encoding(text) != nullptr) return refuse_utf16();
   std::vector<Finding> findings = find_page_addresses(text);
   if ((flags & references_only) != 0) {
     const std::uint32_t whole[] = {0, size};
@@ -120,7 +120,7 @@ __attribute__((export_name("veilmark_check"))) const Result* veilmark_check(cons
                                                                            const char* name,
                                                                            std::uint32_t plain_only) {
   const std::string_view text(page, size);
-  if (is_utf16(text)) return refuse_utf16();
+  if (wide_encoding(text) != nullptr) return refuse_utf16();
   std::vector<Finding> findings = find_page_addresses(text);
   if (plain_only != 0) {
     std::erase_if(findings, [](const Finding& finding) { return !finding.plain; });
