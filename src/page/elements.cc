@@ -1,0 +1,104 @@
+#include "elements.h"
+
+#include <initializer_list>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+bool is_one_of(Name name, std::initializer_list<Name> names) {
+  for (Name candidate : names) {
+    if (name == candidate) return true;
+  }
+  return false;
+}
+
+// 13.1.2 "Elements": the special category.
+bool is_special_html(Name name) {
+  using enum Name;
+  return is_one_of(name, {address, applet, area, article, aside, base, basefont, bgsound, blockquote, body, br,
+                          button, caption, center, col, colgroup, dd, details, dir, div, dl, dt, embed, fieldset,
+                          figcaption, figure, footer, form, frame, frameset, h1, h2, h3, h4, h5, h6, head, header,
+                          hgroup, hr, html, iframe, img, input, keygen, li, link, listing, main, marquee, menu, meta,
+                          nav, noembed, noframes, noscript, object, ol, p, param, plaintext, pre, script, search,
+                          section, select, source, style, summary, table, tbody, td, template_, textarea, tfoot, th,
+                          thead, title, tr, track, ul, wbr, xmp});
+}
+
+bool is_html_scope_boundary(Name name) {
+  using enum Name;
+  return is_one_of(name, {applet, caption, html, table, td, th, marquee, object, template_});
+}
+
+}  // namespace
+
+Name known_name(std::string_view lower_name) {
+  static const std::unordered_map<std::string_view, Name> names = {
+#define VEILMARK_ELEMENT_ENTRY(id, text) {text, Name::id},
+      VEILMARK_ELEMENT_NAMES(VEILMARK_ELEMENT_ENTRY)
+#undef VEILMARK_ELEMENT_ENTRY
+  };
+  const auto found = names.find(lower_name);
+  return found == names.end() ? Name::count : found->second;
+}
+
+bool is_mathml_text_integration_point(Name name, Namespace ns) {
+  using enum Name;
+  return ns == Namespace::mathml && is_one_of(name, {mi, mo, mn, ms, mtext});
+}
+
+bool is_svg_html_integration_point(Name name, Namespace ns) {
+  using enum Name;
+  return ns == Namespace::svg && is_one_of(name, {foreignobject, desc, title});
+}
+
+std::uint16_t categories_of(Name name, Namespace ns, bool select_resets) {
+  using enum Name;
+  std::uint16_t categories = any_element;
+  const bool is_html = ns == Namespace::html;
+  // The MathML and SVG elements that bound a scope are the integration
+  // points (annotation-xml whatever its encoding), and they are special.
+  const bool foreign_boundary = is_mathml_text_integration_point(name, ns) ||
+                                is_svg_html_integration_point(name, ns) ||
+                                (ns == Namespace::mathml && name == annotation_xml);
+  if (is_html) categories |= html_element;
+  if ((is_html && is_special_html(name)) || foreign_boundary) {
+    categories |= special;
+    if (!(is_html && is_one_of(name, {address, div, p}))) categories |= special_but_address_div_p;
+  }
+  if ((is_html && is_html_scope_boundary(name)) || foreign_boundary) {
+    categories |= scope_boundary | list_item_scope_boundary | button_scope_boundary;
+  }
+  if (is_html && is_one_of(name, {ol, ul})) categories |= list_item_scope_boundary;
+  if (is_html && name == button) categories |= button_scope_boundary;
+  if (is_html && is_one_of(name, {html, table, template_})) categories |= table_scope_boundary;
+  if (!(is_html && is_one_of(name, {optgroup, option}))) categories |= select_scope_boundary;
+  if (is_html && (is_one_of(name, {td, th, tr, tbody, thead, tfoot, caption, colgroup, table, template_, head, body,
+                                frameset, html}) ||
+               (select_resets && name == select))) {
+    categories |= resets_insertion_mode;
+  }
+  return categories;
+}
+
+bool is_formatting_element(Name name) {
+  using enum Name;
+  return is_one_of(name, {a, b, big, code, em, font, i, nobr, s, small, strike, strong, tt, u});
+}
+
+bool breaks_out_of_foreign_content(Name name) {
+  using enum Name;
+  return is_one_of(name, {b,  big, blockquote, body, br, center, code, dd, div, dl, dt, em, embed, h1, h2, h3, h4,
+                          h5, h6, head, hr, i, img, li, listing, menu, meta, nobr, ol, p, pre, ruby, s, small, span,
+                          strong, strike, sub, sup, table, tt, u, ul, var});
+}
+
+bool has_implied_end_tag(Name name) {
+  using enum Name;
+  return is_one_of(name, {dd, dt, li, optgroup, option, p, rb, rp, rt, rtc});
+}
+
+bool has_implied_end_tag_thoroughly(Name name) {
+  using enum Name;
+  return has_implied_end_tag(name) || is_one_of(name, {caption, colgroup, tbody, td, tfoot, th, thead, tr});
+}
