@@ -9,8 +9,7 @@ enum class Place {
   foreign_text,   // text that gets references alone, printed as "text": in
                   // svg or MathML, anywhere inside math (MathML renders
                   // each text node on its own) or astro-island (whose
-                  // hydration compares text nodes), and text that a
-                  // frameset drops
+                  // hydration compares text nodes)
   attribute,      // an attribute value
   mailto_link,    // an attribute value that starts with "mailto:"
   title,          // RCDATA
@@ -23,6 +22,8 @@ enum class Place {
   noframes,       // raw text
   noscript,       // raw text
   plaintext,      // everything after <plaintext>
+  frameset,       // text after a frameset, which the parser drops but for
+                  // white space (and html5lib with the white space after it)
   comment,
   cdata_section,  // foreign content only
   doctype,

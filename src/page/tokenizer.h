@@ -19,6 +19,9 @@ struct Piece {
   std::size_t begin, end;
   Place place;
   bool email_off;  // between <!--email_off--> and <!--/email_off-->
+  // Another reading of the page (readings.h) does not have this piece: its
+  // bytes stand elsewhere there, and nothing may change them.
+  bool readings_differ = false;
 };
 
 class Tokenizer {

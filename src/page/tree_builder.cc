@@ -253,7 +253,7 @@ TreeBuilder::Step TreeBuilder::in_table_text_flush() {
 
 Place TreeBuilder::text_place() const {
   if (mode_ == Mode::in_frameset || mode_ == Mode::after_frameset || mode_ == Mode::after_after_frameset) {
-    return Place::foreign_text;  // dropped but for white space
+    return Place::frameset;
   }
   Slot script_slot = OpenElements::none, style_slot = OpenElements::none;
   for (Namespace ns : {Namespace::svg, Namespace::mathml}) {
