@@ -1,8 +1,8 @@
 #include "elements.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -32,14 +32,44 @@ bool is_html_scope_boundary(Name name) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::string_view name_texts[] = {
+#define VEILMARK_ELEMENT_TEXT(id, text) text,
+    VEILMARK_ELEMENT_NAMES(VEILMARK_ELEMENT_TEXT)
+#undef VEILMARK_ELEMENT_TEXT
+};
+
+// Every start and end tag is looked up: a table by length and first and
+// last letter, open addressing.
+constexpr std::size_t table_size = 1024;
+
+std::size_t slot_for(std::string_view name) {
+  return (name.size() * 131 + static_cast<unsigned char>(name.front()) * 31 +
+          static_cast<unsigned char>(name.back())) % table_size;
+}
+
+struct NameTable {
+  Name names[table_size];
+  NameTable() {
+    for (Name& name : names) name = Name::count;
+    for (std::size_t i = 0; i < std::size(name_texts); ++i) {
+      std::size_t slot = slot_for(name_texts[i]);
+      while (names[slot] != Name::count) slot = (slot + 1) % table_size;
+      names[slot] = static_cast<Name>(i);
+    }
+  }
+};
+
+}  // namespace
+
 Name known_name(std::string_view lower_name) {
-  static const std::unordered_map<std::string_view, Name> names = {
-#define VEILMARK_ELEMENT_ENTRY(id, text) {text, Name::id},
-      VEILMARK_ELEMENT_NAMES(VEILMARK_ELEMENT_ENTRY)
-#undef VEILMARK_ELEMENT_ENTRY
-  };
-  const auto found = names.find(lower_name);
-  return found == names.end() ? Name::count : found->second;
+  static const NameTable table;
+  if (lower_name.empty() || lower_name.size() > 14) return Name::count;
+  for (std::size_t slot = slot_for(lower_name);; slot = (slot + 1) % table_size) {
+    const Name name = table.names[slot];
+    if (name == Name::count || name_texts[static_cast<std::size_t>(name)] == lower_name) return name;
+  }
 }
 
 bool is_mathml_text_integration_point(Name name, Namespace ns) {
@@ -52,7 +82,28 @@ bool is_svg_html_integration_point(Name name, Namespace ns) {
   return ns == Namespace::svg && is_one_of(name, {foreignobject, desc, title});
 }
 
+static std::uint16_t compute_categories(Name name, Namespace ns, bool select_resets);
+
 std::uint16_t categories_of(Name name, Namespace ns, bool select_resets) {
+  // A table for the names the rules know, in each namespace and reading.
+  struct Table {
+    std::uint16_t categories[static_cast<std::size_t>(Name::count) + 1][3][2];
+    Table() {
+      for (std::size_t n = 0; n <= static_cast<std::size_t>(Name::count); ++n) {
+        for (int s = 0; s < 3; ++s) {
+          for (int r = 0; r < 2; ++r) {
+            categories[n][s][r] = compute_categories(static_cast<Name>(n), static_cast<Namespace>(s), r == 1);
+          }
+        }
+      }
+    }
+  };
+  static const Table table;
+  const std::size_t n = std::min(static_cast<std::size_t>(name), static_cast<std::size_t>(Name::count));
+  return table.categories[n][static_cast<int>(ns)][select_resets ? 1 : 0];
+}
+
+static std::uint16_t compute_categories(Name name, Namespace ns, bool select_resets) {
   using enum Name;
   std::uint16_t categories = any_element;
   const bool is_html = ns == Namespace::html;

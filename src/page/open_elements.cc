@@ -1,10 +1,37 @@
 #include "open_elements.h"
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
-int OpenElements::bit_index(Category category) {
-  return std::countr_zero(static_cast<unsigned>(category));
+OpenElements::Slot OpenElements::topmost_of_names(std::initializer_list<Name> names) const {
+  Slot top = none;
+  for (Name name : names) {
+    const Slot slot = topmost_named(name);
+    if (slot != none && (top == none || slot > top)) top = slot;
+  }
+  return top;
+}
+
+OpenElements::Slot OpenElements::topmost(Category category) const {
+  using enum Name;
+  auto max = [](Slot a, Slot b) { return a == none ? b : b == none ? a : std::max(a, b); };
+  switch (category) {
+    case any_element: return heads_[0];
+    case html_element: return heads_[1];
+    case special: return heads_[2];
+    case special_but_address_div_p: return heads_[3];
+    case scope_boundary: return heads_[4];
+    case select_scope_boundary: return heads_[5];
+    case list_item_scope_boundary: return max(heads_[4], topmost_of_names({ol, ul}));
+    case button_scope_boundary: return max(heads_[4], topmost_named(button));
+    case table_scope_boundary: return topmost_of_names({html, table, template_});
+    case resets_insertion_mode:
+      return max(select_resets_ ? topmost_named(select) : none,
+                 topmost_of_names({td, th, tr, tbody, thead, tfoot, caption, colgroup, table, template_, head, body,
+                                   frameset, html}));
+  }
+  return none;
 }
 
 
@@ -21,15 +48,14 @@ OpenElements::Slot OpenElements::topmost_named(std::uint32_t name, Namespace ns)
 }
 
 OpenElements::Slot OpenElements::slot_of(std::uint32_t id) const {
-  const auto found = tracked_.find(id);
-  return found == tracked_.end() ? none : found->second;
+  return tracked_.find(id);
 }
 
 void OpenElements::renumber(Slot slot, std::uint32_t id) {
   OpenElement& element = slots_[slot].element;
   if (element.tracked) {
     tracked_.erase(element.id);
-    tracked_[id] = slot;
+    tracked_.set(id, slot);
   }
   element.id = id;
 }
@@ -37,11 +63,11 @@ void OpenElements::renumber(Slot slot, std::uint32_t id) {
 // Links the element at slot, the topmost one, onto its lists.
 void OpenElements::link(Slot slot) {
   Entry& entry = slots_[slot];
-  for (int list = 0; list < list_count; ++list) {
-    entry.prev[list] = entry.next[list] = none;
-    if (!on_list(list, entry.element)) continue;
+  for (unsigned lists = lists_of(entry.element); lists != 0; lists &= lists - 1) {
+    const int list = std::countr_zero(lists);
     Slot& top = head(list, entry.element);
     entry.prev[list] = top;
+    entry.next[list] = none;
     if (top != none) slots_[top].next[list] = slot;
     top = slot;
   }
@@ -49,8 +75,8 @@ void OpenElements::link(Slot slot) {
 
 void OpenElements::unlink(Slot slot) {
   Entry& entry = slots_[slot];
-  for (int list = 0; list < list_count; ++list) {
-    if (!on_list(list, entry.element)) continue;
+  for (unsigned lists = lists_of(entry.element); lists != 0; lists &= lists - 1) {
+    const int list = std::countr_zero(lists);
     const Slot prev = entry.prev[list], next = entry.next[list];
     if (prev != none) slots_[prev].next[list] = next;
     if (next != none) {
@@ -64,9 +90,9 @@ void OpenElements::unlink(Slot slot) {
 OpenElements::Slot OpenElements::push(OpenElement element) {
   element.categories = categories_of(static_cast<Name>(element.name), element.ns, select_resets_);
   const Slot slot = static_cast<Slot>(slots_.size());
-  slots_.push_back(Entry{element, true, {}, {}});
+  slots_.emplace_back(element);
   link(slot);
-  if (element.tracked) tracked_[element.id] = slot;
+  if (element.tracked) tracked_.set(element.id, slot);
   ++live_;
   return slot;
 }
@@ -109,59 +135,44 @@ void OpenElements::compact() {
 
 // The live elements from slot to target take one step down, each into the
 // slot of the live one below it, and the new element takes target's slot.
-// The elements of each list keep their order among themselves, and so each
-// list is the same but for the slots within the range, which are relinked
-// between the list's neighbours outside it.
+// Between those slots there are only removed ones.  The elements of each
+// list keep their order among themselves, so each list is the same but for
+// the slots within the range, which are relinked between the list's
+// neighbours outside it.
 OpenElements::Slot OpenElements::move_above(Slot slot, Slot target, std::uint32_t id) {
   std::vector<Slot> range;
   for (Slot s = target; s != none && s >= slot; s = below(s)) range.insert(range.begin(), s);
-  struct Outer {
-    int list;
-    OpenElement element;  // whose name, for the name list
-    Slot before, after, last;
-  };
-  std::vector<Outer> outer;
-  auto record = [&](int list, const OpenElement& element) -> Outer& {
-    for (Outer& o : outer) {
-      if (o.list == list && (list != name_list || (o.element.name == element.name && o.element.ns == element.ns))) {
-        return o;
-      }
-    }
-    outer.push_back({list, element, none, none, none});
-    return outer.back();
-  };
-  std::vector<OpenElement> moved;
+  std::vector<Neighbours> outer;
   for (Slot s : range) {
-    moved.push_back(slots_[s].element);
     const Entry& entry = slots_[s];
     for (int list = 0; list < list_count; ++list) {
       if (!on_list(list, entry.element)) continue;
-      Outer& o = record(list, entry.element);
+      Neighbours& o = neighbours(outer, list, entry.element);
       if (o.last == none) o.before = entry.prev[list];
       o.after = entry.next[list];
       o.last = s;
     }
   }
-  for (Outer& o : outer) o.last = o.before;
-  OpenElement formatting = moved.front();
-  formatting.id = id;
-  moved.erase(moved.begin());
-  moved.push_back(formatting);
+  std::vector<OpenElement> moved;
+  for (std::size_t i = 1; i < range.size(); ++i) moved.push_back(slots_[range[i]].element);
+  moved.push_back(slots_[slot].element);
+  moved.back().id = id;
   if (slots_[slot].element.tracked) tracked_.erase(slots_[slot].element.id);
+  for (Neighbours& o : outer) o.last = o.before;
   for (std::size_t i = 0; i < range.size(); ++i) {
     Entry& entry = slots_[range[i]];
     entry.element = moved[i];
-    if (entry.element.tracked) tracked_[entry.element.id] = range[i];
+    if (entry.element.tracked) tracked_.set(entry.element.id, range[i]);
     for (int list = 0; list < list_count; ++list) {
       entry.prev[list] = entry.next[list] = none;
       if (!on_list(list, entry.element)) continue;
-      Outer& o = record(list, entry.element);
+      Neighbours& o = neighbours(outer, list, entry.element);
       entry.prev[list] = o.last;
       if (o.last != none) slots_[o.last].next[list] = range[i];
       o.last = range[i];
     }
   }
-  for (const Outer& o : outer) {
+  for (const Neighbours& o : outer) {
     slots_[o.last].next[o.list] = o.after;
     if (o.after != none) {
       slots_[o.after].prev[o.list] = o.last;
@@ -170,4 +181,58 @@ OpenElements::Slot OpenElements::move_above(Slot slot, Slot target, std::uint32_
     }
   }
   return target;
+}
+
+// The record of one list (one name's list, for the name list) among those
+// of a move.
+OpenElements::Neighbours& OpenElements::neighbours(std::vector<Neighbours>& outer, int list,
+                                                  const OpenElement& element) {
+  for (Neighbours& o : outer) {
+    if (o.list == list && (list != name_list || (o.element.name == element.name && o.element.ns == element.ns))) {
+      return o;
+    }
+  }
+  outer.push_back({list, element, none, none, none});
+  return outer.back();
+}
+
+void OpenElements::IdSlots::set(std::uint32_t id, Slot slot) {
+  if ((used_ + 1) * 2 > table_.size()) grow();
+  std::size_t i = home(id);
+  while (table_[i].first != empty && table_[i].first != erased && table_[i].first != id) i = (i + 1) & (table_.size() - 1);
+  if (table_[i].first != id) ++used_;
+  table_[i] = {id, slot};
+}
+
+void OpenElements::IdSlots::erase(std::uint32_t id) {
+  if (table_.empty()) return;
+  for (std::size_t i = home(id); table_[i].first != empty; i = (i + 1) & (table_.size() - 1)) {
+    if (table_[i].first == id) {
+      table_[i].first = erased;
+      return;
+    }
+  }
+}
+
+OpenElements::Slot OpenElements::IdSlots::find(std::uint32_t id) const {
+  if (table_.empty()) return none;
+  for (std::size_t i = home(id); table_[i].first != empty; i = (i + 1) & (table_.size() - 1)) {
+    if (table_[i].first == id) return table_[i].second;
+  }
+  return none;
+}
+
+// Twice the room for the entries alive, the erased marks dropped.
+void OpenElements::IdSlots::grow() {
+  std::vector<std::pair<std::uint32_t, Slot>> old;
+  old.swap(table_);
+  std::size_t live = 0;
+  for (const auto& entry : old) live += entry.first != empty && entry.first != erased;
+  std::size_t size = 16;
+  while (size < (live + 1) * 4) size *= 2;
+  table_.assign(size, {empty, none});
+  used_ = 0;
+  for (const auto& entry : old) {
+    if (entry.first != empty && entry.first != erased) set(entry.first, entry.second);
+  }
 }

@@ -9,7 +9,7 @@
 #define VEILMARK_OPEN_ELEMENTS_H_
 
 #include <cstdint>
-#include <unordered_map>
+#include <initializer_list>
 #include <vector>
 
 #include "elements.h"
@@ -49,7 +49,7 @@ class OpenElements {
   // words), or none.
   Slot below(Slot slot) const { return slots_[slot].prev[0]; }
   Slot above(Slot slot) const { return slots_[slot].next[0]; }
-  Slot topmost(Category category) const { return heads_[bit_index(category)]; }
+  Slot topmost(Category category) const;
   Slot topmost_named(std::uint32_t name, Namespace ns) const;
   Slot topmost_named(Name name, Namespace ns = Namespace::html) const {
     return topmost_named(static_cast<std::uint32_t>(name), ns);
@@ -69,19 +69,35 @@ class OpenElements {
   Slot move_above(Slot slot, Slot target, std::uint32_t id);
 
  private:
-  static constexpr int list_count = category_count + 1;  // and the list of the element's name
-  static constexpr int name_list = category_count;
+  // The lists: every element, html_element, special,
+  // special_but_address_div_p, scope_boundary, select_scope_boundary, and
+  // the list of the element's name.  The other scopes' boundaries and the
+  // elements that reset the insertion mode are found by their names.
+  static constexpr int list_count = 7;
+  static constexpr int name_list = 6;
   struct Entry {
+    explicit Entry(const OpenElement& e) : element(e) {}
     OpenElement element;
-    bool live;
-    Slot prev[list_count], next[list_count];
+    bool live = true;
+    Slot prev[list_count], next[list_count];  // set for the lists it is on
   };
 
-  static int bit_index(Category category);
+  // A list's neighbours outside the range of a move, and the last slot of
+  // the range linked onto it.
+  struct Neighbours {
+    int list;
+    OpenElement element;  // whose name, for the name list
+    Slot before, after, last;
+  };
+
+  static Neighbours& neighbours(std::vector<Neighbours>& outer, int list, const OpenElement& element);
   Slot& head(int list, const OpenElement& element);
-  bool on_list(int list, const OpenElement& element) const {
-    return list == name_list || (element.categories & (1u << list)) != 0;
+  static unsigned lists_of(const OpenElement& element) {
+    return (element.categories & 0x1fu) | ((element.categories & select_scope_boundary) ? 1u << 5 : 0u) |
+           1u << name_list;
   }
+  bool on_list(int list, const OpenElement& element) const { return (lists_of(element) >> list) & 1u; }
+  Slot topmost_of_names(std::initializer_list<Name> names) const;
   void link(Slot slot);
   void unlink(Slot slot);
   void trim();
@@ -89,9 +105,25 @@ class OpenElements {
 
   bool select_resets_;
   std::vector<Entry> slots_;
-  Slot heads_[category_count] = {none, none, none, none, none, none, none, none, none, none};
+  Slot heads_[name_list] = {none, none, none, none, none, none};
   std::vector<Slot> name_heads_;  // by name * 3 + namespace
-  std::unordered_map<std::uint32_t, Slot> tracked_;
+  // The slots of the tracked elements by their ids: open addressing,
+  // since every formatting element comes and goes through it.
+  class IdSlots {
+   public:
+    void set(std::uint32_t id, Slot slot);
+    void erase(std::uint32_t id);
+    Slot find(std::uint32_t id) const;
+    void clear() { table_.clear(), used_ = 0; }
+
+   private:
+    static constexpr std::uint32_t empty = 0, erased = UINT32_MAX;
+    std::size_t home(std::uint32_t id) const { return (id * 2654435761u) & (table_.size() - 1); }
+    void grow();
+    std::vector<std::pair<std::uint32_t, Slot>> table_;
+    std::size_t used_ = 0;  // entries and erased marks
+  };
+  IdSlots tracked_;
   std::size_t live_ = 0;
 };
 

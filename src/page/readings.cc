@@ -4,19 +4,23 @@
 
 #include "ascii.h"
 
-bool holds_tag(std::string_view page, std::string_view lower_name) {
-  for (std::size_t at = 0; at < page.size(); ++at) {
+HeldTags held_tags(std::string_view page) {
+  HeldTags held;
+  for (std::size_t at = 0; at < page.size() && !(held.noscript && held.select); ++at) {
     const void* found = std::memchr(page.data() + at, '<', page.size() - at);
-    if (found == nullptr) return false;
+    if (found == nullptr) break;
     at = static_cast<const char*>(found) - page.data();
-    if (starts_with_ignoring_case(page.substr(at + 1), lower_name)) return true;
+    const std::string_view rest = page.substr(at + 1);
+    held.noscript = held.noscript || starts_with_ignoring_case(rest, "noscript");
+    held.select = held.select || starts_with_ignoring_case(rest, "select");
   }
-  return false;
+  return held;
 }
 
 Readings::Readings(std::string_view page) : default_(page) {
-  if (holds_tag(page, "noscript")) others_.push_back({Tokenizer(page, Reading{false, true})});
-  if (holds_tag(page, "select")) others_.push_back({Tokenizer(page, Reading{true, false})});
+  const HeldTags held = held_tags(page);
+  if (held.noscript) others_.push_back({Tokenizer(page, Reading{false, true})});
+  if (held.select) others_.push_back({Tokenizer(page, Reading{true, false})});
 }
 
 // A piece agrees when every other reading has the same piece: the same

@@ -31,8 +31,11 @@ class Readings {
   std::vector<Other> others_;
 };
 
-// Whether the page holds a tag of that name ("<" and the lower-case name,
-// in any case).
-bool holds_tag(std::string_view page, std::string_view lower_name);
+// Whether the page holds a noscript or a select tag ("<" and the name, in
+// any case).
+struct HeldTags {
+  bool noscript = false, select = false;
+};
+HeldTags held_tags(std::string_view page);
 
 #endif  // VEILMARK_READINGS_H_

@@ -127,65 +127,34 @@ std::size_t Tokenizer::find(char c) const {
   return found == nullptr ? page_.size() : static_cast<const char*>(found) - page_.data();
 }
 
+// One step of the state machine, by the group of states it is in.
 void Tokenizer::step() {
   const char c = page_[pos_];
+  using enum State;
   switch (state_) {
-    case State::data:
-    case State::rcdata:
-    case State::rawtext:
-    case State::script_data:
-    case State::plaintext: return data_states();
-    case State::tag_open:
-    case State::end_tag_open:
-    case State::tag_name: return tag_open_states(c);
-    case State::rcdata_less_than_sign:
-    case State::rcdata_end_tag_open:
-    case State::rcdata_end_tag_name:
-    case State::rawtext_less_than_sign:
-    case State::rawtext_end_tag_open:
-    case State::rawtext_end_tag_name: return rcdata_and_rawtext_end_tag_states(c);
-    case State::script_data_less_than_sign:
-    case State::script_data_end_tag_open:
-    case State::script_data_end_tag_name:
-    case State::script_data_escape_start:
-    case State::script_data_escape_start_dash: return script_data_states(c);
-    case State::script_data_escaped:
-    case State::script_data_escaped_dash:
-    case State::script_data_escaped_dash_dash:
-    case State::script_data_escaped_less_than_sign:
-    case State::script_data_escaped_end_tag_open:
-    case State::script_data_escaped_end_tag_name: return script_data_escaped_states(c);
-    case State::script_data_double_escape_start:
-    case State::script_data_double_escaped:
-    case State::script_data_double_escaped_dash:
-    case State::script_data_double_escaped_dash_dash:
-    case State::script_data_double_escaped_less_than_sign:
-    case State::script_data_double_escape_end: return script_data_double_escaped_states(c);
-    case State::before_attribute_name:
-    case State::attribute_name:
-    case State::after_attribute_name: return attribute_name_states(c);
-    case State::before_attribute_value:
-    case State::attribute_value_double_quoted:
-    case State::attribute_value_single_quoted:
-    case State::attribute_value_unquoted:
-    case State::after_attribute_value_quoted:
-    case State::self_closing_start_tag: return attribute_value_states(c);
-    case State::bogus_comment:
-    case State::markup_declaration_open: return markup_declaration_open_state();
-    case State::comment_start:
-    case State::comment_start_dash:
-    case State::comment_less_than_sign:
-    case State::comment_less_than_sign_bang:
-    case State::comment_less_than_sign_bang_dash:
-    case State::comment_less_than_sign_bang_dash_dash: return comment_start_states(c);
-    case State::comment:
-    case State::comment_end_dash:
-    case State::comment_end:
-    case State::comment_end_bang: return comment_states(c);
-    case State::doctype:
-    case State::cdata_section:
-    case State::cdata_section_bracket:
-    case State::cdata_section_end: return doctype_and_cdata_states(c);
+    case data: case rcdata: case rawtext: case script_data: case plaintext: return data_states();
+    case tag_open: case end_tag_open: case tag_name: return tag_open_states(c);
+    case rcdata_less_than_sign: case rcdata_end_tag_open: case rcdata_end_tag_name: case rawtext_less_than_sign:
+    case rawtext_end_tag_open: case rawtext_end_tag_name: return rcdata_and_rawtext_end_tag_states(c);
+    case script_data_less_than_sign: case script_data_end_tag_open: case script_data_end_tag_name:
+    case script_data_escape_start: case script_data_escape_start_dash: return script_data_states(c);
+    case script_data_escaped: case script_data_escaped_dash: case script_data_escaped_dash_dash:
+    case script_data_escaped_less_than_sign: case script_data_escaped_end_tag_open:
+    case script_data_escaped_end_tag_name: return script_data_escaped_states(c);
+    case script_data_double_escape_start: case script_data_double_escaped: case script_data_double_escaped_dash:
+    case script_data_double_escaped_dash_dash: case script_data_double_escaped_less_than_sign:
+    case script_data_double_escape_end: return script_data_double_escaped_states(c);
+    case before_attribute_name: case attribute_name: case after_attribute_name: return attribute_name_states(c);
+    case before_attribute_value: case attribute_value_double_quoted: case attribute_value_single_quoted:
+    case attribute_value_unquoted: case after_attribute_value_quoted: case self_closing_start_tag:
+      return attribute_value_states(c);
+    case bogus_comment: case markup_declaration_open: return markup_declaration_open_state();
+    case comment_start: case comment_start_dash: case comment_less_than_sign: case comment_less_than_sign_bang:
+    case comment_less_than_sign_bang_dash: case comment_less_than_sign_bang_dash_dash:
+      return comment_start_states(c);
+    case comment: case comment_end_dash: case comment_end: case comment_end_bang: return comment_states(c);
+    case doctype: case cdata_section: case cdata_section_bracket: case cdata_section_end:
+      return doctype_and_cdata_states(c);
   }
 }
 

@@ -27,6 +27,7 @@ bool has_text(std::string_view text) {
 }
 
 std::string decoded_value(std::string_view value) {
+  if (value.find('&') == std::string_view::npos) return std::string(value);
   return decode_references(value, true).text;
 }
 
@@ -38,10 +39,13 @@ TreeBuilder::Tag TreeBuilder::intern(std::string_view name, bool start, const Ta
   Name known = known_name(name);
   std::uint32_t number = static_cast<std::uint32_t>(known);
   if (known == Name::count) {
-    const auto [it, added] =
-        other_names_.try_emplace(std::string(name), static_cast<std::uint32_t>(Name::count) + 1 +
-                                                        static_cast<std::uint32_t>(other_names_.size()));
-    number = it->second;
+    const auto found = other_names_.find(name);
+    if (found != other_names_.end()) {
+      number = found->second;
+    } else {
+      number = static_cast<std::uint32_t>(Name::count) + 1 + static_cast<std::uint32_t>(other_names_.size());
+      other_names_.emplace(std::string(name), number);
+    }
   }
   return Tag{known, number, start, token != nullptr && token->self_closing, token};
 }
@@ -142,7 +146,7 @@ void TreeBuilder::characters(std::string_view text) {
     const bool text_integration_point = is_mathml_text_integration_point(static_cast<Name>(node.name), node.ns);
     if (node.ns != Namespace::html && !text_integration_point && !node.html_integration_point) {
       // 13.2.6.5: foreign content takes characters as they are.
-      if (has_text(text)) set_frameset_not_ok();
+      if (frameset_ok_ && has_text(text)) set_frameset_not_ok();
       return;
     }
   }
@@ -152,48 +156,14 @@ void TreeBuilder::characters(std::string_view text) {
 void TreeBuilder::in_body_characters(std::string_view text) {
   if (text.find_first_not_of('\0') == std::string_view::npos) return;
   reconstruct_active_formatting_elements();
-  if (has_text(text)) set_frameset_not_ok();
+  if (frameset_ok_ && has_text(text)) set_frameset_not_ok();
 }
 
 // The characters of text that mode takes, from the first; fewer than all
 // when it switches to a mode that takes the rest.
 std::size_t TreeBuilder::characters_in(Mode mode, std::string_view text) {
   const std::size_t space = leading_whitespace(text);
-  const bool rest = space < text.size();
   switch (mode) {
-    case Mode::initial:
-      if (rest) mode_ = Mode::before_html;
-      return space;
-    case Mode::before_html:
-      if (rest) {
-        insert(implied(html, true));
-        mode_ = Mode::before_head;
-      }
-      return space;
-    case Mode::before_head:
-      if (rest) {
-        head_id_ = open_.at(insert(implied(head, true))).id;
-        mode_ = Mode::in_head;
-      }
-      return space;
-    case Mode::in_head:
-      if (rest) {
-        open_.pop();
-        mode_ = Mode::after_head;
-      }
-      return space;
-    case Mode::in_head_noscript:
-      if (rest) {
-        open_.pop();
-        mode_ = Mode::in_head;
-      }
-      return space;
-    case Mode::after_head:
-      if (rest) {
-        insert(implied(body, true));
-        mode_ = Mode::in_body;
-      }
-      return space;
     case Mode::in_body:
     case Mode::in_caption:
     case Mode::in_cell:
@@ -212,10 +182,10 @@ std::size_t TreeBuilder::characters_in(Mode mode, std::string_view text) {
       in_body_characters(text);  // foster parented
       return text.size();
     case Mode::in_table_text:
-      if (has_text(text)) table_text_has_non_whitespace_ = true;
+      if (!table_text_has_non_whitespace_ && has_text(text)) table_text_has_non_whitespace_ = true;
       return text.size();
     case Mode::in_column_group:
-      if (rest && current_is(colgroup)) {
+      if (space < text.size() && current_is(colgroup)) {
         open_.pop();
         mode_ = Mode::in_table;
         return space;
@@ -224,7 +194,7 @@ std::size_t TreeBuilder::characters_in(Mode mode, std::string_view text) {
     case Mode::after_body:
     case Mode::after_after_body:
       in_body_characters(text.substr(0, space));
-      if (rest) mode_ = Mode::in_body;
+      if (space < text.size()) mode_ = Mode::in_body;
       return space;
     case Mode::after_after_frameset:
       in_body_characters(text.substr(0, space));
@@ -235,8 +205,38 @@ std::size_t TreeBuilder::characters_in(Mode mode, std::string_view text) {
     case Mode::in_frameset:
     case Mode::after_frameset:
       return text.size();
+    default: return characters_before_body(mode, text, space);
   }
-  return text.size();
+}
+
+// The modes before the body drop white space or take it into the head;
+// anything else opens what is missing up to the body.
+std::size_t TreeBuilder::characters_before_body(Mode mode, std::string_view text, std::size_t space) {
+  if (space == text.size()) return space;
+  switch (mode) {
+    case Mode::initial: mode_ = Mode::before_html; break;
+    case Mode::before_html:
+      insert(implied(html, true));
+      mode_ = Mode::before_head;
+      break;
+    case Mode::before_head:
+      head_id_ = open_.at(insert(implied(head, true))).id;
+      mode_ = Mode::in_head;
+      break;
+    case Mode::in_head:
+      open_.pop();
+      mode_ = Mode::after_head;
+      break;
+    case Mode::in_head_noscript:
+      open_.pop();
+      mode_ = Mode::in_head;
+      break;
+    default:  // after head
+      insert(implied(body, true));
+      mode_ = Mode::in_body;
+      break;
+  }
+  return space;
 }
 
 // 13.2.6.4.10 "in table text": what was gathered goes in at the next token
@@ -315,6 +315,21 @@ bool TreeBuilder::has_attribute(const Tag& tag, std::string_view name) const {
 // decoded), reduced to a number: two elements whose numbers differ are not
 // alike for the Noah's Ark clause.
 std::uint64_t TreeBuilder::digest_attributes(const TagToken& token) const {
+  std::uint64_t digest = 1469598103934665603u;
+  auto add = [&digest](std::string_view bytes) {
+    for (char c : bytes) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    digest = (digest ^ 0x100) * 1099511628211u;
+  };
+  auto add_attribute = [&add](const Attribute& attribute) {
+    add(attribute.name);
+    if (attribute.value.find('&') == std::string_view::npos) {
+      add(attribute.value);
+    } else {
+      add(decoded_value(attribute.value));
+    }
+  };
+  if (token.attributes.size() == 1) add_attribute(token.attributes.front());
+  if (token.attributes.size() <= 1) return digest;
   std::vector<const Attribute*> kept;
   for (const Attribute& attribute : token.attributes) {
     const bool seen = std::any_of(kept.begin(), kept.end(), [&](const Attribute* a) { return a->name == attribute.name; });
@@ -322,15 +337,7 @@ std::uint64_t TreeBuilder::digest_attributes(const TagToken& token) const {
     if (kept.size() > 64) return next_id_;  // alike to none: no list of them is that long
   }
   std::sort(kept.begin(), kept.end(), [](const Attribute* a, const Attribute* b) { return a->name < b->name; });
-  std::uint64_t digest = 1469598103934665603u;
-  auto add = [&digest](std::string_view bytes) {
-    for (char c : bytes) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211u;
-    digest = (digest ^ 0x100) * 1099511628211u;
-  };
-  for (const Attribute* attribute : kept) {
-    add(attribute->name);
-    add(decoded_value(attribute->value));
-  }
+  for (const Attribute* attribute : kept) add_attribute(*attribute);
   return digest;
 }
 
@@ -1001,6 +1008,7 @@ TreeBuilder::Step TreeBuilder::in_body_end(const Tag& tag) {
       if (!in_scope(body, scope_boundary)) return Step::done;
       mode_ = Mode::after_body;
       return tag.name == html ? Step::reprocess : Step::done;
+    case form: return in_body_end_form();
     case address: case article: case aside: case blockquote: case button: case center: case details:
     case dialog: case dir: case Name::div: case dl: case fieldset: case figcaption: case figure: case footer:
     case header: case hgroup: case listing: case main: case menu: case nav: case ol: case pre: case search:
@@ -1009,20 +1017,6 @@ TreeBuilder::Step TreeBuilder::in_body_end(const Tag& tag) {
       generate_implied_end_tags();
       pop_until(tag.name);
       return Step::done;
-    case form: {
-      if (has_template()) {
-        if (!in_scope(form, scope_boundary)) return Step::done;
-        generate_implied_end_tags();
-        pop_until(form);
-        return Step::done;
-      }
-      const Slot slot = form_id_ == 0 ? OpenElements::none : open_.slot_of(form_id_);
-      form_id_ = 0;
-      if (!open_.in_scope(slot, scope_boundary)) return Step::done;
-      generate_implied_end_tags();
-      open_.remove(slot);
-      return Step::done;
-    }
     case p:
       if (!in_scope(p, button_scope_boundary)) insert(implied(p, true));
       close_p_element();
@@ -1057,6 +1051,23 @@ TreeBuilder::Step TreeBuilder::in_body_end(const Tag& tag) {
   }
 }
 
+// Without a template, the form element pointer's element leaves the stack
+// wherever it stands.
+TreeBuilder::Step TreeBuilder::in_body_end_form() {
+  if (has_template()) {
+    if (!in_scope(form, scope_boundary)) return Step::done;
+    generate_implied_end_tags();
+    pop_until(form);
+    return Step::done;
+  }
+  const Slot slot = form_id_ == 0 ? OpenElements::none : open_.slot_of(form_id_);
+  form_id_ = 0;
+  if (!open_.in_scope(slot, scope_boundary)) return Step::done;
+  generate_implied_end_tags();
+  open_.remove(slot);
+  return Step::done;
+}
+
 TreeBuilder::Step TreeBuilder::text_mode(const Tag& tag) {
   if (!tag.start) {
     open_.pop();
@@ -1068,52 +1079,7 @@ TreeBuilder::Step TreeBuilder::text_mode(const Tag& tag) {
 // ---- The table modes (13.2.6.4.9 to 13.2.6.4.15) ----
 
 TreeBuilder::Step TreeBuilder::in_table(const Tag& tag) {
-  if (tag.start) {
-    switch (tag.name) {
-      case caption:
-        clear_stack_back_to({table, template_, html});
-        formatting_.push_back({true, 0, 0, 0});
-        insert(tag);
-        mode_ = Mode::in_caption;
-        return Step::done;
-      case colgroup:
-      case col:
-        clear_stack_back_to({table, template_, html});
-        insert(tag.name == colgroup ? tag : implied(colgroup, true));
-        mode_ = Mode::in_column_group;
-        return tag.name == colgroup ? Step::done : Step::reprocess;
-      case tbody:
-      case tfoot:
-      case thead:
-      case td:
-      case th:
-      case tr: {
-        clear_stack_back_to({table, template_, html});
-        const bool section = is_one_of(tag.name, {tbody, tfoot, thead});
-        insert(section ? tag : implied(tbody, true));
-        mode_ = Mode::in_table_body;
-        return section ? Step::done : Step::reprocess;
-      }
-      case table:
-        if (!in_scope(table, table_scope_boundary)) return Step::done;
-        pop_until(table);
-        reset_insertion_mode();
-        return Step::reprocess;
-      case style:
-      case script:
-      case template_: return in_head(tag);
-      case input:
-        if (!attribute_is(tag, "type", "hidden")) break;
-        insert_and_pop(tag);
-        return Step::done;
-      case form:
-        if (has_template() || form_id_ != 0) return Step::done;
-        form_id_ = open_.at(insert(tag)).id;
-        open_.pop();
-        return Step::done;
-      default: break;
-    }
-  } else {
+  if (!tag.start) {
     switch (tag.name) {
       case table:
         if (!in_scope(table, table_scope_boundary)) return Step::done;
@@ -1123,8 +1089,56 @@ TreeBuilder::Step TreeBuilder::in_table(const Tag& tag) {
       case body: case caption: case col: case colgroup: case html: case tbody: case td: case tfoot: case th:
       case thead: case tr: return Step::done;
       case template_: return in_head(tag);
-      default: break;
+      default: return in_body(tag);  // foster parented
     }
+  }
+  return in_table_start(tag);
+}
+
+TreeBuilder::Step TreeBuilder::in_table_start(const Tag& tag) {
+  switch (tag.name) {
+    case caption:
+      clear_stack_back_to({table, template_, html});
+      formatting_.push_back({true, 0, 0, 0});
+      insert(tag);
+      mode_ = Mode::in_caption;
+      return Step::done;
+    case colgroup:
+    case col:
+      clear_stack_back_to({table, template_, html});
+      insert(tag.name == colgroup ? tag : implied(colgroup, true));
+      mode_ = Mode::in_column_group;
+      return tag.name == colgroup ? Step::done : Step::reprocess;
+    case tbody:
+    case tfoot:
+    case thead:
+    case td:
+    case th:
+    case tr: {
+      clear_stack_back_to({table, template_, html});
+      const bool section = is_one_of(tag.name, {tbody, tfoot, thead});
+      insert(section ? tag : implied(tbody, true));
+      mode_ = Mode::in_table_body;
+      return section ? Step::done : Step::reprocess;
+    }
+    case table:
+      if (!in_scope(table, table_scope_boundary)) return Step::done;
+      pop_until(table);
+      reset_insertion_mode();
+      return Step::reprocess;
+    case style:
+    case script:
+    case template_: return in_head(tag);
+    case input:
+      if (!attribute_is(tag, "type", "hidden")) break;
+      insert_and_pop(tag);
+      return Step::done;
+    case form:
+      if (has_template() || form_id_ != 0) return Step::done;
+      form_id_ = open_.at(insert(tag)).id;
+      open_.pop();
+      return Step::done;
+    default: break;
   }
   return in_body(tag);  // foster parented
 }

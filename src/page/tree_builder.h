@@ -10,6 +10,7 @@
 #define VEILMARK_TREE_BUILDER_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -133,8 +134,10 @@ class TreeBuilder {
   Step in_body_start_text(const Tag& tag);
   Step in_body_start_select(const Tag& tag);
   Step in_body_end(const Tag& tag);
+  Step in_body_end_form();
   Step text_mode(const Tag& tag);
   Step in_table(const Tag& tag);
+  Step in_table_start(const Tag& tag);
   Step in_table_text_flush();
   Step in_caption(const Tag& tag);
   Step in_column_group(const Tag& tag);
@@ -153,6 +156,7 @@ class TreeBuilder {
   Step foreign_end_tag(const Tag& tag);
   void characters_in_mode(std::string_view text);
   std::size_t characters_in(Mode mode, std::string_view text);
+  std::size_t characters_before_body(Mode mode, std::string_view text, std::size_t space);
   void in_body_characters(std::string_view text);
 
   // The algorithms the modes share.
@@ -201,7 +205,11 @@ class TreeBuilder {
   bool table_text_has_non_whitespace_ = false;
   NextState next_state_;
   // Element names the rules do not name, numbered from Name::count on.
-  std::unordered_map<std::string, std::uint32_t> other_names_;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> other_names_;
 };
 
 #endif  // VEILMARK_TREE_BUILDER_H_
