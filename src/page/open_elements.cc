@@ -88,6 +88,10 @@ void OpenElements::unlink(Slot slot) {
 }
 
 OpenElements::Slot OpenElements::push(OpenElement element) {
+  // Once the removed elements outnumber the open ones, all of them go, so
+  // that memory follows the stack.  Only here: the slots change, and no
+  // caller holds one across a push.
+  if (slots_.size() - live_ > live_ + 1024) compact();
   element.categories = categories_of(static_cast<Name>(element.name), element.ns, select_resets_);
   const Slot slot = static_cast<Slot>(slots_.size());
   slots_.emplace_back(element);
@@ -114,11 +118,9 @@ void OpenElements::pop_through(Slot slot) {
   while (current() != none && current() >= slot) pop();
 }
 
-// Drops the removed elements from the top of the slots, and all of them
-// once they outnumber the open ones, so that memory follows the stack.
+// Drops the removed elements from the top of the slots.
 void OpenElements::trim() {
   while (!slots_.empty() && !slots_.back().live) slots_.pop_back();
-  if (slots_.size() - live_ > live_ + 1024) compact();
 }
 
 void OpenElements::compact() {

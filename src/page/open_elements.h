@@ -34,6 +34,7 @@ class OpenElements {
 
   explicit OpenElements(bool select_resets) : select_resets_(select_resets) {}
 
+  // Slots stay where they are until the next push.
   Slot push(OpenElement element);
   void pop();
   void remove(Slot slot);
