@@ -132,24 +132,64 @@ static std::uint16_t compute_categories(Name name, Namespace ns, bool select_res
   return categories;
 }
 
-bool is_formatting_element(Name name) {
+static bool is_formatting_element_by_list(Name name) {
   using enum Name;
   return is_one_of(name, {a, b, big, code, em, font, i, nobr, s, small, strike, strong, tt, u});
 }
 
-bool breaks_out_of_foreign_content(Name name) {
+static bool breaks_out_of_foreign_content_by_list(Name name) {
   using enum Name;
   return is_one_of(name, {b,  big, blockquote, body, br, center, code, dd, div, dl, dt, em, embed, h1, h2, h3, h4,
                           h5, h6, head, hr, i, img, li, listing, menu, meta, nobr, ol, p, pre, ruby, s, small, span,
                           strong, strike, sub, sup, table, tt, u, ul, var});
 }
 
-bool has_implied_end_tag(Name name) {
+static bool has_implied_end_tag_by_list(Name name) {
   using enum Name;
   return is_one_of(name, {dd, dt, li, optgroup, option, p, rb, rp, rt, rtc});
 }
 
-bool has_implied_end_tag_thoroughly(Name name) {
+static bool has_implied_end_tag_thoroughly_by_list(Name name) {
   using enum Name;
-  return has_implied_end_tag(name) || is_one_of(name, {caption, colgroup, tbody, td, tfoot, th, thead, tr});
+  return has_implied_end_tag_by_list(name) || is_one_of(name, {caption, colgroup, tbody, td, tfoot, th, thead, tr});
+}
+
+namespace {
+
+// The four lists above as bits by name, for the tags that ask them each time.
+enum NameFlag : std::uint8_t { formatting = 1, breakout = 2, implied = 4, implied_thoroughly = 8 };
+
+std::uint8_t flags_of(Name name) {
+  struct Table {
+    std::uint8_t flags[static_cast<std::size_t>(Name::count) + 1] = {};
+    Table() {
+      for (std::size_t n = 0; n < static_cast<std::size_t>(Name::count); ++n) {
+        const Name name = static_cast<Name>(n);
+        flags[n] = (is_formatting_element_by_list(name) ? formatting : 0) |
+                   (breaks_out_of_foreign_content_by_list(name) ? breakout : 0) |
+                   (has_implied_end_tag_by_list(name) ? implied : 0) |
+                   (has_implied_end_tag_thoroughly_by_list(name) ? implied_thoroughly : 0);
+      }
+    }
+  };
+  static const Table table;
+  return table.flags[std::min(static_cast<std::size_t>(name), static_cast<std::size_t>(Name::count))];
+}
+
+}  // namespace
+
+bool is_formatting_element(Name name) {
+  return flags_of(name) & formatting;
+}
+
+bool breaks_out_of_foreign_content(Name name) {
+  return flags_of(name) & breakout;
+}
+
+bool has_implied_end_tag(Name name) {
+  return flags_of(name) & implied;
+}
+
+bool has_implied_end_tag_thoroughly(Name name) {
+  return flags_of(name) & implied_thoroughly;
 }

@@ -1,6 +1,7 @@
 #include "tree_builder.h"
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 
 #include "ascii.h"
@@ -317,8 +318,7 @@ bool TreeBuilder::has_attribute(const Tag& tag, std::string_view name) const {
 std::uint64_t TreeBuilder::digest_attributes(const TagToken& token) const {
   std::uint64_t digest = 1469598103934665603u;
   auto add = [&digest](std::string_view bytes) {
-    for (char c : bytes) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211u;
-    digest = (digest ^ 0x100) * 1099511628211u;
+    digest = (digest ^ std::hash<std::string_view>{}(bytes)) * 1099511628211u + bytes.size();
   };
   auto add_attribute = [&add](const Attribute& attribute) {
     add(attribute.name);
@@ -749,8 +749,10 @@ TreeBuilder::Step TreeBuilder::in_body(const Tag& tag) {
 }
 
 TreeBuilder::Step TreeBuilder::in_body_start(const Tag& tag) {
-  const Slot second = open_.empty() ? OpenElements::none : open_.above(0);
-  const bool second_is_body = second != OpenElements::none && open_.at(second).is(body);
+  const auto second = [this] { return open_.empty() ? OpenElements::none : open_.above(0); };
+  const auto second_is_body = [this, &second] {
+    return second() != OpenElements::none && open_.at(second()).is(body);
+  };
   switch (tag.name) {
     case html: return Step::done;
     case base:
@@ -764,11 +766,11 @@ TreeBuilder::Step TreeBuilder::in_body_start(const Tag& tag) {
     case template_:
     case title: return in_head(tag);
     case body:
-      if (second_is_body && !has_template()) set_frameset_not_ok();
+      if (second_is_body() && !has_template()) set_frameset_not_ok();
       return Step::done;
     case frameset:
-      if (!second_is_body || !frameset_ok_) return Step::done;
-      open_.pop_through(second);
+      if (!second_is_body() || !frameset_ok_) return Step::done;
+      open_.pop_through(second());
       insert(tag);
       mode_ = Mode::in_frameset;
       return Step::done;
