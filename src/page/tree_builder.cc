@@ -488,15 +488,20 @@ std::size_t TreeBuilder::formatting_index(std::uint32_t id) const {
 void TreeBuilder::insert_formatting(const Tag& tag) {
   const Slot slot = insert(tag);
   const std::uint64_t digest = tag.token != nullptr ? digest_attributes(*tag.token) : 0;
-  std::size_t alike = 0, earliest = formatting_.size();
-  for (std::size_t i = formatting_.size(); i-- > 0 && !formatting_[i].marker;) {
-    if (formatting_[i].name == tag.number && formatting_[i].attributes == digest) {
-      ++alike;
-      earliest = i;
+  const Formatting entry{false, open_.at(slot).id, tag.number, digest};
+  // Counted by kind since the last marker: the list is searched only when
+  // three alike are in it, and then from its end for those three.
+  if (alike_[kind_of(entry)] >= 3) {
+    std::size_t alike = 0, earliest = formatting_.size();
+    for (std::size_t i = formatting_.size(); alike < 3 && i-- > 0 && !formatting_[i].marker;) {
+      if (formatting_[i].name == tag.number && formatting_[i].attributes == digest) {
+        ++alike;
+        earliest = i;
+      }
     }
+    if (alike >= 3) erase_formatting(earliest);
   }
-  if (alike >= 3) formatting_.erase(formatting_.begin() + static_cast<std::ptrdiff_t>(earliest));
-  formatting_.push_back({false, open_.at(slot).id, tag.number, digest});
+  add_formatting(formatting_.size(), entry);
 }
 
 void TreeBuilder::reconstruct_active_formatting_elements() {
@@ -515,9 +520,37 @@ void TreeBuilder::reconstruct_active_formatting_elements() {
 void TreeBuilder::clear_active_formatting_elements_to_last_marker() {
   while (!formatting_.empty()) {
     const bool marker = formatting_.back().marker;
-    formatting_.pop_back();
+    erase_formatting(formatting_.size() - 1);
     if (marker) return;
   }
+}
+
+// An entry's kind: its name, attributes and the markers before it.
+std::uint64_t TreeBuilder::kind_of(const Formatting& entry) const {
+  return (entry.attributes * 1099511628211u + entry.name) * 31 + markers_;
+}
+
+void TreeBuilder::push_marker() {
+  formatting_.push_back({true, 0, 0, 0});
+  ++markers_;
+}
+
+void TreeBuilder::add_formatting(std::size_t index, const Formatting& entry) {
+  formatting_.insert(formatting_.begin() + static_cast<std::ptrdiff_t>(index), entry);
+  ++alike_[kind_of(entry)];
+}
+
+// Entries leave the list from after the last marker only, but for the
+// marker itself.
+void TreeBuilder::erase_formatting(std::size_t index) {
+  const Formatting entry = formatting_[index];
+  formatting_.erase(formatting_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (entry.marker) {
+    --markers_;
+    return;
+  }
+  const auto count = alike_.find(kind_of(entry));
+  if (count != alike_.end() && --count->second == 0) alike_.erase(count);
 }
 
 // 13.2.6.4.7's adoption agency algorithm, as far as it changes the stack.
@@ -547,7 +580,7 @@ bool TreeBuilder::adoption_agency_once(const Tag& tag) {
   }
   const Slot formatting = open_.slot_of(formatting_[fi].id);
   if (formatting == OpenElements::none) {
-    formatting_.erase(formatting_.begin() + static_cast<std::ptrdiff_t>(fi));
+    erase_formatting(fi);
     return false;
   }
   if (!open_.in_scope(formatting, scope_boundary)) return false;
@@ -555,7 +588,7 @@ bool TreeBuilder::adoption_agency_once(const Tag& tag) {
   while (furthest != OpenElements::none && !(open_.at(furthest).categories & special)) furthest = open_.above(furthest);
   if (furthest == OpenElements::none) {
     open_.pop_through(formatting);
-    formatting_.erase(formatting_.begin() + static_cast<std::ptrdiff_t>(fi));
+    erase_formatting(fi);
     return false;
   }
   std::size_t bookmark = fi;
@@ -566,7 +599,7 @@ bool TreeBuilder::adoption_agency_once(const Tag& tag) {
     if (node == formatting) break;
     std::size_t ni = formatting_index(open_.at(node).id);
     if (inner > 3 && ni < formatting_.size()) {
-      formatting_.erase(formatting_.begin() + static_cast<std::ptrdiff_t>(ni));
+      erase_formatting(ni);
       if (ni < bookmark) --bookmark;
       if (ni < fi) --fi;
       ni = formatting_.size();
@@ -584,9 +617,9 @@ bool TreeBuilder::adoption_agency_once(const Tag& tag) {
   }
   const std::uint32_t id = next_id_++;
   const Formatting entry{false, id, formatting_[fi].name, formatting_[fi].attributes};
-  formatting_.erase(formatting_.begin() + static_cast<std::ptrdiff_t>(fi));
+  erase_formatting(fi);
   if (fi < bookmark) --bookmark;
-  formatting_.insert(formatting_.begin() + static_cast<std::ptrdiff_t>(bookmark), entry);
+  add_formatting(bookmark, entry);
   open_.move_above(formatting, furthest, id);
   return true;
 }
@@ -653,7 +686,7 @@ TreeBuilder::Step TreeBuilder::in_head(const Tag& tag) {
       case script: raw_text(tag, TokenizerState::script_data, Place::script); return Step::done;
       case template_:
         insert(tag);
-        formatting_.push_back({true, 0, 0, 0});
+        push_marker();
         set_frameset_not_ok();
         template_modes_.push_back(Mode::in_template);
         mode_ = Mode::in_template;
@@ -877,7 +910,7 @@ TreeBuilder::Step TreeBuilder::in_body_start_inline(const Tag& tag) {
         const std::uint32_t id = formatting_[i].id;
         adoption_agency(tag);
         if (const std::size_t k = formatting_index(id); k < formatting_.size()) {
-          formatting_.erase(formatting_.begin() + static_cast<std::ptrdiff_t>(k));
+          erase_formatting(k);
         }
         if (const Slot slot = open_.slot_of(id); slot != OpenElements::none) open_.remove(slot);
         break;
@@ -903,7 +936,7 @@ TreeBuilder::Step TreeBuilder::in_body_start_inline(const Tag& tag) {
     case object:
       reconstruct_active_formatting_elements();
       insert(tag);
-      formatting_.push_back({true, 0, 0, 0});
+      push_marker();
       set_frameset_not_ok();
       return Step::done;
     case area: case br: case embed: case img: case keygen: case wbr:
@@ -1101,7 +1134,7 @@ TreeBuilder::Step TreeBuilder::in_table_start(const Tag& tag) {
   switch (tag.name) {
     case caption:
       clear_stack_back_to({table, template_, html});
-      formatting_.push_back({true, 0, 0, 0});
+      push_marker();
       insert(tag);
       mode_ = Mode::in_caption;
       return Step::done;
@@ -1208,7 +1241,7 @@ TreeBuilder::Step TreeBuilder::in_row(const Tag& tag) {
     clear_stack_back_to({tr, template_, html});
     insert(tag);
     mode_ = Mode::in_cell;
-    formatting_.push_back({true, 0, 0, 0});
+    push_marker();
     return Step::done;
   }
   const bool ends_row = (!tag.start && is_one_of(tag.name, {tr, table})) ||

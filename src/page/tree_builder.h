@@ -180,6 +180,10 @@ class TreeBuilder {
   void reset_insertion_mode();
   void reconstruct_active_formatting_elements();
   void clear_active_formatting_elements_to_last_marker();
+  std::uint64_t kind_of(const Formatting& entry) const;
+  void push_marker();
+  void add_formatting(std::size_t index, const Formatting& entry);
+  void erase_formatting(std::size_t index);
   void adoption_agency(const Tag& tag);
   bool adoption_agency_once(const Tag& tag);
   void any_other_end_tag(const Tag& tag);
@@ -197,6 +201,8 @@ class TreeBuilder {
   std::vector<Mode> template_modes_;
   OpenElements open_;
   std::vector<Formatting> formatting_;
+  std::size_t markers_ = 0;  // on the list
+  std::unordered_map<std::uint64_t, std::uint32_t> alike_;  // entries since the last marker, by kind
   std::uint32_t next_id_ = 1;
   std::uint32_t head_id_ = 0;  // the head element pointer, 0 if none
   std::uint32_t form_id_ = 0;  // the form element pointer

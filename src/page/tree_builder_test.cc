@@ -242,4 +242,18 @@ TEST(TreeBuilder, Tables) {
   expect_places(cases);
 }
 
+// 13.2.4.3: the Noah's Ark clause keeps three alike formatting elements
+// (name and attributes, the first of each name, decoded) for
+// reconstruction; with a fourth alike reopened, a b would stay open around
+// the svg and its end tag would close the svg.
+TEST(TreeBuilder, ActiveFormattingElements) {
+  const Case cases[] = {
+      {"<p><b><b><b><b></p><p>x</b></b></b><svg></b><xmp>a@b.co", "foreign text"},
+      {"<p><b><b><b><b class=x></p><p>x</b></b></b><svg></b><xmp>a@b.co", "xmp"},
+      {"<p><b id=1><b id=&#49;><b id=1><b id=1 id=2></p><p>x</b></b></b><svg></b><xmp>a@b.co", "foreign text"},
+      {"<p><b id=1><b id=2><b id=1><b id=1></p><p>x</b></b></b><svg></b><xmp>a@b.co", "xmp"},
+  };
+  expect_places(cases);
+}
+
 }  // namespace
