@@ -142,6 +142,21 @@ TreeBuilder::Step TreeBuilder::in_mode(Mode mode, const Tag& tag) {
 
 void TreeBuilder::characters(std::string_view text) {
   if (text.empty()) return;
+  // White space written as a reference ("&#32;") is white space to the
+  // rules; decoded only where they tell white space from the rest.
+  const bool body_text = (mode_ == Mode::in_body || mode_ == Mode::in_cell || mode_ == Mode::in_caption ||
+                          mode_ == Mode::text || mode_ == Mode::in_select || mode_ == Mode::in_select_in_table ||
+                          mode_ == Mode::in_frameset || mode_ == Mode::after_frameset) &&
+                         !frameset_ok_;
+  if (!body_text && text.find('&') != std::string_view::npos) {
+    const std::string decoded = decode_references(text, false).text;
+    characters_decoded(decoded);
+    return;
+  }
+  characters_decoded(text);
+}
+
+void TreeBuilder::characters_decoded(std::string_view text) {
   if (!open_.empty()) {
     const OpenElement& node = open_.at(open_.current());
     const bool text_integration_point = is_mathml_text_integration_point(static_cast<Name>(node.name), node.ns);

@@ -154,7 +154,7 @@ class TreeBuilder {
   Step after_after_frameset(const Tag& tag);
   Step foreign_content(const Tag& tag);
   Step foreign_end_tag(const Tag& tag);
-  void characters_in_mode(std::string_view text);
+  void characters_decoded(std::string_view text);
   std::size_t characters_in(Mode mode, std::string_view text);
   std::size_t characters_before_body(Mode mode, std::string_view text, std::size_t space);
   void in_body_characters(std::string_view text);

@@ -161,6 +161,8 @@ TEST(TreeBuilder, IgnoredStartTags) {
       {"<p> </p><frameset><xmp>a@b.co", "frameset"},
       {"<p>\0</p><frameset><xmp>a@b.co"sv, "frameset"},
       {"<input type=HIDDEN><frameset><xmp>a@b.co", "frameset"},
+      {"<p>&#32;&#x0A;</p><frameset><xmp>a@b.co", "frameset"},  // white space by reference
+      {"<p>&#33;</p><frameset><xmp>a@b.co", "xmp"},
       // 13.2.6.4.20 "in frameset", 13.2.6.4.21 "after frameset",
       // 13.2.6.4.23 "after after frameset": all but noframes.
       {"<frameset><textarea>a@b.co", "frameset"},
