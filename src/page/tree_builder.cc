@@ -143,12 +143,14 @@ TreeBuilder::Step TreeBuilder::in_mode(Mode mode, const Tag& tag) {
 void TreeBuilder::characters(std::string_view text) {
   if (text.empty()) return;
   // White space written as a reference ("&#32;") is white space to the
-  // rules; decoded only where they tell white space from the rest.
+  // rules; a run is decoded only when a reference comes before anything
+  // else that is not white space, and where the rules tell them apart.
+  const std::size_t first = leading_whitespace(text);
   const bool body_text = (mode_ == Mode::in_body || mode_ == Mode::in_cell || mode_ == Mode::in_caption ||
-                          mode_ == Mode::text || mode_ == Mode::in_select || mode_ == Mode::in_select_in_table ||
+                          mode_ == Mode::in_select || mode_ == Mode::in_select_in_table ||
                           mode_ == Mode::in_frameset || mode_ == Mode::after_frameset) &&
                          !frameset_ok_;
-  if (!body_text && text.find('&') != std::string_view::npos) {
+  if (first < text.size() && text[first] == '&' && !body_text) {
     const std::string decoded = decode_references(text, false).text;
     characters_decoded(decoded);
     return;
