@@ -48,14 +48,15 @@ OpenElements::Slot OpenElements::topmost_named(std::uint32_t name, Namespace ns)
 }
 
 OpenElements::Slot OpenElements::slot_of(std::uint32_t id) const {
-  return tracked_.find(id);
+  const Slot* slot = tracked_.find(id);
+  return slot == nullptr ? none : *slot;
 }
 
 void OpenElements::renumber(Slot slot, std::uint32_t id) {
   OpenElement& element = slots_[slot].element;
   if (element.tracked) {
     tracked_.erase(element.id);
-    tracked_.set(id, slot);
+    tracked_[id] = slot;
   }
   element.id = id;
 }
@@ -96,7 +97,7 @@ OpenElements::Slot OpenElements::push(OpenElement element) {
   const Slot slot = static_cast<Slot>(slots_.size());
   slots_.emplace_back(element);
   link(slot);
-  if (element.tracked) tracked_.set(element.id, slot);
+  if (element.tracked) tracked_[element.id] = slot;
   ++live_;
   return slot;
 }
@@ -164,7 +165,7 @@ OpenElements::Slot OpenElements::move_above(Slot slot, Slot target, std::uint32_
   for (std::size_t i = 0; i < range.size(); ++i) {
     Entry& entry = slots_[range[i]];
     entry.element = moved[i];
-    if (entry.element.tracked) tracked_.set(entry.element.id, range[i]);
+    if (entry.element.tracked) tracked_[entry.element.id] = range[i];
     for (int list = 0; list < list_count; ++list) {
       entry.prev[list] = entry.next[list] = none;
       if (!on_list(list, entry.element)) continue;
@@ -196,45 +197,4 @@ OpenElements::Neighbours& OpenElements::neighbours(std::vector<Neighbours>& oute
   }
   outer.push_back({list, element, none, none, none});
   return outer.back();
-}
-
-void OpenElements::IdSlots::set(std::uint32_t id, Slot slot) {
-  if ((used_ + 1) * 2 > table_.size()) grow();
-  std::size_t i = home(id);
-  while (table_[i].first != empty && table_[i].first != erased && table_[i].first != id) i = (i + 1) & (table_.size() - 1);
-  if (table_[i].first != id) ++used_;
-  table_[i] = {id, slot};
-}
-
-void OpenElements::IdSlots::erase(std::uint32_t id) {
-  if (table_.empty()) return;
-  for (std::size_t i = home(id); table_[i].first != empty; i = (i + 1) & (table_.size() - 1)) {
-    if (table_[i].first == id) {
-      table_[i].first = erased;
-      return;
-    }
-  }
-}
-
-OpenElements::Slot OpenElements::IdSlots::find(std::uint32_t id) const {
-  if (table_.empty()) return none;
-  for (std::size_t i = home(id); table_[i].first != empty; i = (i + 1) & (table_.size() - 1)) {
-    if (table_[i].first == id) return table_[i].second;
-  }
-  return none;
-}
-
-// Twice the room for the entries alive, the erased marks dropped.
-void OpenElements::IdSlots::grow() {
-  std::vector<std::pair<std::uint32_t, Slot>> old;
-  old.swap(table_);
-  std::size_t live = 0;
-  for (const auto& entry : old) live += entry.first != empty && entry.first != erased;
-  std::size_t size = 16;
-  while (size < (live + 1) * 4) size *= 2;
-  table_.assign(size, {empty, none});
-  used_ = 0;
-  for (const auto& entry : old) {
-    if (entry.first != empty && entry.first != erased) set(entry.first, entry.second);
-  }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "elements.h"
+#include "flat_map.h"
 
 struct OpenElement {
   std::uint32_t name;  // a Name, or a number that NameTable gave
@@ -32,7 +33,10 @@ class OpenElements {
   using Slot = std::uint32_t;
   static constexpr Slot none = UINT32_MAX;
 
-  explicit OpenElements(bool select_resets) : select_resets_(select_resets) {}
+  explicit OpenElements(bool select_resets)
+      : select_resets_(select_resets), name_heads_((static_cast<std::size_t>(Name::count) + 1) * 3, none) {
+    slots_.reserve(64);
+  }
 
   // Slots stay where they are until the next push.
   Slot push(OpenElement element);
@@ -108,23 +112,7 @@ class OpenElements {
   std::vector<Entry> slots_;
   Slot heads_[name_list] = {none, none, none, none, none, none};
   std::vector<Slot> name_heads_;  // by name * 3 + namespace
-  // The slots of the tracked elements by their ids: open addressing,
-  // since every formatting element comes and goes through it.
-  class IdSlots {
-   public:
-    void set(std::uint32_t id, Slot slot);
-    void erase(std::uint32_t id);
-    Slot find(std::uint32_t id) const;
-    void clear() { table_.clear(), used_ = 0; }
-
-   private:
-    static constexpr std::uint32_t empty = 0, erased = UINT32_MAX;
-    std::size_t home(std::uint32_t id) const { return (id * 2654435761u) & (table_.size() - 1); }
-    void grow();
-    std::vector<std::pair<std::uint32_t, Slot>> table_;
-    std::size_t used_ = 0;  // entries and erased marks
-  };
-  IdSlots tracked_;
+  FlatMap<std::uint32_t, Slot> tracked_;  // the slots of the tracked elements by their ids
   std::size_t live_ = 0;
 };
 

@@ -347,14 +347,21 @@ std::uint64_t TreeBuilder::digest_attributes(const TagToken& token) const {
   };
   if (token.attributes.size() == 1) add_attribute(token.attributes.front());
   if (token.attributes.size() <= 1) return digest;
-  std::vector<const Attribute*> kept;
-  for (const Attribute& attribute : token.attributes) {
-    const bool seen = std::any_of(kept.begin(), kept.end(), [&](const Attribute* a) { return a->name == attribute.name; });
-    if (!seen) kept.push_back(&attribute);
-    if (kept.size() > 64) return next_id_;  // alike to none: no list of them is that long
+  // By name, the first of each name: most tags have a few, on the stack.
+  const Attribute* few[8];
+  std::vector<const Attribute*> many;
+  const Attribute** kept = few;
+  if (token.attributes.size() > std::size(few)) {
+    many.resize(token.attributes.size());
+    kept = many.data();
   }
-  std::sort(kept.begin(), kept.end(), [](const Attribute* a, const Attribute* b) { return a->name < b->name; });
-  for (const Attribute* attribute : kept) add_attribute(*attribute);
+  std::size_t count = 0;
+  for (const Attribute& attribute : token.attributes) kept[count++] = &attribute;
+  std::stable_sort(kept, kept + count, [](const Attribute* a, const Attribute* b) { return a->name < b->name; });
+  count = static_cast<std::size_t>(
+      std::unique(kept, kept + count, [](const Attribute* a, const Attribute* b) { return a->name == b->name; }) -
+      kept);
+  for (std::size_t i = 0; i < count; ++i) add_attribute(*kept[i]);
   return digest;
 }
 
@@ -544,7 +551,8 @@ void TreeBuilder::clear_active_formatting_elements_to_last_marker() {
 
 // An entry's kind: its name, attributes and the markers before it.
 std::uint64_t TreeBuilder::kind_of(const Formatting& entry) const {
-  return (entry.attributes * 1099511628211u + entry.name) * 31 + markers_;
+  const std::uint64_t kind = (entry.attributes * 1099511628211u + entry.name) * 31 + markers_;
+  return kind == 0 || kind == ~std::uint64_t{0} ? 1 : kind;  // kinds alike by chance are told apart by the search
 }
 
 void TreeBuilder::push_marker() {
@@ -566,8 +574,8 @@ void TreeBuilder::erase_formatting(std::size_t index) {
     --markers_;
     return;
   }
-  const auto count = alike_.find(kind_of(entry));
-  if (count != alike_.end() && --count->second == 0) alike_.erase(count);
+  const std::uint64_t kind = kind_of(entry);
+  if (std::uint32_t* count = alike_.find(kind); count != nullptr && --*count == 0) alike_.erase(kind);
 }
 
 // 13.2.6.4.7's adoption agency algorithm, as far as it changes the stack.

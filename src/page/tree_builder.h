@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "elements.h"
+#include "flat_map.h"
 #include "open_elements.h"
 #include "place.h"
 
@@ -202,7 +203,7 @@ class TreeBuilder {
   OpenElements open_;
   std::vector<Formatting> formatting_;
   std::size_t markers_ = 0;  // on the list
-  std::unordered_map<std::uint64_t, std::uint32_t> alike_;  // entries since the last marker, by kind
+  FlatMap<std::uint64_t, std::uint32_t> alike_;  // entries since the last marker, by kind
   std::uint32_t next_id_ = 1;
   std::uint32_t head_id_ = 0;  // the head element pointer, 0 if none
   std::uint32_t form_id_ = 0;  // the form element pointer
