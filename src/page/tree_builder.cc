@@ -617,12 +617,27 @@ bool TreeBuilder::adoption_agency_once(const Tag& tag) {
     return false;
   }
   std::size_t bookmark = fi;
+  adoption_agency_inner_loop(formatting, furthest, fi, bookmark);
+  const std::uint32_t id = next_id_++;
+  const Formatting entry{false, id, formatting_[fi].name, formatting_[fi].attributes};
+  erase_formatting(fi);
+  if (fi < bookmark) --bookmark;
+  add_formatting(bookmark, entry);
+  open_.move_above(formatting, furthest, id);
+  return true;
+}
+
+// The inner loop, from the furthest block up to the formatting element:
+// elements not on the list leave the stack, those on it become new ones (a
+// fourth and later leave the list first).  fi and bookmark follow the
+// entries that leave the list.
+void TreeBuilder::adoption_agency_inner_loop(Slot formatting, Slot furthest, std::size_t& fi, std::size_t& bookmark) {
   Slot node = furthest;
   bool last_is_furthest = true;
   for (int inner = 1;; ++inner) {
     node = open_.below(node);
-    if (node == formatting) break;
-    std::size_t ni = formatting_index(open_.at(node).id);
+    if (node == formatting) return;
+    std::size_t ni = open_.at(node).tracked ? formatting_index(open_.at(node).id) : formatting_.size();
     if (inner > 3 && ni < formatting_.size()) {
       erase_formatting(ni);
       if (ni < bookmark) --bookmark;
@@ -640,13 +655,6 @@ bool TreeBuilder::adoption_agency_once(const Tag& tag) {
     if (last_is_furthest) bookmark = ni + 1;
     last_is_furthest = false;
   }
-  const std::uint32_t id = next_id_++;
-  const Formatting entry{false, id, formatting_[fi].name, formatting_[fi].attributes};
-  erase_formatting(fi);
-  if (fi < bookmark) --bookmark;
-  add_formatting(bookmark, entry);
-  open_.move_above(formatting, furthest, id);
-  return true;
 }
 
 // 13.2.6.4.7's "any other end tag": the topmost HTML element of that name,

@@ -187,6 +187,7 @@ class TreeBuilder {
   void erase_formatting(std::size_t index);
   void adoption_agency(const Tag& tag);
   bool adoption_agency_once(const Tag& tag);
+  void adoption_agency_inner_loop(Slot formatting, Slot furthest, std::size_t& fi, std::size_t& bookmark);
   void any_other_end_tag(const Tag& tag);
   std::size_t formatting_index(std::uint32_t id) const;
   void push_template_mode(Mode mode);
