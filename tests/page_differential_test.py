@@ -237,17 +237,21 @@ class Differential(unittest.TestCase):
             missing("python3-html5lib is not installed (.ci/install-deps installs it)")
         page_diff.program()
 
-    def run_cases(self, cases: list, seed: int, what: str):
+    def failures_shown(self, cases: list, seed: int, shrinking: bool = True) -> str:
+        """What fails, with the pages shrunk (one for each kind of failure,
+        for the SHOWN commonest) or as they are; empty if nothing does."""
         results = check(cases, seed)
         by_signature = {}
         for case, found in zip(cases, results):
             if found:
                 by_signature.setdefault(signature(found), []).append(case)
-        print(f"\n{what}: {len(cases)} pages, {sum(map(bool, results))} failing", file=sys.stderr)
-        if not by_signature:
-            return
+        print(f"\n{len(cases)} pages, {sum(map(bool, results))} failing", file=sys.stderr)
         shown, pages = [], set()
-        for kinds, failing in sorted(by_signature.items(), key=lambda item: -len(item[1]))[:SHOWN]:
+        groups = sorted(by_signature.items(), key=lambda item: -len(item[1]))
+        for kinds, failing in groups[:SHOWN] if shrinking else groups:
+            if not shrinking:
+                shown += [f"{'; '.join(kinds)}:\n" + report(case, kinds, seed) for case in failing]
+                continue
             smallest = shrink(min(failing, key=lambda c: len(c.page())), kinds, seed)
             if smallest.page() not in pages:
                 pages.add(smallest.page())
@@ -257,20 +261,23 @@ class Differential(unittest.TestCase):
         for found in results:
             for kind in set(kind for kind, _ in found):
                 counts[kind] = counts.get(kind, 0) + 1
-        self.fail(f"{what} (VEILMARK_DIFF_SEED={seed} VEILMARK_DIFF_COUNT={len(cases)}): "
-                  + ", ".join(f"{kind}: {count} pages" for kind, count in counts.items()) + "\n\n"
-                  + "\n\n".join(shown))
+        if not counts:
+            return ""
+        return (", ".join(f"{kind}: {count} pages" for kind, count in counts.items()) + "\n\n"
+                + "\n\n".join(shown))
 
-    def test_1_regressions(self):
-        self.run_cases(REGRESSIONS, 1, "the pages that tree construction got wrong")
+    def test_1_pages_that_tree_construction_got_wrong(self):
+        failed = self.failures_shown(REGRESSIONS, 1, shrinking=False)
+        if failed:
+            self.fail(failed)
 
     def test_2_generated_pages(self):
         seed, count = seed_and_count()
         print(f"\nVEILMARK_DIFF_SEED={seed} VEILMARK_DIFF_COUNT={count}", file=sys.stderr)
         generator = Generator(random.Random(seed))
-        cases = [generator.case() for _ in range(count)]
-        self.run_cases(cases, seed % 2 ** 31, f"pages from seed {seed}")
-
+        failed = self.failures_shown([generator.case() for _ in range(count)], seed % 2 ** 31)
+        if failed:
+            self.fail(f"pages from VEILMARK_DIFF_SEED={seed} VEILMARK_DIFF_COUNT={count}: {failed}")
 
 if __name__ == "__main__":
     unittest.main()
