@@ -27,8 +27,9 @@ from fragment import missing  # noqa: E402
 from page_generator import Case, Generator, smaller_cases  # noqa: E402
 from page_readings import HTML, READINGS, SCRIPTING  # noqa: E402
 
+# Under three minutes on two cores, shrinking included.
 COUNT = 4000
-# How many failures, each of a different kind, are shrunk and shown.
+# For how many kinds of failure a page is shrunk and shown.
 SHOWN = int(os.environ.get("VEILMARK_DIFF_SHOWN", "4"))
 
 
@@ -53,10 +54,10 @@ REGRESSIONS = [
     fixed("<select><style><!--</style>e@e.or", "e@e.or"),
 ]
 
-# Where the tool leaves addresses alone whatever the reading: between the
-# markers, and in CDATA sections, whose text no reference can stand in.
-NUMERIC_REFERENCE = re.compile(rb"&#(?:[0-9]+|[xX][0-9A-Fa-f]+);")
+# In a CDATA section no reference can stand for a character, so the tool
+# leaves its text alone.
 CDATA = re.compile(rb"<!\[CDATA\[.*?(?:\]\]>|\Z)", re.S)
+NUMERIC_REFERENCE = re.compile(rb"&#(?:[0-9]+|[xX][0-9A-Fa-f]+);")
 
 
 def address_pattern(address: str):
@@ -113,7 +114,12 @@ HIDDEN_PLACES = {("text", "html"), ("text", "foreign"), ("text", "rcdata")}
 
 def must_be_hidden(page: bytes, source: str, address: str, documents: list) -> bool:
     """Whether every reading puts the address in one place that the tool
-    hides: text, or the same attribute value."""
+    hides: text (ordinary, in svg or math, or RCDATA), or the same
+    attribute value.  Not where any reading puts it in a script or style
+    element, raw text (noscript's with scripting on), a comment or nowhere
+    (a dropped attribute or text), nor in places that the readings do not
+    agree on; nor in a CDATA section or after an "email_off" marker, which
+    the tool leaves alone."""
     at = page.find(source.encode())
     if at < 0 or b"email_off" in page[:at] or any(m.start() < at < m.end() for m in CDATA.finditer(page)):
         return False
