@@ -85,8 +85,15 @@ def html5lib_pair(pair) -> list:
     before, after = pair
     found = []
     for scripting in (True, False):
-        original = html5lib_document(before, scripting)
-        rewrite = html5lib_document(after, scripting) if after is not None else original
+        try:
+            original = html5lib_document(before, scripting)
+            rewrite = html5lib_document(after, scripting) if after is not None else original
+        except AssertionError:
+            # html5lib 1.1 asserts on some stacks of open elements that a
+            # template, table or select leaves ("resetInsertionMode"): that
+            # page has no reading of its.
+            found += [None, None]
+            continue
         found += [original, None if rewrite == original else rewrite]
     return found
 
