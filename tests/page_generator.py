@@ -407,21 +407,7 @@ class Generator:
             return Element(name, self.foreign_attributes(language), self.foreign_flow(language, depth - 1),
                            self.end_tag(name, 0.6))
         if kind == "integration":
-            if language == "svg":
-                name = rng.choice(SVG_INTEGRATION)
-                return Element(name, self.foreign_attributes(language), self.flow(max(depth - 1, 0), rng.randint(0, 2)),
-                               self.end_tag(name, 0.6))
-            if rng.random() < 0.55:
-                name = rng.choice(MATH_TEXT)
-                content = self.flow(max(depth - 1, 0), rng.randint(0, 2))
-                if rng.random() < 0.2:
-                    content.insert(0, rng.choice(["<mglyph>", "<malignmark>"]))
-                return Element(name, [], content, self.end_tag(name, 0.6))
-            attributes = [rng.choice(ENCODINGS)] if rng.random() < 0.85 else []
-            content = (self.flow(max(depth - 1, 0), rng.randint(0, 2)) if rng.random() < 0.7
-                       else [self.svg(max(depth, 1))])
-            return Element(rng.choice(["annotation-xml", "annotation-XML"]), attributes, content,
-                           self.end_tag("annotation-xml", 0.6))
+            return self.integration_point(language, depth)
         if kind == "breakout":
             name = rng.choice(BREAKOUT)
             if name in ("br", "img", "hr"):
@@ -447,6 +433,26 @@ class Generator:
         if kind == "end":
             return rng.choice(["</br>", "</p>", "</>", "</P>", "</div>", "</" + language + ">", "</td>", "</g>"])
         return rng.choice(["<svg/>", "<math/>", "<g/>", "<mi/>", "<desc/>", "<title/>", "<path/>"])
+
+    def integration_point(self, language: str, depth: int) -> Element:
+        """An element in svg or math whose content is HTML, or would be with
+        another encoding attribute."""
+        rng = self.rng
+        if language == "svg":
+            name = rng.choice(SVG_INTEGRATION)
+            return Element(name, self.foreign_attributes(language), self.flow(max(depth - 1, 0), rng.randint(0, 2)),
+                           self.end_tag(name, 0.6))
+        if rng.random() < 0.55:
+            name = rng.choice(MATH_TEXT)
+            content = self.flow(max(depth - 1, 0), rng.randint(0, 2))
+            if rng.random() < 0.2:
+                content.insert(0, rng.choice(["<mglyph>", "<malignmark>"]))
+            return Element(name, [], content, self.end_tag(name, 0.6))
+        attributes = [rng.choice(ENCODINGS)] if rng.random() < 0.85 else []
+        content = (self.flow(max(depth - 1, 0), rng.randint(0, 2)) if rng.random() < 0.7
+                   else [self.svg(max(depth, 1))])
+        return Element(rng.choice(["annotation-xml", "annotation-XML"]), attributes, content,
+                       self.end_tag("annotation-xml", 0.6))
 
     def foreign_attributes(self, language: str) -> list:
         names = ("title", "href", "xlink:href", "data-x", "alt") if language == "svg" else ("title", "href", "alttext")
