@@ -43,8 +43,31 @@ def keep_frameset_whitespace():
         type(phases[name]).processCharacters = process_characters
 
 
+def break_out_on_br_and_p():
+    """html5lib 1.1 predates the HTML standard's rule that "br" and "p" end
+    tags in foreign content (its section "The rules for parsing tokens in
+    foreign content") pop the stack down to an integration point or an
+    HTML element and are then processed in the insertion mode, as
+    Chromium does: "<svg></p><title>" would otherwise be read otherwise
+    by html5lib alone, not for its select rules."""
+    phase = type(html5lib.HTMLParser().phases["inForeignContent"])
+    process_end_tag = phase.processEndTag
+
+    def break_out(self, token):
+        if token["name"] not in ("br", "p"):
+            return process_end_tag(self, token)
+        parser, stack = self.parser, self.tree.openElements
+        while not (stack[-1].namespace == self.tree.defaultNamespace or parser.isHTMLIntegrationPoint(stack[-1])
+                   or parser.isMathMLTextIntegrationPoint(stack[-1])):
+            stack.pop()
+        return parser.phase.processEndTag(token)
+
+    phase.processEndTag = break_out
+
+
 if html5lib is not None:
     keep_frameset_whitespace()
+    break_out_on_br_and_p()
 FILLER = re.compile(r"[1-8B-Yb-y]{1,8}\Z")
 READINGS = ["html5lib, scripting on", "html5lib, scripting off", "Chromium, scripting on", "Chromium, scripting off"]
 # The scripting flag of each reading.
