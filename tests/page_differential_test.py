@@ -112,7 +112,7 @@ def places(document: list, pattern, scripting: bool) -> set:
 HIDDEN_PLACES = {("text", "html"), ("text", "foreign"), ("text", "rcdata")}
 
 
-def must_be_hidden(page: bytes, source: str, address: str, documents: list) -> bool:
+def must_be_hidden(page: bytes, source: str, address: str, readings: list) -> bool:
     """Whether every reading puts the address in one place that the tool
     hides: text (ordinary, in svg or math, or RCDATA), or the same
     attribute value.  Not where any reading puts it in a script or style
@@ -124,7 +124,7 @@ def must_be_hidden(page: bytes, source: str, address: str, documents: list) -> b
     if at < 0 or b"email_off" in page[:at] or any(m.start() < at < m.end() for m in CDATA.finditer(page)):
         return False
     pattern = address_pattern(address)
-    found = [places(document, pattern, scripting) for document, scripting in zip(documents, SCRIPTING)]
+    found = [places(document, pattern, scripting) for document, scripting in readings]
     if any(where != found[0] for where in found) or len(found[0]) != 1:
         return False
     place = next(iter(found[0]))
@@ -153,9 +153,10 @@ def document_difference(original: list, rewrite: list) -> str:
     return "\n".join(list(diff)[:40])
 
 
-def failures(case: Case, after: bytes, again: bytes, documents: list) -> list:
+def failures(case: Case, after: bytes, again: bytes, documents: list, every_parser: bool) -> list:
     """[(kind, what went wrong)] for one page: its rewrite, the rewrite's
-    rewrite, and per reading [original, rewrite or None where the same]."""
+    rewrite, and per reading [original, rewrite or None where the same];
+    which addresses must be hidden only where every parser was run."""
     before = case.page()
     found = []
     for index, reading in enumerate(READINGS):
@@ -169,10 +170,15 @@ def failures(case: Case, after: bytes, again: bytes, documents: list) -> list:
     except AssertionError as fault:
         found.append(("changed outside the addresses", str(fault)))
         return found
-    if any(document is None for document in documents[::2]):
-        return found  # shrinking with some parsers only
+    if not every_parser:
+        return found
+    readings = [(document, scripting) for document, scripting in zip(documents[::2], SCRIPTING) if document]
+    # Where html5lib cannot read the page, Chromium's readings alone do not
+    # show what the select rules before 2025 make of it.
+    if len(readings) < len(READINGS) and b"<select" in before.lower():
+        return found
     for source, address in case.addresses.items():
-        if not must_be_hidden(before, source, address, documents[::2]):
+        if not must_be_hidden(before, source, address, readings):
             continue
         begin = before.find(source.encode())
         end = begin + len(source.encode())
@@ -195,7 +201,8 @@ def check(cases: list, seed: int, chromium: bool = True, html5lib_too: bool = Tr
     again = page_diff.rewrite_all(after, seed=seed + 1)
     pairs = [(b, None if a == b else a) for b, a in zip(before, after)]
     documents = page_readings.read_all(pairs, chromium, html5lib_too)
-    return [failures(case, a, g, d) for case, a, g, d in zip(cases, after, again, documents)]
+    every_parser = chromium and html5lib_too
+    return [failures(case, a, g, d, every_parser) for case, a, g, d in zip(cases, after, again, documents)]
 
 
 def signature(found: list) -> tuple:

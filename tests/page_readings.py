@@ -104,8 +104,14 @@ def html5lib_document(page: bytes, scripting: bool) -> list:
 
 def html5lib_pair(pair) -> list:
     """[original, rewrite or None where it is the same] with scripting on,
-    then the same with scripting off."""
+    then the same with scripting off; None for both where html5lib does
+    not read the page as the HTML standard does but for its select rules."""
     before, after = pair
+    # html5lib 1.1 has no template element: it reads one as an ordinary
+    # element, whose content the HTML standard's "in template" insertion
+    # mode reads otherwise.
+    if b"<template" in before.lower():
+        return [None] * 4
     found = []
     for scripting in (True, False):
         try:
