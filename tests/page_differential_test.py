@@ -76,12 +76,12 @@ def text_kind(parents: list, scripting: bool) -> str:
     raw = ("xmp", "iframe", "noembed", "noframes", "plaintext") + (("noscript",) if scripting else ())
     if any(namespace == HTML and name in raw for namespace, name in parents):
         return "raw"
-    if not parents:
-        return "html"
-    namespace, name = parents[-1]
-    if namespace != HTML:
+    # html5lib reconstructs formatting elements inside a textarea.
+    if any(namespace == HTML and name in ("textarea", "title") for namespace, name in parents):
+        return "rcdata"
+    if parents and parents[-1][0] != HTML:
         return "foreign"
-    return "rcdata" if name in ("textarea", "title") else "html"
+    return "html"
 
 
 def places(document: list, pattern, scripting: bool) -> set:
