@@ -1,6 +1,8 @@
 """The documents that independent parsers build from many pages, in one
-form for all: html5lib (the rules before 2025) and Chromium (the current
-ones), each with scripting on and off.
+form for all: html5lib (the select rules before 2025; two of its older
+departures from the HTML standard are mended here, and pages with a
+template are left to Chromium) and Chromium (the current rules), each with
+scripting on and off.
 
 A node is a string (text, adjacent text merged), ["#comment", data],
 ["#doctype", name, public id, system id] or [namespace, local name,
@@ -24,6 +26,10 @@ except ImportError:
     html5lib = None
 
 HTML = "http://www.w3.org/1999/xhtml"
+FILLER = re.compile(r"[1-8B-Yb-y]{1,8}\Z")
+READINGS = ["html5lib, scripting on", "html5lib, scripting off", "Chromium, scripting on", "Chromium, scripting off"]
+# The scripting flag of each reading.
+SCRIPTING = [True, False, True, False]
 
 
 def keep_frameset_whitespace():
@@ -48,8 +54,8 @@ def break_out_on_br_and_p():
     tags in foreign content (its section "The rules for parsing tokens in
     foreign content") pop the stack down to an integration point or an
     HTML element and are then processed in the insertion mode, as
-    Chromium does: "<svg></p><title>" would otherwise be read otherwise
-    by html5lib alone, not for its select rules."""
+    Chromium does: html5lib alone would read "<svg></p><title>" as svg,
+    for a reason other than its select rules."""
     phase = type(html5lib.HTMLParser().phases["inForeignContent"])
     process_end_tag = phase.processEndTag
 
@@ -68,10 +74,6 @@ def break_out_on_br_and_p():
 if html5lib is not None:
     keep_frameset_whitespace()
     break_out_on_br_and_p()
-FILLER = re.compile(r"[1-8B-Yb-y]{1,8}\Z")
-READINGS = ["html5lib, scripting on", "html5lib, scripting off", "Chromium, scripting on", "Chromium, scripting off"]
-# The scripting flag of each reading.
-SCRIPTING = [True, False, True, False]
 
 ELEMENT, TEXT, COMMENT, DOCTYPE = 1, 3, 8, 10
 
