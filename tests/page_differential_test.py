@@ -52,6 +52,16 @@ REGRESSIONS = [
     fixed("<noscript><!--</noscript> jane.doe@example.org --></noscript>", "jane.doe@example.org"),
     # The 2025 rules let select hold a style element, the older ones ignore it.
     fixed("<select><style><!--</style>e@e.or", "e@e.or"),
+    # Found by the generator besides: "in frameset" ignores <math>, whose
+    # noframes is raw text then; an ancestor's end tag that closes svg is
+    # </select> or </template> too; with scripting off noembed's raw text
+    # takes </noscript>; and xmp in math, after the integration point has
+    # closed, is MathML with text to hide.
+    fixed("<frameset><math><noframes> a@b.co ", "a@b.co"),
+    fixed("<select><svg></select><xmp> a@b.co ", "a@b.co"),
+    fixed("<template><svg></template><script><p title=a@b.co>", "a@b.co"),
+    fixed("<noscript><noembed></noscript> a@b.co ", "a@b.co"),
+    fixed('<math><annotation-xml encoding="text/html" encoding="x"></p></annotation-xml><xmp> a@b.co ', "a@b.co"),
 ]
 
 # In a CDATA section no reference can stand for a character, so the tool
