@@ -236,7 +236,8 @@ TEST(Readings, RewrittenWhereTheyAgree) {
   for (const auto& c : cases) EXPECT_EQ(without_fillers(rewritten(c.page)), c.fillers_removed) << c.page;
 }
 
-// Between the markers is what every reading puts there.  Inside noscript
+// Between the markers is what every reading puts there; where the readings
+// differ on them, nothing is touched and --check reports.  Inside noscript
 // they are comments with scripting off, and raw text with it on, where the
 // tokenizer takes them as that reading's comments; they mark the bytes
 // between them, across the element's end as anywhere, to the page's end
@@ -260,9 +261,12 @@ TEST(Readings, EmailOffMarkers) {
        "<noscript><!--email_off-->a@b.co</noscript><p>c@d.co"},
       {"<!--email_off--><noscript>a@b.co<!--/email_off-->c@d.co</noscript>", "page.html:1:50: c@d.co: noscript\n",
        "<!--email_off--><noscript>a@b.co<!--/email_off-->c@d.co</noscript>"},
-      // A style sheet with scripting off, raw text with it on: no marker.
+      // A style sheet with scripting off: the readings differ on the marker.
       {"<noscript><style><!--email_off--></style></noscript><p>a@b.co", "page.html:1:56: a@b.co: text\n",
-       "<noscript><style><!--email_off--></style></noscript><p>" + std::string(ab)},
+       "<noscript><style><!--email_off--></style></noscript><p>a@b.co"},
+      // Before 2025 xmp in a select is ignored, and the marker a comment.
+      {"<!--email_off--><select><xmp><!--/email_off-->a@b.co</xmp>", "page.html:1:47: a@b.co: xmp\n",
+       "<!--email_off--><select><xmp><!--/email_off-->a@b.co</xmp>"},
       {"<noscript><title><!--email_off-->a@b.co<!--/email_off--></title></noscript>",
        "page.html:1:34: a@b.co: noscript\n",
        "<noscript><title><!--email_off-->a@b.co<!--/email_off--></title></noscript>"},

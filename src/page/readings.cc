@@ -24,24 +24,25 @@ Readings::Readings(std::string_view page) : default_(page) {
 }
 
 // A piece agrees when every other reading has the same piece: the same
-// bytes, in the same place.  It stands between the email_off markers only
-// where every reading puts all of it there: "<noscript><style>
-// <!--email_off-->" is raw text with scripting on and a style sheet with
-// it off, a marker for neither, and what follows is hidden as ever.
+// bytes, in the same place, inside or outside the email_off markers alike.
+// It stands between the markers only where every reading puts all of it
+// there: in "<noscript><!--email_off--><p>a@b.org" the default reading's
+// one piece of raw text after the marker is three pieces with scripting
+// off, each between the markers too.
 bool Readings::next(Piece& piece) {
   if (!default_.next(piece)) return false;
   for (Other& other : others_) {
     while (other.more && other.piece.end <= piece.begin) other.more = other.tokenizer.next(other.piece);
     const Piece& theirs = other.piece;
-    if (!other.more || theirs.begin != piece.begin || theirs.end != piece.end || theirs.place != piece.place) {
+    if (!other.more || theirs.begin != piece.begin || theirs.end != piece.end || theirs.place != piece.place ||
+        theirs.email_off != piece.email_off) {
       piece.readings_differ = true;
     }
     // Their pieces that end inside this one are of no use to the next.
-    piece.email_off = piece.email_off && other.more && theirs.email_off;
-    while (piece.email_off && theirs.end < piece.end) {
+    while (piece.email_off && other.more && theirs.email_off && theirs.end < piece.end) {
       other.more = other.tokenizer.next(other.piece);
-      piece.email_off = other.more && theirs.email_off;
     }
+    piece.email_off = piece.email_off && other.more && theirs.email_off;
   }
   return true;
 }

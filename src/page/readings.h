@@ -3,9 +3,10 @@
 // (JavaScript off, text browsers, many parsers) noscript holds markup, and
 // before 2025 (html5lib 1.1, browsers not yet updated) select ignored most
 // start tags.  The pieces are the default reading's, each marked where
-// another reading cuts the page otherwise around it, and between the
-// email_off markers only where every reading puts it there.  A page without
-// "<noscript" or "<select" has one reading, read once.
+// another reading cuts the page otherwise around it or puts it otherwise
+// inside or outside the email_off markers, and between the markers only
+// where every reading puts it there.  A page without "<noscript" or
+// "<select" has one reading, read once.
 #ifndef VEILMARK_READINGS_H_
 #define VEILMARK_READINGS_H_
 

@@ -115,14 +115,13 @@ void Tokenizer::emit_comment(std::size_t data_begin, std::size_t data_end, std::
   if (found != Marker::none) email_off_ = found == Marker::opening;
 }
 
-// The RAWTEXT less-than sign state in noscript, before it goes on as the
-// standard says: a marker comment at the "<" ends the piece before
-// it and is a piece of its own; raw text goes on after it.  Read with
-// scripting off, noscript holds markup and the marker is a real comment:
-// "<noscript><!--email_off-->a@b.org" puts a@b.org between the markers in
-// both readings.  A marker holds no "<", so it can hide no "</noscript>".
-// In script, style and the other raw-text and RCDATA elements no parse
-// reads a comment, and the markers stay text there.
+// 13.2.5.12, the RAWTEXT less-than sign state, in noscript: a marker at the
+// "<" is a piece of its own, between the raw text before it and after it,
+// which goes on to "</noscript>".  A reader with scripting off has markup
+// there and the marker as a comment, so that "<noscript><!--email_off-->
+// a@b.org" puts a@b.org between the markers in both readings.  A marker
+// holds no "<", and hides no "</noscript>".  Script, style and the other
+// raw-text and RCDATA elements are never markup, and a marker is text there.
 void Tokenizer::noscript_marker() {
   const std::string_view rest = page_.substr(less_than_);
   if (!rest.starts_with("<!--")) return;
