@@ -3,9 +3,13 @@ hidden folder, symbolic links and the files that sit beside pages (a
 stylesheet, a script, a sitemap, an image whose metadata holds an address).
 The pages are rewritten, and every other file is left as it is, byte for
 byte and inode for inode; a file that is not HTML, named on the command
-line, is refused."""
+line, is refused.
+
+The same tests run against the npm package's veilmark-page on Node.js:
+VEILMARK_PAGE is then a command line, "node .../bin/veilmark-page.js"."""
 
 import os
+import shlex
 import shutil
 import struct
 import subprocess
@@ -18,12 +22,12 @@ sys.path.insert(0, os.path.dirname(__file__))
 from fragment import run_captured  # noqa: E402
 from page_diff import decode_text  # noqa: E402
 
-VEILMARK_PAGE = os.environ["VEILMARK_PAGE"]
+PROGRAM = shlex.split(os.environ["VEILMARK_PAGE"])
 ENVIRONMENT = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
 
 
 def run(*arguments, **options) -> subprocess.CompletedProcess:
-    return run_captured([VEILMARK_PAGE, *arguments], env=ENVIRONMENT, **options)
+    return run_captured([*PROGRAM, *arguments], env=ENVIRONMENT, **options)
 
 
 def png_with_text(text: bytes) -> bytes:
