@@ -81,7 +81,8 @@ function call(inputs, run, asText) {
     // The call may grow the memory, which detaches the buffer of before.
     const resultPointer = run(module, placed) >>> 0;
     const [status, data, size, count] = new Uint32Array(module.memory.buffer, resultPointer, 4);
-    if (status === UTF16_PAGE) throw new VeilmarkError("UTF-16 page, left as it is", "VEILMARK_UTF16");
+    // UTF-16 or UTF-32: the module's refusal names which.
+    if (status === UTF16_PAGE) throw new VeilmarkError(whyRefused(inputs[0], STANDARD_INPUT), "VEILMARK_UTF16");
     if (status === OUT_OF_MEMORY) throw new VeilmarkError("out of memory", "VEILMARK_OUT_OF_MEMORY");
     if (status !== OK) throw new Error(`veilmark: unknown status ${status}`);
     const output = new Uint8Array(module.memory.buffer, data, size);
@@ -123,6 +124,8 @@ export function checkPage(page, name, plainOnly = false) {
     module.veilmark_check(text.pointer, text.size, nameText.pointer, plainOnly ? 1 : 0), false);
   return { report: output, count };
 }
+
+const STANDARD_INPUT = encoder.encode("-");
 
 /**
  * Why veilmark-page leaves the page read from the file of that name (bytes)
