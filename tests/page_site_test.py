@@ -155,6 +155,20 @@ class Site(unittest.TestCase):
                 self.assertRegex(advice[0], r"^veilmark-page: no rewrite can hide an address in script: .*"
                                  r"<!--email_off-->.*<!--/email_off-->.*-i hides the others$")
 
+    def test_names_in_the_order_of_their_bytes(self):
+        # U+FF01 comes before U+1F600 in UTF-8 (and in code points), after
+        # it in UTF-16's code units, which JavaScript sorts by.
+        folder = os.path.join(self.root, "order")
+        os.mkdir(folder)
+        names = ["\U0001F600.html", "\uFF01.html", "z.html"]
+        for number, name in enumerate(names):
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(page(f"p{number}@example.org"))
+        result = run("--check", "order", cwd=self.root)
+        self.assertEqual(result.returncode, 1)
+        listed = [line.split(":")[0] for line in result.stdout.decode().splitlines()]
+        self.assertEqual(listed, [f"order/{name}" for name in sorted(names, key=str.encode)])
+
     def test_standard_output_is_the_pages_one_after_another(self):
         expected = b"".join(run("--seed=4", name, cwd=self.root).stdout for name in self.pages_in_order())
         result = run("--seed=4", "public", cwd=self.root)
