@@ -118,20 +118,10 @@ __attribute__((export_name("veilmark_check"))) const Result* veilmark_check(cons
   return &result;
 }
 
+}  // extern "C"
+
 // What veilmark-page's program says beside the pages, from the same code as
 // the native program's: why it refuses a file, and its summary.
-
-// Why veilmark-page leaves the page read from the file name as it is, in
-// the words of its message, or nothing (size 0) to take it.
-__attribute__((export_name("veilmark_why_refused"))) const Result* veilmark_why_refused(const char* page,
-                                                                                       std::uint32_t size,
-                                                                                       const char* name) {
-  const std::string why = why_refused(name, std::string_view(page, size));
-  collect([&](FILE* out) { return static_cast<std::uint32_t>(std::fwrite(why.data(), 1, why.size(), out)); });
-  return &result;
-}
-
-}  // extern "C"
 
 namespace {
 
@@ -141,6 +131,11 @@ std::optional<Summary> summary;
 FILE* summary_stream = nullptr;
 char* summary_text = nullptr;
 std::size_t summary_size = 0, summary_handed = 0;
+
+const Result* hand_nothing() {
+  collect([](FILE*) { return 0u; });
+  return &result;
+}
 
 const Result* hand_summary() {
   if (std::fflush(summary_stream) != 0) {
@@ -156,14 +151,34 @@ const Result* hand_summary() {
   return &result;
 }
 
+void end_summary() {
+  if (summary_stream == nullptr) return;
+  summary.reset();
+  std::fclose(summary_stream);
+  std::free(summary_text);
+  summary_stream = nullptr;
+  summary_text = nullptr;
+}
+
 }  // namespace
 
 extern "C" {
+
+// Why veilmark-page leaves the page read from the file name as it is, in
+// the words of its message, or nothing (size 0) to take it.
+__attribute__((export_name("veilmark_why_refused"))) const Result* veilmark_why_refused(const char* page,
+                                                                                       std::uint32_t size,
+                                                                                       const char* name) {
+  const std::string why = why_refused(name, std::string_view(page, size));
+  collect([&](FILE* out) { return static_cast<std::uint32_t>(std::fwrite(why.data(), 1, why.size(), out)); });
+  return &result;
+}
 
 // Begins a run's summary, as veilmark-page -v (verbose) or --check (check)
 // keeps it; false when memory is exhausted.
 __attribute__((export_name("veilmark_summary_start"))) std::uint32_t veilmark_summary_start(std::uint32_t check,
                                                                                            std::uint32_t verbose) {
+  end_summary();
   summary_handed = 0;
   summary_stream = open_memstream(&summary_text, &summary_size);
   if (summary_stream == nullptr) return 0;
@@ -172,20 +187,20 @@ __attribute__((export_name("veilmark_summary_start"))) std::uint32_t veilmark_su
 }
 
 // Adds the last page rewritten or checked, under the name, to the summary.
+// An instance that has none (the host took a new one after a trap) says
+// nothing.
 __attribute__((export_name("veilmark_summary_add"))) const Result* veilmark_summary_add(const char* name) {
+  if (!summary) return hand_nothing();
   summary->add(name, last_findings);
   return hand_summary();
 }
 
 // Ends the summary: its total and its advice.
 __attribute__((export_name("veilmark_summary_finish"))) const Result* veilmark_summary_finish() {
+  if (!summary) return hand_nothing();
   summary->finish();
   hand_summary();
-  summary.reset();
-  std::fclose(summary_stream);
-  std::free(summary_text);
-  summary_stream = nullptr;
-  summary_text = nullptr;
+  end_summary();
   return &result;
 }
 
