@@ -35,11 +35,11 @@ OpenElements::Slot OpenElements::topmost(Category category) const {
 }
 
 
+// The name lists' heads are there for every name on the stack: push makes
+// room for a new name.
 OpenElements::Slot& OpenElements::head(int list, const OpenElement& element) {
   if (list != name_list) return heads_[list];
-  const std::size_t key = element.name * std::size_t{3} + static_cast<std::size_t>(element.ns);
-  if (key >= name_heads_.size()) name_heads_.resize(key + 1, none);
-  return name_heads_[key];
+  return name_heads_[element.name * std::size_t{3} + static_cast<std::size_t>(element.ns)];
 }
 
 OpenElements::Slot OpenElements::topmost_named(std::uint32_t name, Namespace ns) const {
@@ -64,7 +64,7 @@ void OpenElements::renumber(Slot slot, std::uint32_t id) {
 // Links the element at slot, the topmost one, onto its lists.
 void OpenElements::link(Slot slot) {
   Entry& entry = slots_[slot];
-  for (unsigned lists = lists_of(entry.element); lists != 0; lists &= lists - 1) {
+  for (unsigned lists = entry.lists; lists != 0; lists &= lists - 1) {
     const int list = std::countr_zero(lists);
     Slot& top = head(list, entry.element);
     entry.prev[list] = top;
@@ -76,7 +76,7 @@ void OpenElements::link(Slot slot) {
 
 void OpenElements::unlink(Slot slot) {
   Entry& entry = slots_[slot];
-  for (unsigned lists = lists_of(entry.element); lists != 0; lists &= lists - 1) {
+  for (unsigned lists = entry.lists; lists != 0; lists &= lists - 1) {
     const int list = std::countr_zero(lists);
     const Slot prev = entry.prev[list], next = entry.next[list];
     if (prev != none) slots_[prev].next[list] = next;
@@ -94,11 +94,14 @@ OpenElements::Slot OpenElements::push(OpenElement element) {
   // caller holds one across a push.
   if (slots_.size() - live_ > live_ + 1024) compact();
   element.categories = categories_of(static_cast<Name>(element.name), element.ns, select_resets_);
+  const std::size_t key = element.name * std::size_t{3} + static_cast<std::size_t>(element.ns);
+  if (key >= name_heads_.size()) name_heads_.resize(key + 1, none);
   const Slot slot = static_cast<Slot>(slots_.size());
   slots_.emplace_back(element);
   link(slot);
   if (element.tracked) tracked_[element.id] = slot;
   ++live_;
+  foreign_or_island_ += is_foreign_or_island(element);
   return slot;
 }
 
@@ -112,6 +115,7 @@ void OpenElements::remove(Slot slot) {
   entry.live = false;
   if (entry.element.tracked) tracked_.erase(entry.element.id);
   --live_;
+  foreign_or_island_ -= is_foreign_or_island(entry.element);
   trim();
 }
 
@@ -131,6 +135,7 @@ void OpenElements::compact() {
   name_heads_.assign(name_heads_.size(), none);
   tracked_.clear();
   live_ = 0;
+  foreign_or_island_ = 0;
   for (const Entry& entry : old) {
     if (entry.live) push(entry.element);
   }
@@ -165,6 +170,7 @@ OpenElements::Slot OpenElements::move_above(Slot slot, Slot target, std::uint32_
   for (std::size_t i = 0; i < range.size(); ++i) {
     Entry& entry = slots_[range[i]];
     entry.element = moved[i];
+    entry.lists = static_cast<std::uint8_t>(lists_of(entry.element));
     if (entry.element.tracked) tracked_[entry.element.id] = range[i];
     for (int list = 0; list < list_count; ++list) {
       entry.prev[list] = entry.next[list] = none;

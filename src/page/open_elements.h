@@ -46,6 +46,9 @@ class OpenElements {
   void pop_through(Slot slot);
 
   bool empty() const { return live_ == 0; }
+  // How many open elements are not HTML elements, or are astro-islands:
+  // while there are none, text in the data state is plain text.
+  std::size_t foreign_or_island_count() const { return foreign_or_island_; }
   std::size_t size() const { return live_; }
   Slot current() const { return heads_[0]; }
   const OpenElement& at(Slot slot) const { return slots_[slot].element; }
@@ -81,9 +84,10 @@ class OpenElements {
   static constexpr int list_count = 7;
   static constexpr int name_list = 6;
   struct Entry {
-    explicit Entry(const OpenElement& e) : element(e) {}
+    explicit Entry(const OpenElement& e) : element(e), lists(static_cast<std::uint8_t>(lists_of(e))) {}
     OpenElement element;
     bool live = true;
+    std::uint8_t lists;  // lists_of(element), asked at every link and unlink
     Slot prev[list_count], next[list_count];  // set for the lists it is on
   };
 
@@ -96,12 +100,15 @@ class OpenElements {
   };
 
   static Neighbours& neighbours(std::vector<Neighbours>& outer, int list, const OpenElement& element);
-  Slot& head(int list, const OpenElement& element);
+  inline Slot& head(int list, const OpenElement& element);
+  static bool is_foreign_or_island(const OpenElement& element) {
+    return element.ns != Namespace::html || element.name == static_cast<std::uint32_t>(Name::astro_island);
+  }
   static unsigned lists_of(const OpenElement& element) {
     return (element.categories & 0x1fu) | ((element.categories & select_scope_boundary) ? 1u << 5 : 0u) |
            1u << name_list;
   }
-  bool on_list(int list, const OpenElement& element) const { return (lists_of(element) >> list) & 1u; }
+  static bool on_list(int list, const OpenElement& element) { return (lists_of(element) >> list) & 1u; }
   Slot topmost_of_names(std::initializer_list<Name> names) const;
   void link(Slot slot);
   void unlink(Slot slot);
@@ -114,6 +121,7 @@ class OpenElements {
   std::vector<Slot> name_heads_;  // by name * 3 + namespace
   FlatMap<std::uint32_t, Slot> tracked_;  // the slots of the tracked elements by their ids
   std::size_t live_ = 0;
+  std::size_t foreign_or_island_ = 0;
 };
 
 #endif  // VEILMARK_OPEN_ELEMENTS_H_

@@ -57,7 +57,6 @@ void Tokenizer::start_tag_opened(bool end_tag) {
 
 void Tokenizer::attribute_name_done() {
   if (end_tag_) return;
-  attribute_names_ += attribute_name_;
   attributes_.push_back({attribute_names_.size(), 0, 0});
 }
 
@@ -107,19 +106,38 @@ void Tokenizer::emit_comment(std::size_t data_begin, std::size_t data_end, std::
   if (data == "/email_off") email_off_ = false;
 }
 
+// Which bytes end a name: white space, "/" and ">" any name, "=" only an
+// attribute's.  A table, since every byte of every name asks.
+namespace {
+
+enum NameEnd : unsigned char { ends_tag_name = 1, ends_attribute_name = 2 };
+
+constexpr auto name_ends = [] {
+  struct Table {
+    unsigned char ends[256] = {};
+  } table;
+  for (const char c : {' ', '\t', '\n', '\f', '\r', '/', '>'}) {
+    table.ends[static_cast<unsigned char>(c)] = ends_tag_name | ends_attribute_name;
+  }
+  table.ends[static_cast<unsigned char>('=')] = ends_attribute_name;
+  return table;
+}();
+
+}  // namespace
+
 // A run of a tag's or an attribute's name, lower-cased onto name; returns
 // where it ends.  "=" ends only an attribute's name.
 std::size_t Tokenizer::append_name(std::string& name, bool attribute) const {
-  std::size_t end = pos_;
-  while (end < page_.size()) {
-    const char c = page_[end];
-    if (is_ascii_whitespace(c) || c == '/' || c == '>' || (attribute && c == '=')) break;
-    ++end;
-  }
+  const unsigned char ends = attribute ? ends_attribute_name : ends_tag_name;
+  const char* const begin = page_.data() + pos_;
+  const char* const limit = page_.data() + page_.size();
+  const char* end = begin;
+  while (end < limit && !(name_ends.ends[static_cast<unsigned char>(*end)] & ends)) ++end;
   const std::size_t start = name.size();
-  name.append(page_.substr(pos_, end - pos_));
-  for (std::size_t i = start; i < name.size(); ++i) name[i] = to_ascii_lower(name[i]);
-  return end;
+  name.resize(start + static_cast<std::size_t>(end - begin));
+  char* out = name.data() + start;
+  for (const char* in = begin; in < end; ++in) *out++ = to_ascii_lower(*in);
+  return static_cast<std::size_t>(end - page_.data());
 }
 
 std::size_t Tokenizer::find(char c) const {
@@ -406,10 +424,9 @@ void Tokenizer::attribute_name_states(char c) {
       } else if (c == '/' || c == '>') {
         state_ = State::after_attribute_name;
       } else {
-        attribute_name_.clear();
         if (c == '=') {  // a name that begins with "="
           ++pos_;
-          attribute_name_ += c;
+          attribute_names_ += c;
         }
         state_ = State::attribute_name;
       }
@@ -423,7 +440,7 @@ void Tokenizer::attribute_name_states(char c) {
         attribute_name_done();
         state_ = State::before_attribute_value;
       } else {
-        pos_ = append_name(attribute_name_, true);
+        pos_ = append_name(attribute_names_, true);
       }
       return;
     default:  // after attribute name
@@ -439,7 +456,6 @@ void Tokenizer::attribute_name_states(char c) {
         ++pos_;
         emit_tag(pos_);
       } else {
-        attribute_name_.clear();
         state_ = State::attribute_name;
       }
       return;

@@ -273,6 +273,7 @@ Place TreeBuilder::text_place() const {
   if (mode_ == Mode::in_frameset || mode_ == Mode::after_frameset || mode_ == Mode::after_after_frameset) {
     return Place::frameset;
   }
+  if (open_.foreign_or_island_count() == 0) return Place::text;
   Slot script_slot = OpenElements::none, style_slot = OpenElements::none;
   for (Namespace ns : {Namespace::svg, Namespace::mathml}) {
     const Slot a = open_.topmost_named(script, ns), b = open_.topmost_named(style, ns);
