@@ -107,36 +107,45 @@ void Tokenizer::emit_comment(std::size_t data_begin, std::size_t data_end, std::
 }
 
 // Which bytes end a name: white space, "/" and ">" any name, "=" only an
-// attribute's.  A table, since every byte of every name asks.
+// attribute's; and which are upper case.  A table, since every byte of
+// every name asks.
 namespace {
 
-enum NameEnd : unsigned char { ends_tag_name = 1, ends_attribute_name = 2 };
+enum NameByte : unsigned char { ends_tag_name = 1, ends_attribute_name = 2, upper_case = 4 };
 
-constexpr auto name_ends = [] {
+constexpr auto name_bytes = [] {
   struct Table {
-    unsigned char ends[256] = {};
+    unsigned char kinds[256] = {};
   } table;
   for (const char c : {' ', '\t', '\n', '\f', '\r', '/', '>'}) {
-    table.ends[static_cast<unsigned char>(c)] = ends_tag_name | ends_attribute_name;
+    table.kinds[static_cast<unsigned char>(c)] = ends_tag_name | ends_attribute_name;
   }
-  table.ends[static_cast<unsigned char>('=')] = ends_attribute_name;
+  table.kinds[static_cast<unsigned char>('=')] = ends_attribute_name;
+  for (char c = 'A'; c <= 'Z'; ++c) table.kinds[static_cast<unsigned char>(c)] = upper_case;
   return table;
 }();
 
 }  // namespace
 
 // A run of a tag's or an attribute's name, lower-cased onto name; returns
-// where it ends.  "=" ends only an attribute's name.
+// where it ends.  "=" ends only an attribute's name.  Most names are
+// written in lower case, and are copied as they are.
 std::size_t Tokenizer::append_name(std::string& name, bool attribute) const {
   const unsigned char ends = attribute ? ends_attribute_name : ends_tag_name;
   const char* const begin = page_.data() + pos_;
   const char* const limit = page_.data() + page_.size();
   const char* end = begin;
-  while (end < limit && !(name_ends.ends[static_cast<unsigned char>(*end)] & ends)) ++end;
+  unsigned char seen = 0;
+  for (; end < limit; ++end) {
+    const unsigned char kind = name_bytes.kinds[static_cast<unsigned char>(*end)];
+    if (kind & ends) break;
+    seen |= kind;
+  }
   const std::size_t start = name.size();
-  name.resize(start + static_cast<std::size_t>(end - begin));
-  char* out = name.data() + start;
-  for (const char* in = begin; in < end; ++in) *out++ = to_ascii_lower(*in);
+  name.append(begin, end);
+  if (seen & upper_case) {
+    for (std::size_t i = start; i < name.size(); ++i) name[i] = to_ascii_lower(name[i]);
+  }
   return static_cast<std::size_t>(end - page_.data());
 }
 
