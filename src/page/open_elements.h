@@ -7,9 +7,8 @@
 // positions of its elements in order, so that the topmost is the last.
 // A push and a pop touch the ends of those lists only.  What happens in
 // the middle of the stack is rare (the adoption agency, a misnested form
-// or a):
-// a removal moves the elements above it down, and a move rewrites the
-// lists within its range alone.
+// or a): a removal moves the elements above it down, and a move rewrites
+// the lists within its range alone.
 #ifndef VEILMARK_OPEN_ELEMENTS_H_
 #define VEILMARK_OPEN_ELEMENTS_H_
 
