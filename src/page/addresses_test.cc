@@ -29,7 +29,11 @@ TEST(FindAddresses, WhatHarvestersFind) {
       {"jane@example..org", {}},
       {"@ @example.org jane@ jane@.org", {}},
       // Plainly not addresses.
-      {"logo@2x.png icon@3x.JPG photo@1.5x.webp", {}},
+      {"logo@2x.png icon@3x.JPG photo@1.5x.webp favicon@2x.ico", {}},
+      // A label neither starts nor ends with "-".
+      {"jo@example-.org jo@a-.example.org", {}},
+      // A local part stops where the previous address ends.
+      {"a@b.co.x@c.org", {"a@b.co", "x@c.org"}},
       {"https://user:secret@host.example.com/ ftp://anonymous@ftp.example.org/", {}},
       {"@jane@mastodon.social", {}},
       {"npm install left-pad@1.3.0 pkg@2.0.0-beta.1", {}},

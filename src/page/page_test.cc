@@ -128,6 +128,43 @@ TEST(CheckReport, RewrittenPagePassesButForUnhideablePlaces) {
   EXPECT_EQ(written(out, 1, true), "page.html:1:" + std::to_string(out.find("s@t.org") + 1) + ": s@t.org: script\n");
 }
 
+TEST(CheckReport, WhatIsNoAddressAndWhatIsTwo) {
+  // A reference beyond U+10FFFF is U+FFFD, not its number cut to 32 bits
+  // ("@"); "&Eacute" is a legacy name without its ";" (the named character
+  // reference state takes the longest); in a script the second address
+  // starts after the first.
+  EXPECT_EQ(written("<p>x&#4294967360;y.org &Eacutejane@example.org</p><script>a@b.co.x@c.org</script>"
+                    "<p>logo@2x.ico jo@example-.org</p>",
+                    1, true),
+            "page.html:1:31: jane@example.org: text\n"
+            "page.html:1:59: a@b.co: script\n"
+            "page.html:1:66: x@c.org: script\n");
+}
+
+// A long piece is read in windows: every address in it is found whole,
+// wherever the windows end, with white space between them or none.
+TEST(Rewrite, LongPiecesWholeAddresses) {
+  for (std::string_view gap : {" "sv, ","sv, "&#44;"sv, "&amp;"sv}) {
+    std::string text;
+    std::vector<std::size_t> expected;
+    for (int i = 0; text.size() < 300000; ++i) {
+      for (int k = 0; k <= i % 7; ++k) text += gap;
+      expected.push_back(text.size());
+      text += i % 2 == 0 ? "jo@example.org" : "jo&#64;example.org";
+    }
+    for (std::string_view open : {"<p>"sv, "<p title=\""sv}) {
+      const std::string page = std::string(open) + text + "\">";
+      const std::vector<Finding> findings = find_page_addresses(page);
+      ASSERT_EQ(findings.size(), expected.size()) << gap << open;
+      for (std::size_t i = 0; i < findings.size(); ++i) {
+        EXPECT_EQ(findings[i].begin, open.size() + expected[i]) << i;
+        EXPECT_EQ(findings[i].address, "jo@example.org") << i;
+        EXPECT_EQ(findings[i].end, findings[i].begin + (i % 2 == 0 ? 14 : 18)) << i;
+      }
+    }
+  }
+}
+
 TEST(Utf16, RefusedByItsMarks) {
   EXPECT_TRUE(is_utf16("\xff\xfe<\0h\0"sv));
   EXPECT_TRUE(is_utf16("\xfe\xff\0<\0h"sv));

@@ -1,5 +1,6 @@
 #include "references.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "ascii.h"
@@ -24,8 +25,7 @@ char as_decoded(char c) {
 
 struct Reference {
   std::size_t length = 0;  // source bytes from the "&", 0 if none
-  std::string_view value;  // what it stands for
-  char code = 0;           // storage for a numeric reference's character
+  char code = 0;           // the character it stands for
 };
 
 // The numeric character reference states, from the "#" on.
@@ -50,52 +50,43 @@ Reference numeric_reference(std::string_view source, std::size_t hash) {
   return reference;
 }
 
-Reference reference_at(std::string_view source, std::size_t ampersand, bool in_attribute) {
-  const std::size_t next = ampersand + 1;
-  if (next >= source.size()) return {};
-  if (source[next] == '#') return numeric_reference(source, next);
-  if (!is_ascii_alphanumeric(source[next])) return {};
+}  // namespace
+
+DecodedUnit decode_unit(std::string_view source, std::size_t at, bool in_attribute) {
+  const std::size_t next = at + 1;
+  if (source[at] != '&' || next >= source.size()) return {1, {}, as_decoded(source[at])};
+  if (source[next] == '#') {
+    const Reference reference = numeric_reference(source, next);
+    if (reference.length == 0) return {1, {}, '&'};
+    return {reference.length, {}, reference.code};
+  }
+  if (!is_ascii_alphanumeric(source[next])) return {1, {}, '&'};
   const NamedReference* named = match_named_reference(source.substr(next));
-  if (named == nullptr) return {};
+  if (named == nullptr) return {1, {}, '&'};
   const std::size_t after = next + named->name.size();
   // In an attribute value a legacy name without its ";" is left alone
   // before a letter, a digit or "=", so that URL queries survive.
   if (in_attribute && named->name.back() != ';' && after < source.size() &&
       (source[after] == '=' || is_ascii_alphanumeric(source[after]))) {
-    return {};
+    return {1, {}, '&'};
   }
-  Reference reference;
-  reference.length = after - ampersand;
-  reference.value = named->value;
-  return reference;
+  return {after - at, named->value, 0};
 }
 
-}  // namespace
-
-DecodedText decode_references(std::string_view source, bool in_attribute) {
+DecodedText decode_references(std::string_view source, bool in_attribute, std::size_t from, std::size_t to) {
+  to = std::min(to, source.size());
   DecodedText decoded;
-  decoded.text.reserve(source.size());
-  decoded.begin.reserve(source.size());
-  decoded.end.reserve(source.size());
-  auto add = [&decoded](char c, std::size_t begin, std::size_t end) {
-    decoded.text.push_back(c);
-    decoded.begin.push_back(begin);
-    decoded.end.push_back(end);
-  };
-  for (std::size_t i = 0; i < source.size();) {
-    Reference reference;
-    if (source[i] == '&') reference = reference_at(source, i, in_attribute);
-    if (reference.length == 0) {
-      add(as_decoded(source[i]), i, i + 1);
-      ++i;
-      continue;
+  decoded.text.reserve(to - from);
+  decoded.begin.reserve(to - from);
+  decoded.end.reserve(to - from);
+  for (std::size_t i = from; i < to;) {
+    const DecodedUnit unit = decode_unit(source, i, in_attribute);
+    for (char c : unit.characters()) {
+      decoded.text.push_back(c);
+      decoded.begin.push_back(i);
+      decoded.end.push_back(i + unit.length);
     }
-    if (reference.value.empty()) {
-      add(reference.code, i, i + reference.length);
-    } else {
-      for (char c : reference.value) add(c, i, i + reference.length);
-    }
-    i += reference.length;
+    i += unit.length;
   }
   return decoded;
 }

@@ -19,9 +19,25 @@ struct DecodedText {
   std::vector<std::size_t> begin, end;
 };
 
-// Decodes the references in a run of text or in an attribute value (where a
-// legacy reference without its ";" before a letter, a digit or "=" is left
-// as it stands).
-DecodedText decode_references(std::string_view source, bool in_attribute);
+// One step of the decoder: a reference, or a byte that stands for itself.
+struct DecodedUnit {
+  std::size_t length;     // source bytes, one at least
+  std::string_view named; // a named reference's characters, or empty
+  char code;              // the one character of anything else
+
+  std::string_view characters() const { return named.empty() ? std::string_view(&code, 1) : named; }
+};
+
+// The unit that starts at source[at], in a run of text or in an attribute
+// value (where a legacy reference without its ";" before a letter, a digit
+// or "=" is left as it stands).  A reference looks no further than the end
+// of source.
+DecodedUnit decode_unit(std::string_view source, std::size_t at, bool in_attribute);
+
+// Decodes the references in source[from, to), each unit whole; begin and
+// end count from the start of source, whose bytes after to a reference that
+// ends there may still look at.
+DecodedText decode_references(std::string_view source, bool in_attribute, std::size_t from = 0,
+                              std::size_t to = std::string_view::npos);
 
 #endif  // VEILMARK_REFERENCES_H_

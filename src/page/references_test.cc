@@ -31,6 +31,10 @@ TEST(DecodeReferences, AsTheTokenizerDecodes) {
       {"&#0; &#x110000; &#128; &#x80; &#x7f;", false, "\x80 \x80 \x80 \x80 \x7f"},
       {"&#; &#x; &# &", false, "&#; &#x; &# &"},
       {"&#99999999999999999999;", false, "\x80"},
+      // Beyond U+10FFFF is U+FFFD, however far: 2^32 + 64 is no "@".
+      {"&#4294967360; &#x100000040;", false, "\x80 \x80"},
+      // The longest legacy name, without its ";", six letters and more.
+      {"&Eacutejane &micro5 &frac34x", false, "\x80jane \x80" "5 \x80x"},
       {"caf\xc3\xa9 \0"sv, false, "caf\x80\x80 \x80"},
   };
   for (const auto& c : cases) {
