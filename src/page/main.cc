@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,19 @@ static int process(const char* name, const Options& options, std::uint32_t seed)
   return 0;
 }
 
+// process, with whatever it throws (memory that ran out, most likely) made
+// the file's failure: the file is left as it was, and the next one is read.
+static int process_or_fail(const char* name, const Options& options, std::uint32_t seed) {
+  try {
+    return process(name, options, seed);
+  } catch (const std::bad_alloc&) {
+    warn(name, strerror(ENOMEM));
+  } catch (const std::exception& exception) {
+    warn(name, exception.what());
+  }
+  return 2;
+}
+
 int main(int argc, char* argv[]) {
   use_binary_standard_streams();
   setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
@@ -121,7 +136,7 @@ int main(int argc, char* argv[]) {
     // a file's output then depends on its own bytes alone.
     const std::uint32_t seed = options.seed_given ? options.seed : platform_seed();
     for (const char* name : options.files) {
-      int file_status = process(name, options, seed);
+      int file_status = process_or_fail(name, options, seed);
       if (file_status > status) status = file_status;
     }
   }
