@@ -22,6 +22,7 @@ with parse5, the HTML parser that JavaScript site tools use.
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -58,10 +59,15 @@ def timed(command: list, limit=None) -> tuple:
     starts it: a child forked from this Python would count Python's own
     pages in its peak."""
     with tempfile.NamedTemporaryFile("r") as figure, open(os.devnull, "wb") as null:
+        # A session of its own, so that a run past the limit is stopped with
+        # the program that GNU time started.
+        process = subprocess.Popen([TIME, "-f", "%e %M", "-o", figure.name, "--", *command], stdout=null,
+                                   start_new_session=True)
         try:
-            status = subprocess.run([TIME, "-f", "%e %M", "-o", figure.name, "--", *command], stdout=null,
-                                    timeout=limit).returncode
+            status = process.wait(timeout=limit)
         except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
             return None, None, None
         elapsed, peak = figure.read().split()[-2:]
         return float(elapsed), int(peak) * 1024, status
