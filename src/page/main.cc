@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include "encoding.h"
 #include "options.h"
 #include "output.h"
 #include "page.h"
@@ -32,6 +33,8 @@ static const char usage_text[] =
     "                    is not written at all\n"
     "      --check     change nothing: list each exposed address as\n"
     "                    FILE:LINE:COLUMN: ADDRESS: PLACE\n"
+    "      --encoding=LABEL  read a page that declares no encoding (no byte order\n"
+    "                    mark, no <meta charset>) in LABEL instead of UTF-8\n"
     "      --seed=N    draw the filler comments from the seed N (0 to 4294967295)\n"
     "                    instead of SOURCE_DATE_EPOCH or, without it, a new seed\n"
     "                    on each run\n"
@@ -76,6 +79,12 @@ static int process(const char* name, const Options& options, std::uint32_t seed)
     warn(name, "UTF-16 page, left as it is");
     return 2;
   }
+  // The page's encoding, as a browser determines it.  The finder reads
+  // ASCII alone for now, which every encoding it knows keeps as itself; a
+  // page in any other than UTF-8 or windows-1252 keeps its bytes beyond
+  // ASCII as they are, which -v is to say.
+  const PageEncoding encoding = page_encoding(page, options.encoding != nullptr ? options.encoding : "");
+  static_cast<void>(encoding);
   std::vector<Finding> findings = find_page_addresses(page);
   if (options.check) return write_check_report(name, page, findings, stdout) > 0 ? 1 : 0;
 
@@ -121,6 +130,9 @@ int main(int argc, char* argv[]) {
 
   Options options;
   std::string error = parse_options(argc, argv, getenv("SOURCE_DATE_EPOCH"), &options);
+  if (error.empty() && options.encoding != nullptr && encoding_for_label(options.encoding).empty()) {
+    error = std::string("unknown encoding '") + options.encoding + "'";
+  }
   if (!error.empty()) {
     fprintf(stderr, "veilmark-page: %s\nTry 'veilmark-page --help' for more information.\n", error.c_str());
     return 2;

@@ -5,7 +5,7 @@
 
 namespace {
 
-enum class Long { in_place, check, seed, help, version };
+enum class Long { in_place, check, seed, encoding, help, version };
 
 struct LongOption {
   const char* name;
@@ -15,7 +15,7 @@ struct LongOption {
 
 constexpr LongOption long_options[] = {
     {"in-place", Long::in_place, false}, {"check", Long::check, false}, {"seed", Long::seed, true},
-    {"help", Long::help, false},         {"version", Long::version, false},
+    {"encoding", Long::encoding, true},  {"help", Long::help, false},   {"version", Long::version, false},
 };
 
 // A decimal number, its value modulo 2^32 and whether it fits in 32 bits.
@@ -78,10 +78,11 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
       if (option == nullptr) return error;
       std::string name = quoted(std::string("--") + option->name);
       if (option->takes_argument) {
+        const char*& value = option->option == Long::seed ? seed_text : options->encoding;
         if (equals != std::string_view::npos) {
-          seed_text = argument + 2 + equals + 1;
+          value = argument + 2 + equals + 1;
         } else if (i + 1 < argc) {
-          seed_text = argv[++i];
+          value = argv[++i];
         } else {
           return "option " + name + " requires an argument";
         }
@@ -91,7 +92,8 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
       switch (option->option) {
         case Long::in_place: options->in_place = true; break;
         case Long::check: options->check = true; break;
-        case Long::seed: break;
+        case Long::seed:
+        case Long::encoding: break;
         case Long::help: options->help = true; return "";
         case Long::version: options->version = true; return "";
       }
