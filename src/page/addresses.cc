@@ -10,8 +10,17 @@ bool is_label_character(char c) {
   return is_ascii_alphanumeric(c) || c == '-';
 }
 
+// RFC 5322's specials that a local part may hold and that do not stand
+// around addresses as they are written: an apostrophe ("o'neil"), but not
+// "/", "?", "=", "&" or "#", which stand before an address in a URL's path
+// or query ("https://example.org/?to=jo@example.org").  At its start they
+// are punctuation or markup ("'jo@example.org'", "*jo@example.org*").
+bool is_local_special(char c) {
+  return std::string_view("!$'*^`{|}~").find(c) != std::string_view::npos;
+}
+
 bool is_local_character(char c) {
-  return is_label_character(c) || c == '.' || c == '_' || c == '%' || c == '+';
+  return is_label_character(c) || c == '.' || c == '_' || c == '%' || c == '+' || is_local_special(c);
 }
 
 // Retina image names are written "name@2x.png": the "domain" ends in a file
@@ -77,7 +86,7 @@ std::vector<Match> find_addresses(std::string_view text) {
     const std::size_t floor = found.empty() ? 0 : found.back().end;
     while (begin > floor && is_local_character(text[begin - 1])) --begin;
     // Dots and dashes before an address are punctuation, or a comment's "--".
-    while (begin < at && (text[begin] == '.' || text[begin] == '-')) ++begin;
+    while (begin < at && (text[begin] == '.' || text[begin] == '-' || is_local_special(text[begin]))) ++begin;
     if (begin == at) continue;
     if (begin > 0 && text[begin - 1] == '@') continue;
     if (is_url_user(text, begin)) continue;

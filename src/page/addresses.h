@@ -11,8 +11,8 @@ struct Match {
   std::size_t begin, end;
 };
 
-// Every address in text, in order: a local part of letters, digits and
-// "._%+-", an "@", and a domain of two or more labels whose last is two or
+// Every address in text, in order: a local part of letters, digits,
+// "._%+-" and "!$'*^`{|}~" (not at its start), an "@", and a domain of two or more labels whose last is two or
 // more letters.  Left out: image names ("logo@2x.png"), the user of a URL
 // ("//user:pass@host"), handles ("@user@host"); versions ("pkg@1.2.3") have
 // no such last label.  Bytes beyond ASCII end an address.

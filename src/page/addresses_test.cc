@@ -23,6 +23,14 @@ TEST(FindAddresses, WhatHarvestersFind) {
       {"mailto:jane@example.org?subject=x", {"jane@example.org"}},
       {"(jane@example.org)", {"jane@example.org"}},
       {"..jane@example.org..", {"jane@example.org"}},
+      // RFC 5322's specials inside a local part, but not at its start, nor
+      // the URL's "/", "?", "=", "&" and "#", nor quotes around it.
+      {"o'neil@example.ie a!b$c*d^e`f{g|h}i~j@example.org", {"o'neil@example.ie", "a!b$c*d^e`f{g|h}i~j@example.org"}},
+      {"'jo@example.org' *jo@example.org* `jo@example.org` {jo@example.org}",
+       {"jo@example.org", "jo@example.org", "jo@example.org", "jo@example.org"}},
+      {"\"jo@example.org\", (jo@example.org) jo@example.org.", {"jo@example.org", "jo@example.org", "jo@example.org"}},
+      {"https://example.org/a/jo@example.org?to=jo@example.org#x=jo@example.org&cc=jo@example.org",
+       {"jo@example.org", "jo@example.org", "jo@example.org", "jo@example.org"}},
       {"jane@example.org-", {"jane@example.org"}},
       {"jane@example.com.1", {"jane@example.com"}},
       {"jane@localhost jane@example jane@example.c jane@-x.org", {}},

@@ -126,7 +126,7 @@ constexpr std::size_t window_size = 16 * 1024;
 
 bool may_be_in_address(char c) {
   return is_ascii_alphanumeric(c) || static_cast<unsigned char>(c) >= 0x80 ||
-         std::string_view("._%+-@:/").find(c) != std::string_view::npos;
+         std::string_view("._%+-@:/!$'*^`{|}~").find(c) != std::string_view::npos;
 }
 
 bool ends_words(const DecodedUnit& unit, char last_byte) {
