@@ -79,18 +79,20 @@ static int process(const char* name, const Options& options, std::uint32_t seed)
     warn(name, "UTF-16 page, left as it is");
     return 2;
   }
-  // The page's encoding, as a browser determines it.  The finder reads
-  // ASCII alone for now, which every encoding it knows keeps as itself; a
-  // page in any other than UTF-8 or windows-1252 keeps its bytes beyond
-  // ASCII as they are, which -v is to say.
+  // The page's encoding, as a browser determines it.  In any other than
+  // UTF-8 and windows-1252 the bytes beyond ASCII are left as they are and
+  // addresses of ASCII alone are hidden (-v is to say so: see
+  // page_encoding's name and source).
   const PageEncoding encoding = page_encoding(page, options.encoding != nullptr ? options.encoding : "");
-  static_cast<void>(encoding);
-  std::vector<Finding> findings = find_page_addresses(page);
+  const ByteEncoding bytes = encoding.name == "utf-8"          ? ByteEncoding::utf8
+                             : encoding.name == "windows-1252" ? ByteEncoding::windows_1252
+                                                               : ByteEncoding::unread;
+  std::vector<Finding> findings = find_page_addresses(page, bytes);
   if (options.check) return write_check_report(name, page, findings, stdout) > 0 ? 1 : 0;
 
   auto write = [&](FILE* out) {
     seed_random(seed);
-    write_rewritten_page(page, findings, out);
+    write_rewritten_page(page, findings, out, bytes);
   };
   if (!options.in_place) {
     write(stdout);

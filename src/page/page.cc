@@ -8,6 +8,7 @@
 #include "reference.h"
 #include "references.h"
 #include "tokenizer.h"
+#include "unicode.h"
 
 const char* place_name(Place place) {
   switch (place) {
@@ -47,29 +48,48 @@ bool is_in_attribute(Place place) {
 }
 
 // What a span is replaced with, unit by unit: reference(c, last) for each
-// ASCII character it decodes to, copy(bytes) for the source of each
-// character beyond ASCII, which stays as it is.
+// code point it decodes to, copy(bytes) for the source of a character not
+// read (unread_character), which stays as it is.
 template <typename Reference, typename Copy>
-void for_each_replacement(std::string_view span, bool in_attribute, Reference&& reference, Copy&& copy) {
+void for_each_replacement(std::string_view span, bool in_attribute, ByteEncoding encoding, Reference&& reference,
+                          Copy&& copy) {
   for (std::size_t i = 0; i < span.size();) {
-    const DecodedUnit unit = decode_unit(span, i, in_attribute);
+    const DecodedUnit unit = decode_unit(span, i, in_attribute, encoding);
     const std::string_view characters = unit.characters();
-    if (characters.find('\x80') == std::string_view::npos) {
-      const bool last_unit = i + unit.length == span.size();
-      for (std::size_t k = 0; k < characters.size(); ++k) {
-        reference(static_cast<unsigned char>(characters[k]), last_unit && k + 1 == characters.size());
-      }
-    } else {
+    if (unit.is_unread()) {
       copy(span.substr(i, unit.length));
+    } else {
+      const bool last_unit = i + unit.length == span.size();
+      for (std::size_t k = 0; k < characters.size();) {
+        const Utf8Character character = utf8_at(characters, k);
+        k += character.length;
+        reference(character.code_point, last_unit && k == characters.size());
+      }
     }
     i += unit.length;
   }
 }
 
+// The code point's decimal reference, the byte's as both programs write it
+// for a code point below 256.
+std::string_view format_reference(char32_t code_point, char (&buffer)[16]) {
+  if (code_point < 0x100) {
+    return {buffer, format_character_reference(static_cast<unsigned char>(code_point), buffer)};
+  }
+  const int length = std::snprintf(buffer, sizeof buffer, "&#%lu;", static_cast<unsigned long>(code_point));
+  return {buffer, static_cast<std::size_t>(length)};
+}
+
+void write_reference(char32_t code_point, FILE* out) {
+  char buffer[16];
+  const std::string_view reference = format_reference(code_point, buffer);
+  std::fwrite(reference.data(), 1, reference.size(), out);
+}
+
 // Whether replacing the span with references alone would change its bytes,
 // compared as the replacement is made, so that a long mailto: link needs no
 // copy.
-bool references_change(std::string_view span, bool in_attribute) {
+bool references_change(std::string_view span, bool in_attribute, ByteEncoding encoding) {
   std::size_t at = 0;
   bool same = true;
   const auto compare = [&](std::string_view bytes) {
@@ -77,20 +97,20 @@ bool references_change(std::string_view span, bool in_attribute) {
     if (same) at += bytes.size();
   };
   for_each_replacement(
-      span, in_attribute,
-      [&compare](unsigned char c, bool) {
-        char reference[max_reference_length];
-        compare(std::string_view(reference, format_character_reference(c, reference)));
+      span, in_attribute, encoding,
+      [&compare](char32_t c, bool) {
+        char buffer[16];
+        compare(format_reference(c, buffer));
       },
       compare);
   return !same || at != span.size();
 }
 
-void add_finding(std::string_view page, std::size_t begin, std::size_t end, std::string address, Place place,
-                 bool found_in_source, std::vector<Finding>& findings) {
+void add_finding(std::string_view page, ByteEncoding encoding, std::size_t begin, std::size_t end,
+                 std::string address, Place place, bool found_in_source, std::vector<Finding>& findings) {
   const std::string_view span = page.substr(begin, end - begin);
   const bool plain = found_in_source || span == address;
-  const bool changed = place == Place::text || references_change(span, is_in_attribute(place));
+  const bool changed = place == Place::text || references_change(span, is_in_attribute(place), encoding);
   findings.push_back({begin, end, std::move(address), place, plain, changed});
 }
 
@@ -137,11 +157,11 @@ bool ends_words(const DecodedUnit& unit, char last_byte) {
   return true;
 }
 
-std::size_t window_end(std::string_view source, std::size_t from, bool in_attribute) {
+std::size_t window_end(std::string_view source, std::size_t from, bool in_attribute, ByteEncoding encoding) {
   if (source.size() - from <= window_size) return source.size();
   std::size_t i = from;
   while (i < source.size()) {
-    const DecodedUnit unit = decode_unit(source, i, in_attribute);
+    const DecodedUnit unit = decode_unit(source, i, in_attribute, encoding);
     const char c = source[i];
     i += unit.length;
     const std::size_t size = i - from;
@@ -159,6 +179,7 @@ std::size_t window_end(std::string_view source, std::size_t from, bool in_attrib
 // in it.
 struct Window {
   std::string_view page;
+  ByteEncoding encoding;
   const Piece& piece;
   std::size_t begin, end;
   DecodedText decoded;
@@ -168,15 +189,17 @@ struct Window {
 
 // The windows of a piece that may hold an address, one by one.
 template <typename Read>
-void for_each_window(std::string_view page, const Piece& piece, const Match* raw, const Match* raw_end, Read&& read) {
+void for_each_window(std::string_view page, ByteEncoding encoding, const Piece& piece, const Match* raw,
+                     const Match* raw_end, Read&& read) {
   const std::string_view source = page.substr(piece.begin, piece.end - piece.begin);
   const bool in_attribute = is_in_attribute(piece.place);
   for (std::size_t begin = 0; begin < source.size();) {
-    const std::size_t end = window_end(source, begin, in_attribute);
+    const std::size_t end = window_end(source, begin, in_attribute, encoding);
     const Match* window_raw = raw;
     while (raw != raw_end && raw->begin < piece.begin + end) ++raw;
     if (window_raw != raw || may_hold_at_sign(source.substr(begin, end - begin))) {
-      Window window{page, piece, begin, end, decode_references(source, in_attribute, begin, end), window_raw, raw};
+      Window window{page,  encoding, piece, begin, end, decode_references(source, in_attribute, encoding, begin, end),
+                    window_raw, raw};
       read(window);
     }
     begin = end;
@@ -189,7 +212,7 @@ std::size_t mailto_link_start(std::string_view source) {
   constexpr std::string_view scheme = "mailto:";
   std::size_t matched = 0;
   for (std::size_t i = 0; i < source.size();) {
-    const DecodedUnit unit = decode_unit(source, i, true);
+    const DecodedUnit unit = decode_unit(source, i, true, ByteEncoding::unread);
     i += unit.length;
     for (char c : unit.characters()) {
       if (matched == 0 && is_ascii_whitespace(c)) continue;
@@ -204,8 +227,8 @@ std::size_t mailto_link_start(std::string_view source) {
 // that no part of it stands in the source: one finding for that, named by
 // its first address, and one for each further address, which the first one
 // replaces, so that --check lists them all.
-void find_in_mailto_link(std::string_view page, const Piece& piece, std::size_t link, const Match* raw,
-                         const Match* raw_end, std::vector<Finding>& findings) {
+void find_in_mailto_link(std::string_view page, ByteEncoding encoding, const Piece& piece, std::size_t link,
+                         const Match* raw, const Match* raw_end, std::vector<Finding>& findings) {
   const std::size_t first = findings.size();
   // Both lists run in order: a raw match that overlaps an address ends
   // after its begin.
@@ -214,7 +237,7 @@ void find_in_mailto_link(std::string_view page, const Piece& piece, std::size_t 
     while (next_raw != raw_end && next_raw->end <= begin) ++next_raw;
     return next_raw != raw_end && next_raw->begin < end;
   };
-  for_each_window(page, piece, raw, raw_end, [&](const Window& window) {
+  for_each_window(page, encoding, piece, raw, raw_end, [&](const Window& window) {
     const DecodedText& decoded = window.decoded;
     for (const Match& match : find_addresses(decoded.text)) {
       const std::size_t begin = piece.begin + decoded.begin[match.begin];
@@ -222,14 +245,14 @@ void find_in_mailto_link(std::string_view page, const Piece& piece, std::size_t 
       std::string address = decoded.text.substr(match.begin, match.end - match.begin);
       const bool plain = found_in_source(begin, end) || page.substr(begin, end - begin) == address;
       if (findings.size() == first) {
-        add_finding(page, link, piece.end, std::move(address), Place::mailto_link, plain, findings);
+        add_finding(page, encoding, link, piece.end, std::move(address), Place::mailto_link, plain, findings);
       } else {
         findings.push_back({begin, end, std::move(address), Place::mailto_link, plain, false});
       }
     }
   });
   if (findings.size() == first && raw != raw_end) {
-    add_finding(page, link, piece.end, std::string(page.substr(raw->begin, raw->end - raw->begin)),
+    add_finding(page, encoding, link, piece.end, std::string(page.substr(raw->begin, raw->end - raw->begin)),
                 Place::mailto_link, true, findings);
   }
 }
@@ -284,7 +307,7 @@ bool add_unless_overlapping(const Window& window, const Match& characters, std::
     other->plain = other->plain || found_in_source;
     return false;
   }
-  add_finding(window.page, bytes.begin, bytes.end, std::move(address), window.piece.place, found_in_source, findings);
+  add_finding(window.page, window.encoding, bytes.begin, bytes.end, std::move(address), window.piece.place, found_in_source, findings);
   return true;
 }
 
@@ -374,7 +397,7 @@ void read_gaps(const Window& window, std::size_t first, std::vector<Finding>& fi
 // Whether the decoded text is white space alone, and not empty.
 bool is_whitespace_alone(std::string_view source) {
   for (std::size_t i = 0; i < source.size();) {
-    const DecodedUnit unit = decode_unit(source, i, false);
+    const DecodedUnit unit = decode_unit(source, i, false, ByteEncoding::unread);
     for (char c : unit.characters()) {
       if (!is_ascii_whitespace(c)) return false;
     }
@@ -384,19 +407,19 @@ bool is_whitespace_alone(std::string_view source) {
 }
 
 // The addresses in a piece whose text is hidden, window by window.
-void find_in_hideable_piece(std::string_view page, const Piece& piece, const Match* raw, const Match* raw_end,
-                            std::vector<Finding>& findings) {
+void find_in_hideable_piece(std::string_view page, ByteEncoding encoding, const Piece& piece, const Match* raw,
+                            const Match* raw_end, std::vector<Finding>& findings) {
   const std::string_view source = page.substr(piece.begin, piece.end - piece.begin);
   if (raw == raw_end && !may_hold_at_sign(source)) return;
   if (piece.place == Place::attribute) {
     const std::size_t link = mailto_link_start(source);
     if (link != std::string_view::npos) {
-      find_in_mailto_link(page, piece, piece.begin + link, raw, raw_end, findings);
+      find_in_mailto_link(page, encoding, piece, piece.begin + link, raw, raw_end, findings);
       return;
     }
   }
   const std::size_t first = findings.size();
-  for_each_window(page, piece, raw, raw_end, [&findings](const Window& window) {
+  for_each_window(page, encoding, piece, raw, raw_end, [&findings](const Window& window) {
     const std::size_t window_first = findings.size();
     find_in_window(window, findings);
     read_gaps(window, window_first, findings);
@@ -408,7 +431,7 @@ void find_in_hideable_piece(std::string_view page, const Piece& piece, const Mat
 
 }  // namespace
 
-std::vector<Finding> find_page_addresses(std::string_view page) {
+std::vector<Finding> find_page_addresses(std::string_view page, ByteEncoding encoding) {
   std::vector<Finding> findings;
   const std::vector<Match> raw = find_addresses(page);
   std::size_t next_raw = 0;
@@ -419,7 +442,7 @@ std::vector<Finding> find_page_addresses(std::string_view page) {
     while (next_raw < raw.size() && raw[next_raw].begin < piece.end) ++next_raw;
     if (piece.email_off) continue;
     if (is_hideable(piece.place)) {
-      find_in_hideable_piece(page, piece, raw.data() + first_raw, raw.data() + next_raw, findings);
+      find_in_hideable_piece(page, encoding, piece, raw.data() + first_raw, raw.data() + next_raw, findings);
       continue;
     }
     for (std::size_t i = first_raw; i < next_raw; ++i) {
@@ -434,7 +457,8 @@ bool rewrite_changes(const std::vector<Finding>& findings) {
   return std::any_of(findings.begin(), findings.end(), [](const Finding& finding) { return finding.changed; });
 }
 
-void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, FILE* out) {
+void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, FILE* out,
+                          ByteEncoding encoding) {
   std::size_t written = 0;
   auto copy = [out](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), out); };
   for (const Finding& finding : findings) {
@@ -444,15 +468,15 @@ void write_rewritten_page(std::string_view page, const std::vector<Finding>& fin
     if (finding.place == Place::text) {
       // Comments are comments only here.
       for_each_replacement(
-          span, false,
-          [out, &finding](unsigned char c, bool last) {
-            write_character_reference(c, out);
+          span, false, encoding,
+          [out, &finding](char32_t c, bool last) {
+            write_reference(c, out);
             if (!last || !finding.whitespace_follows) write_filler_comment(out);
           },
           copy);
     } else {
       for_each_replacement(
-          span, is_in_attribute(finding.place), [out](unsigned char c, bool) { write_character_reference(c, out); },
+          span, is_in_attribute(finding.place), encoding, [out](char32_t c, bool) { write_reference(c, out); },
           copy);
     }
     written = finding.end;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "references.h"
+
 // Where in a page an address stands.  Raw-text and RCDATA elements are
 // named by their element.
 enum class Place {
@@ -54,7 +56,8 @@ struct Finding {
 
 // Every address in the page, in order.  Nothing between the markers
 // <!--email_off--> and <!--/email_off--> is found.
-std::vector<Finding> find_page_addresses(std::string_view page);
+// The page is read in encoding (references.h), UTF-8 unless it says so.
+std::vector<Finding> find_page_addresses(std::string_view page, ByteEncoding encoding = ByteEncoding::utf8);
 
 // What --check reports: an address in plain form, or one that the rewrite
 // would change.
@@ -67,10 +70,11 @@ bool rewrite_changes(const std::vector<Finding>& findings);
 
 // Writes the page with every changed finding replaced, drawing the filler
 // comments from the generator (seed it first).  Ordinary text gets a
-// character reference and a filler comment per byte (see whitespace_follows),
+// character reference and a filler comment per character (see whitespace_follows),
 // every other place that is changed gets character references only.  Write errors are left on the
 // stream for the caller to see.
-void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, FILE* out);
+void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, FILE* out,
+                          ByteEncoding encoding = ByteEncoding::utf8);
 
 // Writes "NAME:LINE:COLUMN: ADDRESS: PLACE\n" for each exposed finding, lines
 // and columns counted from 1 (the column in bytes; LF, CRLF and a lone CR

@@ -56,10 +56,11 @@ TEST(Rewrite, EachPlaceAsItMustBe) {
       {"<a href=\"mailto:?subject=x\">", "<a href=\"mailto:?subject=x\">"},
       {"<title>a@b.co</title><textarea>a@b.co</textarea>",
        "<title>&#97;&#64;&#98;&#46;&#99;&#111;</title><textarea>&#97;&#64;&#98;&#46;&#99;&#111;</textarea>"},
-      // Beyond ASCII in a mailto: query stays as it is, in the page's own encoding.
-      {"<a href=\"mailto:a@b.co?subject=caf\xc3\xa9&eacute;\">",
+      // Beyond ASCII in a mailto: query: one reference of each character's
+      // code point, but for bytes that are no UTF-8, which stay as they are.
+      {"<a href=\"mailto:a@b.co?subject=caf\xc3\xa9&eacute;\xff\">",
        "<a href=\"mailto:&#97;&#64;&#98;&#46;&#99;&#111;&#63;&#115;&#117;&#98;&#106;&#101;&#99;&#116;&#61;&#99;&#97;"
-       "&#102;\xc3\xa9&eacute;\">"},
+       "&#102;&#233;&#233;\xff\">"},
       {"<script>a@b.co</script><style>a@b.co</style><!-- a@b.co --><svg><style>a@b.co</style></svg>",
        "<script>a@b.co</script><style>a@b.co</style><!-- a@b.co --><svg><style>a@b.co</style></svg>"},
       {"<!--email_off-->a@b.co<!--/email_off-->", "<!--email_off-->a@b.co<!--/email_off-->"},
@@ -131,12 +132,12 @@ TEST(CheckReport, RewrittenPagePassesButForUnhideablePlaces) {
 TEST(CheckReport, WhatIsNoAddressAndWhatIsTwo) {
   // A reference beyond U+10FFFF is U+FFFD, not its number cut to 32 bits
   // ("@"); "&Eacute" is a legacy name without its ";" (the named character
-  // reference state takes the longest); in a script the second address
-  // starts after the first.
+  // reference state takes the longest), and "É" a letter; in a script the
+  // second address starts after the first.
   EXPECT_EQ(written("<p>x&#4294967360;y.org &Eacutejane@example.org</p><script>a@b.co.x@c.org</script>"
                     "<p>logo@2x.ico jo@example-.org</p>",
                     1, true),
-            "page.html:1:31: jane@example.org: text\n"
+            "page.html:1:24: \u00C9jane@example.org: text\n"
             "page.html:1:59: a@b.co: script\n"
             "page.html:1:66: x@c.org: script\n");
 }
