@@ -108,6 +108,22 @@ class International(unittest.TestCase):
         self.assertIn("連絡".encode("shift_jis"), out)
         page_diff.replacements(page, out)
 
+    def test_verbose_says_which_pages_keep_their_bytes(self):
+        # With -v a page in an encoding that is not read gets a line saying
+        # so; one in UTF-8 or windows-1252 does not.
+        note = b"-: shift_jis page: its non-ASCII bytes are left as they are, only addresses in ASCII are "
+        cases = [("<meta charset=shift_jis>", [], note + b"hidden\n"),
+                 ("<meta charset=shift_jis>", ["--check"], note + b"checked\n"),
+                 ("", ["--encoding=sjis"], note + b"hidden\n"),
+                 ("<meta charset=latin1>", [], b""), ("", [], b"")]
+        for head, arguments, expected in cases:
+            with self.subTest(head=head, arguments=arguments):
+                page = (head + "<p>jo@example.org</p>").encode()
+                result = run(page, "-v", "--seed=1", *arguments)
+                self.assertEqual(result.returncode, 1 if "--check" in arguments else 0)
+                notes = [line for line in result.stderr.splitlines(keepends=True) if b"non-ASCII" in line]
+                self.assertEqual(notes, [expected] if expected else [])
+
 
 if __name__ == "__main__":
     unittest.main()
