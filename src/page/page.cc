@@ -248,7 +248,9 @@ Finding* overlapping(std::vector<Finding>& findings, std::size_t first, std::siz
   const auto from = findings.begin() + static_cast<std::ptrdiff_t>(first);
   const auto to = findings.begin() + static_cast<std::ptrdiff_t>(last);
   const auto found =
-      std::upper_bound(from, to, begin, [](std::size_t offset, const Finding& finding) { return offset < finding.end; });
+      std::upper_bound(from, to, begin, [](std::size_t offset, const Finding& finding) {
+        return offset < finding.end;
+      });
   return found != to && found->begin < end ? &*found : nullptr;
 }
 
@@ -286,12 +288,15 @@ bool add_unless_overlapping(const Window& window, const Match& characters, std::
   if (characters.begin >= characters.end) return false;
   const Match bytes = source_of(window, characters.begin, characters.end);
   Finding* other = overlapping(findings, first, last, bytes.begin, bytes.end);
-  if (other == nullptr && findings.size() > last) other = overlapping(findings, findings.size() - 1, findings.size(), bytes.begin, bytes.end);
+  if (other == nullptr && findings.size() > last) {
+    other = overlapping(findings, findings.size() - 1, findings.size(), bytes.begin, bytes.end);
+  }
   if (other != nullptr) {
     other->plain = other->plain || found_in_source;
     return false;
   }
-  add_finding(window.page, window.encoding, bytes.begin, bytes.end, std::move(address), window.piece.place, found_in_source, findings);
+  add_finding(window.page, window.encoding, bytes.begin, bytes.end, std::move(address), window.piece.place,
+              found_in_source, findings);
   return true;
 }
 
@@ -358,7 +363,9 @@ bool read_gap(const Window& window, const Gap& gap, std::vector<Finding>& findin
   const std::size_t first = findings.size();
   const std::string_view source = window.page.substr(window.piece.begin + gap.from, gap.to - gap.from);
   const std::size_t at = window.piece.begin + gap.from;
-  for (const Match& match : find_addresses(source)) add_raw(window, {at + match.begin, at + match.end}, findings, first, first);
+  for (const Match& match : find_addresses(source)) {
+    add_raw(window, {at + match.begin, at + match.end}, findings, first, first);
+  }
   if (window.piece.place != Place::text) return findings.size() > first;
   const std::size_t raws = findings.size();
   const std::size_t gap_begin = character_at(window, gap.from);
