@@ -16,9 +16,9 @@ INPUT_REFERENCE = re.compile(rb"&(?:#[xX][0-9A-Fa-f]+;?|#[0-9]+;?|[A-Za-z][A-Za-
 # What the rewrite puts in place of an address's byte.
 OUTPUT_REFERENCE = re.compile(rb"&#([0-9]{1,7});")
 FILLER = re.compile(rb"<!--[1-8B-Yb-y]{1,8}-->")
-# A byte of text as the rewrite hides it: its decimal reference, and after
-# an "@" a filler comment.
-TEXT_UNIT = re.compile(rb"&#([0-9]{1,3});(<!--[1-8B-Yb-y]{1,8}-->)?")
+# A character of text as the rewrite hides it: its code point's decimal
+# reference, and after an "@" a filler comment.
+TEXT_UNIT = re.compile(rb"&#([0-9]{1,7});(<!--[1-8B-Yb-y]{1,8}-->)?")
 # The start of a reference, cut off where input and output part.
 PARTIAL_REFERENCE = re.compile(rb"&(?:#[xX]?[0-9A-Fa-f]*|[A-Za-z][A-Za-z0-9]*)\Z")
 # Letters and digits of any script, as Python's Unicode \w has them.
@@ -68,7 +68,7 @@ def in_chunks(paths: list, size: int = 400):
 
 
 def decode_text(hidden: bytes) -> bytes:
-    """The bytes that text hidden by the rewrite stands for.  Fails on
+    """The bytes (UTF-8) that text hidden by the rewrite stands for.  Fails on
     anything else, and on a filler comment missing after an "@" or present
     after another character."""
     decoded, pos = bytearray(), 0
@@ -77,9 +77,9 @@ def decode_text(hidden: bytes) -> bytes:
         if match is None:
             raise AssertionError(f"not hidden text at byte {pos}: {hidden[pos:pos + 40]!r}")
         value = int(match.group(1))
-        if value > 127 or (value == ord("@")) != bool(match.group(2)):
+        if value > 0x10FFFF or (value == ord("@")) != bool(match.group(2)):
             raise AssertionError(f"{match.group(0)!r} at byte {pos} of {hidden[:80]!r}")
-        decoded.append(value)
+        decoded += chr(value).encode()
         pos = match.end()
     return bytes(decoded)
 
