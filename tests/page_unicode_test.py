@@ -111,10 +111,9 @@ class International(unittest.TestCase):
     def test_verbose_says_which_pages_keep_their_bytes(self):
         # With -v a page in an encoding that is not read gets a line saying
         # so; one in UTF-8 or windows-1252 does not.
-        note = b"-: shift_jis page: its non-ASCII bytes are left as they are, only addresses in ASCII are "
-        cases = [("<meta charset=shift_jis>", [], note + b"hidden\n"),
-                 ("<meta charset=shift_jis>", ["--check"], note + b"checked\n"),
-                 ("", ["--encoding=sjis"], note + b"hidden\n"),
+        note = b"-: shift_jis page: non-ASCII bytes left as they are\n"
+        cases = [("<meta charset=shift_jis>", [], note), ("<meta charset=shift_jis>", ["--check"], note),
+                 ("", ["--encoding=sjis"], note),
                  ("<meta charset=latin1>", [], b""), ("", [], b"")]
         for head, arguments, expected in cases:
             with self.subTest(head=head, arguments=arguments):

@@ -34,8 +34,8 @@ void Summary::add(const std::string& name, const std::vector<Finding>& findings)
 
 void Summary::encoding_not_read(const std::string& name, std::string_view encoding) const {
   if (!verbose_) return;
-  fprintf(out_, "%s: %.*s page: its non-ASCII bytes are left as they are, only addresses in ASCII are %s\n",
-          name.c_str(), static_cast<int>(encoding.size()), encoding.data(), check_ ? "checked" : "hidden");
+  fprintf(out_, "%s: %.*s page: non-ASCII bytes left as they are\n", name.c_str(), static_cast<int>(encoding.size()),
+          encoding.data());
 }
 
 void Summary::finish() const {

@@ -23,8 +23,8 @@ class Summary {
   void add(const std::string& name, const std::vector<Finding>& findings);
 
   // A page in an encoding that is not read (neither UTF-8 nor
-  // windows-1252): with -v it says "NAME: shift_jis page: its non-ASCII bytes
-  // are left as they are, only addresses in ASCII are hidden".
+  // windows-1252), whose addresses of ASCII alone are found: with -v it
+  // says "NAME: shift_jis page: non-ASCII bytes left as they are".
   void encoding_not_read(const std::string& name, std::string_view encoding) const;
 
   // The total with -v; after --check, when an address stands where no
