@@ -11,11 +11,18 @@ with parse5, the HTML parser that JavaScript site tools use.
   median of several runs, taken in alternating pairs;
 - peak memory: the largest of the resident set sizes of veilmark-page over
   the largest page alone, rewritten to standard output, checked and
-  rewritten in place.
+  rewritten in place;
+- growth: the pages of tests/page_pathological.py at 1, 10 and 100 MB, the
+  time and peak memory of each rewrite, so that what is not linear shows;
+  a run is stopped after LIMIT seconds, and the larger sizes of that page
+  are then left out.
+
+    bench/page_run.py --growth [path/to/veilmark-page]   (the growth table alone)
 """
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -24,12 +31,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 from run import paired_medians, report  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+from page_pathological import PAGES  # noqa: E402
 
 CORPUS = ["/usr/share/doc/python3.11/html", "/usr/share/doc/apache2-doc/manual"]
 PARSE5 = os.path.join(HERE, "page", "parse5_run.mjs")
 RUNS = 5
 MIB = 1024 * 1024
 TIME = "/usr/bin/time"
+LIMIT = 120
+GROWTH_SIZES = [1, 10, 100]
 
 
 def corpus_pages() -> list:
@@ -42,18 +53,61 @@ def corpus_pages() -> list:
     return sorted(page for page in pages if os.path.isfile(page))
 
 
-def peak_rss(command: list) -> tuple:
-    """The command's maximum resident set size in bytes, and its exit
-    status.  GNU time starts it: a child forked from this Python would
-    count Python's own pages in its peak."""
+def timed(command: list, limit=None) -> tuple:
+    """The command's elapsed seconds, maximum resident set size in bytes and
+    exit status; None for all three if it ran past limit seconds.  GNU time
+    starts it: a child forked from this Python would count Python's own
+    pages in its peak."""
     with tempfile.NamedTemporaryFile("r") as figure, open(os.devnull, "wb") as null:
-        status = subprocess.run([TIME, "-f", "%M", "-o", figure.name, "--", *command], stdout=null).returncode
-        return int(figure.read().split()[-1]) * 1024, status
+        # A session of its own, so that a run past the limit is stopped with
+        # the program that GNU time started.
+        process = subprocess.Popen([TIME, "-f", "%e %M", "-o", figure.name, "--", *command], stdout=null,
+                                   start_new_session=True)
+        try:
+            status = process.wait(timeout=limit)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+            return None, None, None
+        elapsed, peak = figure.read().split()[-2:]
+        return float(elapsed), int(peak) * 1024, status
+
+
+def peak_rss(command: list) -> tuple:
+    """The command's maximum resident set size in bytes, and its exit status."""
+    _, peak, status = timed(command)
+    return peak, status
+
+
+def growth(tool: str) -> None:
+    print(f"growth: each page at {', '.join(f'{size} MB' for size in GROWTH_SIZES)}; seconds, peak MiB")
+    with tempfile.TemporaryDirectory() as scratch:
+        path = os.path.join(scratch, "page.html")
+        for name, (build, tree) in PAGES.items():
+            figures = []
+            for size in GROWTH_SIZES:
+                with open(path, "wb") as file:
+                    file.write(build(size * 1000 * 1000)[0])
+                elapsed, peak, status = timed([tool, "--seed", "1", path], LIMIT)
+                if elapsed is None:
+                    figures.append(f"> {LIMIT} s")
+                    break
+                if status != 0:
+                    sys.exit(f"page_run.py: {name} at {size} MB: exit status {status}")
+                figures.append(f"{elapsed:.2f} s {peak / MIB:.0f} MiB")
+            mark = " (tree construction)" if tree else ""
+            print(f"  {name}{mark}: " + "; ".join(figures))
 
 
 def main() -> None:
-    tool = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
-                           os.path.join(ROOT, "build", "release", "veilmark-page"))
+    arguments = sys.argv[1:]
+    growth_only = arguments[:1] == ["--growth"]
+    if growth_only:
+        arguments = arguments[1:]
+    tool = os.path.abspath(arguments[0] if arguments else os.path.join(ROOT, "build", "release", "veilmark-page"))
+    if growth_only:
+        growth(tool)
+        return
     node = shutil.which("node")
     if node is None or not os.path.isdir(os.path.join(HERE, "page", "node_modules", "parse5")):
         sys.exit("page_run.py: needs Node.js and parse5: npm ci --prefix bench/page")
@@ -87,6 +141,7 @@ def main() -> None:
           + ", ".join(f"{name} {value / MIB:.1f} MiB" for name, value in peaks.items()))
     parse5_peak, _ = peak_rss([node, PARSE5, largest])
     print(f"  (parse5 on the same page: {parse5_peak / MIB:.0f} MiB)")
+    growth(tool)
 
 
 if __name__ == "__main__":

@@ -31,7 +31,7 @@ SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "EXAMPLES", "SEE A
 
 
 # The special characters that the pages name, as a UTF-8 terminal shows them.
-GLYPHS = {"'e": "\u00e9", "~A": "\u00c3", "co": "\u00a9", "ha": "^"}
+GLYPHS = {"'e": "\u00e9", "~A": "\u00c3", "co": "\u00a9", "ha": "^", ":u": "\u00fc"}
 
 
 def unescape(roff: str) -> str:

@@ -135,6 +135,11 @@ ADVERSARIAL = {
     "windows-1252": b"<meta charset=windows-1252><p>caf\xe9 jane@example.org \x93sales@example.com\x94</p>",
     "invalid utf-8": b"<meta charset=utf-8><p>\xff\xfejane@example.org\xc3 sales@example.com\xe2\x82</p>",
     "non-ASCII around": "<meta charset=utf-8><p>é jane@example.org ü «sales@example.com»</p>".encode(),
+    # RFC 5322's specials in a local part, and punctuation around addresses
+    "specials": (b"<p>o'neil@example.ie a!b$c*d^e`f{g|h}i~j@example.org</p>"
+                 b"<a href=\"mailto:o'neil@example.ie\" title=\"o&#39;neil@example.ie\">o&apos;neil@example.ie</a>"),
+    "punctuation around": (b"<p>(jane@example.org) \"jane@example.org\", 'jane@example.org' jane@example.org."
+                           b" *jane@example.org* `jane@example.org` {jane@example.org}</p>"),
 }
 
 ADVERSARIAL = {name: (page if page.startswith((b"\xef\xbb\xbf", b"<meta", b"<!DOCTYPE", b"<!--", b"<?", b"</html"))

@@ -14,17 +14,17 @@ from fragment import require_file
 # it; html.unescape then decodes each one on its own.
 INPUT_REFERENCE = re.compile(rb"&(?:#[xX][0-9A-Fa-f]+;?|#[0-9]+;?|[A-Za-z][A-Za-z0-9]*;?)")
 # What the rewrite puts in place of an address's byte.
-OUTPUT_REFERENCE = re.compile(rb"&#([0-9]{1,3});")
+OUTPUT_REFERENCE = re.compile(rb"&#([0-9]{1,7});")
 # References just before a point, which the rewrite kept as they were.
-KEPT_REFERENCES = re.compile(rb"(?:&#[0-9]{1,3};)+\Z")
+KEPT_REFERENCES = re.compile(rb"(?:&#[0-9]{1,7};)+\Z")
 FILLER = re.compile(rb"<!--[1-8B-Yb-y]{1,8}-->")
-# A byte of text as the rewrite hides it: its decimal reference, and after
-# an "@" a filler comment.
-TEXT_UNIT = re.compile(rb"&#([0-9]{1,3});(<!--[1-8B-Yb-y]{1,8}-->)?")
+# A character of text as the rewrite hides it: its code point's decimal
+# reference, and after an "@" a filler comment.
+TEXT_UNIT = re.compile(rb"&#([0-9]{1,7});(<!--[1-8B-Yb-y]{1,8}-->)?")
 # The start of a reference, cut off where input and output part.
 PARTIAL_REFERENCE = re.compile(rb"&(?:#[xX]?[0-9A-Fa-f]*|[A-Za-z][A-Za-z0-9]*)\Z")
-ADDRESS = re.compile(r"[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?"
-                     r"(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)+")
+# Letters and digits of any script, as Python's Unicode \w has them.
+ADDRESS = re.compile(r"[\w.!#$%&'*+/=?^`{|}~-]+@[^\W_](?:[\w-]*[^\W_])?(?:\.[^\W_](?:[\w-]*[^\W_])?)+")
 
 
 # The seed comes from --seed alone.
@@ -70,7 +70,7 @@ def in_chunks(paths: list, size: int = 400):
 
 
 def decode_text(hidden: bytes) -> bytes:
-    """The bytes that text hidden by the rewrite stands for.  Fails on
+    """The bytes (UTF-8) that text hidden by the rewrite stands for.  Fails on
     anything else, and on a filler comment missing after an "@" or present
     after another character."""
     decoded, pos = bytearray(), 0
@@ -79,9 +79,9 @@ def decode_text(hidden: bytes) -> bytes:
         if match is None:
             raise AssertionError(f"not hidden text at byte {pos}: {hidden[pos:pos + 40]!r}")
         value = int(match.group(1))
-        if value > 127 or (value == ord("@")) != bool(match.group(2)):
+        if value > 0x10FFFF or (value == ord("@")) != bool(match.group(2)):
             raise AssertionError(f"{match.group(0)!r} at byte {pos} of {hidden[:80]!r}")
-        decoded.append(value)
+        decoded += chr(value).encode()
         pos = match.end()
     return bytes(decoded)
 
@@ -157,14 +157,44 @@ def unescape(reference: str) -> str:
     return html.unescape(reference)
 
 
-def decode_input(page: bytes, begin: int, count: int):
+def page_encoding(page: bytes, otherwise: str = "") -> str:
+    """The Python codec of the page's encoding as html5lib determines it
+    (its byte order mark, its <meta>), otherwise or UTF-8 if it names none."""
+    if page.startswith(b"\xef\xbb\xbf"):
+        return "utf-8"
+    from html5lib._inputstream import EncodingParser
+    found = EncodingParser(page[:1024]).getEncoding()
+    return found.codec_info.name if found is not None else otherwise or "utf-8"
+
+
+def one_character(page: bytes, pos: int, encoding: str) -> tuple:
+    """The character at page[pos] and its bytes: one byte, but for UTF-8's
+    sequences; a byte the encoding has no character for as itself."""
+    if encoding == "utf-8" and page[pos] >= 0x80:
+        for length in (2, 3, 4):
+            try:
+                return page[pos:pos + length].decode("utf-8"), page[pos:pos + length]
+            except UnicodeDecodeError:
+                continue
+        return "\ufffd", page[pos:pos + 1]
+    try:
+        return page[pos:pos + 1].decode(encoding if encoding in ("utf-8", "cp1252") else "latin-1"), page[pos:pos + 1]
+    except UnicodeDecodeError:
+        return page[pos:pos + 1].decode("latin-1"), page[pos:pos + 1]
+
+
+def decode_input(page: bytes, begin: int, count: int, encoding: str = "utf-8"):
     """Characters decoded from page[begin:] until there are count of them:
-    [(the characters, the bytes they came from)] for each reference or byte."""
+    [(the characters, the bytes they came from)] for each reference or
+    character."""
     pieces, length, pos = [], 0, begin
     while length < count and pos < len(page):
         match = INPUT_REFERENCE.match(page, pos)
-        source = match.group(0) if match else page[pos:pos + 1]
-        text = unescape(source.decode("latin-1"))
+        if match:
+            source = match.group(0)
+            text = unescape(source.decode("latin-1"))
+        else:
+            text, source = one_character(page, pos, encoding)
         pieces.append((text, source))
         length += len(text)
         pos += len(source)
@@ -184,12 +214,15 @@ def show(page: bytes, pos: int) -> str:
     return repr(page[max(0, pos - 30):pos]) + " | " + repr(page[pos:pos + 50])
 
 
-def replacements(before: bytes, after: bytes) -> list:
+def replacements(before: bytes, after: bytes, encoding: str = "") -> list:
     """The spans where after differs from before, each a run of character
     references (with filler comments after them, in text) that decodes to
     what the input span decodes to, and that holds e-mail addresses where it
-    changed anything.  Raises AssertionError at the first other change."""
+    changed anything.  The input is read in its own encoding, or in
+    encoding (a Python codec) if it names none.  Raises AssertionError at the
+    first other change."""
     found = []
+    encoding = page_encoding(before, encoding)
     i = j = 0
     while True:
         same = common_length(before, i, after, j)
@@ -214,7 +247,7 @@ def replacements(before: bytes, after: bytes) -> list:
             raise AssertionError(f"byte {i} changed, not into references: before {show(before, i)}, "
                                  f"after {show(after, j)}")
         text = "".join(token[0] for token in tokens)
-        pieces, end = decode_input(before, begin, len(text))
+        pieces, end = decode_input(before, begin, len(text), encoding)
         if "".join(piece[0] for piece in pieces) != text:
             raise AssertionError(f"references at byte {out_begin} of the output decode to {text!r}, the input's "
                                  f"bytes {begin}:{end} to {''.join(piece[0] for piece in pieces)!r}: "

@@ -21,11 +21,12 @@ except ImportError:
 ELEMENT, TEXT, COMMENT, DOCTYPE = 1, 3, 8, 10
 
 
-def parse(page: bytes):
+def parse(page: bytes, encoding=None):
     """The document as a list of events, with comments dropped and the text
-    around them merged, and the encoding that the parser settled on."""
+    around them merged, and the encoding that the parser settled on; read
+    in encoding (a label) where the page names none."""
     parser = html5lib.HTMLParser(tree=html5lib.getTreeBuilder("dom"))
-    document = parser.parse(page, scripting=True, useChardet=False)
+    document = parser.parse(page, scripting=True, useChardet=False, transport_encoding=encoding)
     events = [("encoding", parser.documentEncoding)]
 
     def text(data):

@@ -145,6 +145,21 @@ class Places(unittest.TestCase):
                                        capture_output=True, timeout=30)
                 self.assertEqual((check.returncode, check.stdout), (0, b""))
 
+    def test_specials_and_punctuation(self):
+        # A harvester's regular expression with Unicode letters and RFC
+        # 5322's specials finds no address, nor any part of one, in the
+        # rewrite; the punctuation around each stays as it was.
+        harvester = re.compile(r"[\w.!#$%&'*+/=?^`{|}~-]+@[\w-]+(?:\.[\w-]+)+")
+        page = (HEAD + "<p>o'neil@example.ie, a!b$c*d^e`f{g|h}i~j@example.org; (jane@example.org)"
+                " \"jane@example.org\", 'jane@example.org'. <a title=\"o'neil@example.ie\">x</a></p>").encode()
+        output = run(page, "--seed", "1").decode()
+        self.assertEqual(harvester.findall(output), [])
+        shown = re.sub(r"<!--[1-8B-Yb-y]{1,8}-->", "", output)
+        for kept in ["; (&#106;", '&#103;) "&#106;', "&#103;\", '&#106;", "&#103;'. <a",
+                     '"&#111;&#39;&#110;', "<p>&#111;&#39;&#110;", " &#97;&#33;&#98;&#36;"]:
+            self.assertIn(kept, shown)
+        page_diff.replacements(page, output.encode())
+
     def test_untouched(self):
         for name, template in UNTOUCHED.items():
             with self.subTest(name):

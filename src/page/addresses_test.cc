@@ -23,13 +23,25 @@ TEST(FindAddresses, WhatHarvestersFind) {
       {"mailto:jane@example.org?subject=x", {"jane@example.org"}},
       {"(jane@example.org)", {"jane@example.org"}},
       {"..jane@example.org..", {"jane@example.org"}},
+      // RFC 5322's specials inside a local part, but not at its start, nor
+      // the URL's "/", "?", "=", "&" and "#", nor quotes around it.
+      {"o'neil@example.ie a!b$c*d^e`f{g|h}i~j@example.org", {"o'neil@example.ie", "a!b$c*d^e`f{g|h}i~j@example.org"}},
+      {"'jo@example.org' *jo@example.org* `jo@example.org` {jo@example.org}",
+       {"jo@example.org", "jo@example.org", "jo@example.org", "jo@example.org"}},
+      {"\"jo@example.org\", (jo@example.org) jo@example.org.", {"jo@example.org", "jo@example.org", "jo@example.org"}},
+      {"https://example.org/a/jo@example.org?to=jo@example.org#x=jo@example.org&cc=jo@example.org",
+       {"jo@example.org", "jo@example.org", "jo@example.org", "jo@example.org"}},
       {"jane@example.org-", {"jane@example.org"}},
       {"jane@example.com.1", {"jane@example.com"}},
       {"jane@localhost jane@example jane@example.c jane@-x.org", {}},
       {"jane@example..org", {}},
       {"@ @example.org jane@ jane@.org", {}},
       // Plainly not addresses.
-      {"logo@2x.png icon@3x.JPG photo@1.5x.webp", {}},
+      {"logo@2x.png icon@3x.JPG photo@1.5x.webp favicon@2x.ico", {}},
+      // A label neither starts nor ends with "-".
+      {"jo@example-.org jo@a-.example.org", {}},
+      // A local part stops where the previous address ends.
+      {"a@b.co.x@c.org", {"a@b.co", "x@c.org"}},
       {"https://user:secret@host.example.com/ ftp://anonymous@ftp.example.org/", {}},
       {"@jane@mastodon.social", {}},
       {"npm install left-pad@1.3.0 pkg@2.0.0-beta.1", {}},

@@ -6,7 +6,7 @@
 
 struct NamedReference {
   std::string_view name;   // without the "&"; with its ";" where it has one
-  std::string_view value;  // ASCII as itself, any other character as 0x80
+  std::string_view value;  // in UTF-8
 };
 
 // The longest named reference that text starts with (text follows the "&"),

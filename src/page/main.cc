@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 
+#include "encoding.h"
 #include "options.h"
 #include "output.h"
 #include "page.h"
@@ -39,6 +42,8 @@ static const char usage_text[] =
     "                    FILE:LINE:COLUMN: ADDRESS: PLACE\n"
     "      --references-only  hide text with character references alone, no\n"
     "                    filler comment, for pages that a framework hydrates\n"
+    "      --encoding=LABEL  read a page that declares no encoding (no byte order\n"
+    "                    mark, no <meta charset>) in LABEL instead of UTF-8\n"
     "  -v, --verbose   tell how many addresses each FILE had, and the total\n"
     "      --seed=N    draw the filler comments from the seed N (0 to 4294967295)\n"
     "                    instead of SOURCE_DATE_EPOCH (seconds since 1970, in\n"
@@ -98,8 +103,14 @@ static int process(const char* name, const Options& options, std::uint32_t seed,
     warn(name, why);
     return 2;
   }
+  // The page's encoding, as a browser determines it.  In any other than
+  // UTF-8 and windows-1252 the bytes beyond ASCII are left as they are and
+  // addresses of ASCII alone are hidden, which -v says.
+  const PageEncoding encoding = page_encoding(page, options.encoding != nullptr ? options.encoding : "");
+  const ByteEncoding bytes = byte_encoding(encoding.name);
+  if (bytes == ByteEncoding::unread) summary.encoding_not_read(name, encoding.name);
   const TextForm form = options.references_only ? TextForm::references_only : TextForm::filler_after_at_sign;
-  std::vector<Finding> findings = find_page_addresses(page, form);
+  std::vector<Finding> findings = find_page_addresses(page, form, bytes);
   if (options.check) {
     std::size_t reported = write_check_report(name, page, findings, stdout);
     summary.add(name, findings);
@@ -108,7 +119,7 @@ static int process(const char* name, const Options& options, std::uint32_t seed,
 
   auto write = [&](FILE* out) {
     seed_random(seed);
-    write_rewritten_page(page, findings, out);
+    write_rewritten_page(page, findings, out, bytes);
   };
   if (!options.in_place) {
     write(stdout);
@@ -125,6 +136,19 @@ static int process(const char* name, const Options& options, std::uint32_t seed,
   return 0;
 }
 
+// process, with whatever it throws (memory that ran out, most likely) made
+// the file's failure: the file is left as it was, and the next one is read.
+static int process_or_fail(const char* name, const Options& options, std::uint32_t seed, Summary& summary) {
+  try {
+    return process(name, options, seed, summary);
+  } catch (const std::bad_alloc&) {
+    warn(name, strerror(ENOMEM));
+  } catch (const std::exception& exception) {
+    warn(name, exception.what());
+  }
+  return 2;
+}
+
 int main(int argc, char* argv[]) {
   use_binary_standard_streams();
   setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
@@ -136,6 +160,9 @@ int main(int argc, char* argv[]) {
 
   Options options;
   std::string error = parse_options(argc, argv, getenv("SOURCE_DATE_EPOCH"), &options);
+  if (error.empty() && options.encoding != nullptr && encoding_for_label(options.encoding).empty()) {
+    error = std::string("unknown encoding '") + options.encoding + "'";
+  }
   if (!error.empty()) {
     fprintf(stderr, "veilmark-page: %s\nTry 'veilmark-page --help' for more information.\n", error.c_str());
     return 2;
@@ -154,7 +181,9 @@ int main(int argc, char* argv[]) {
     for (const char* operand : options.files) {
       for_each_page(
           operand,
-          [&](const std::string& name) { status = std::max(status, process(name.c_str(), options, seed, summary)); },
+          [&](const std::string& name) {
+            status = std::max(status, process_or_fail(name.c_str(), options, seed, summary));
+          },
           [&](const std::string& name, const std::string& reason) {
             warn(name, reason);
             status = 2;

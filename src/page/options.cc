@@ -5,7 +5,7 @@
 
 namespace {
 
-enum class Long { in_place, check, verbose, references_only, seed, help, version };
+enum class Long { in_place, check, verbose, references_only, seed, encoding, help, version };
 
 struct LongOption {
   const char* name;
@@ -16,8 +16,8 @@ struct LongOption {
 constexpr LongOption long_options[] = {
     {"in-place", Long::in_place, false}, {"check", Long::check, false},
     {"verbose", Long::verbose, false},   {"references-only", Long::references_only, false},
-    {"seed", Long::seed, true},          {"help", Long::help, false},
-    {"version", Long::version, false},
+    {"seed", Long::seed, true},          {"encoding", Long::encoding, true},
+    {"help", Long::help, false},         {"version", Long::version, false},
 };
 
 // A decimal number, its value modulo 2^32 and whether it fits in 32 bits.
@@ -80,10 +80,11 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
       if (option == nullptr) return error;
       std::string name = quoted(std::string("--") + option->name);
       if (option->takes_argument) {
+        const char*& value = option->option == Long::seed ? seed_text : options->encoding;
         if (equals != std::string_view::npos) {
-          seed_text = argument + 2 + equals + 1;
+          value = argument + 2 + equals + 1;
         } else if (i + 1 < argc) {
-          seed_text = argv[++i];
+          value = argv[++i];
         } else {
           return "option " + name + " requires an argument";
         }
@@ -95,7 +96,8 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
         case Long::check: options->check = true; break;
         case Long::verbose: options->verbose = true; break;
         case Long::references_only: options->references_only = true; break;
-        case Long::seed: break;
+        case Long::seed:
+        case Long::encoding: break;
         case Long::help: options->help = true; return "";
         case Long::version: options->version = true; return "";
       }

@@ -17,6 +17,7 @@ struct Options {
   bool version = false;
   bool seed_given = false;  // by --seed or SOURCE_DATE_EPOCH
   std::uint32_t seed = 0;
+  const char* encoding = nullptr;  // --encoding's label, unchecked
   std::vector<const char*> files;  // "-" is standard input; never empty
 };
 

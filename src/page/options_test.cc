@@ -12,6 +12,7 @@ struct Parsed {
   std::string error;
   Options options;
   std::vector<std::string> files;
+  std::string encoding;  // --encoding's, which like files points into argv
 };
 
 Parsed parse(const std::vector<const char*>& arguments, const char* source_date_epoch = nullptr) {
@@ -23,6 +24,7 @@ Parsed parse(const std::vector<const char*>& arguments, const char* source_date_
   Parsed parsed;
   parsed.error = parse_options(static_cast<int>(storage.size()), argv.data(), source_date_epoch, &parsed.options);
   for (const char* file : parsed.options.files) parsed.files.push_back(file);
+  if (parsed.options.encoding != nullptr) parsed.encoding = parsed.options.encoding;
   return parsed;
 }
 
@@ -127,6 +129,21 @@ TEST(Options, Seed) {
   Parsed empty = parse({}, "");
   EXPECT_EQ(empty.error, "");
   EXPECT_FALSE(empty.options.seed_given);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Options, EncodingLabelUnchecked) {
+  EXPECT_EQ(parse({"--encoding=latin1", "a.html"}).encoding, "latin1");
+  EXPECT_EQ(parse({"--encoding", "x", "a.html"}).encoding, "x");
+  EXPECT_EQ(parse({"a.html"}).options.encoding, nullptr);
+  EXPECT_EQ(parse({"--encoding"}).error, "option '--encoding' requires an argument");
+  // --seed and --encoding each keep their own argument.
+  const Parsed both = parse({"--seed=7", "--encoding=utf-8"});
+  EXPECT_EQ(both.options.seed, 7u);
+  EXPECT_EQ(both.encoding, "utf-8");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "reference.h"
 #include "references.h"
 #include "readings.h"
+#include "unicode.h"
 
 const char* place_name(Place place) {
   switch (place) {
@@ -48,84 +49,54 @@ bool is_in_attribute(Place place) {
   return place == Place::attribute || place == Place::mailto_link;
 }
 
-// What a span is replaced with, character by character: reference(c) for
-// each ASCII character it decodes to, copy(bytes) for the source of each
-// character beyond ASCII, which stays as it is.
+// What a span is replaced with, unit by unit: reference(c) for each code
+// point it decodes to, copy(bytes) for the source of a character not
+// read (unread_character), which stays as it is.
 template <typename Reference, typename Copy>
-void for_each_replacement(std::string_view span, bool in_attribute, Reference&& reference, Copy&& copy) {
-  const DecodedText decoded = decode_references(span, in_attribute);
-  for (std::size_t k = 0; k < decoded.text.size();) {
-    std::size_t next = k;
-    bool ascii = true;
-    // A reference that stands for two characters gives both the same bytes.
-    for (; next < decoded.text.size() && decoded.begin[next] == decoded.begin[k]; ++next) {
-      ascii = ascii && decoded.text[next] != '\x80';
-    }
-    if (ascii) {
-      for (std::size_t i = k; i < next; ++i) reference(static_cast<unsigned char>(decoded.text[i]));
+void for_each_replacement(std::string_view span, bool in_attribute, ByteEncoding encoding, Reference&& reference,
+                          Copy&& copy) {
+  for (std::size_t i = 0; i < span.size();) {
+    const DecodedUnit unit = decode_unit(span, i, in_attribute, encoding);
+    const std::string_view characters = unit.characters();
+    if (unit.is_unread()) {
+      copy(span.substr(i, unit.length));
     } else {
-      copy(span.substr(decoded.begin[k], decoded.end[k] - decoded.begin[k]));
+      for (std::size_t k = 0; k < characters.size();) {
+        const Utf8Character character = utf8_at(characters, k);
+        k += character.length;
+        reference(character.code_point);
+      }
     }
-    k = next;
+    i += unit.length;
   }
 }
 
-// Whether replacing the span with references alone would change its bytes.
-bool references_change(std::string_view span, bool in_attribute) {
-  std::string replacement;
+// Whether replacing the span with references alone would change its bytes,
+// compared as the replacement is made, so that a long mailto: link needs no
+// copy.
+bool references_change(std::string_view span, bool in_attribute, ByteEncoding encoding) {
+  std::size_t at = 0;
+  bool same = true;
+  const auto compare = [&](std::string_view bytes) {
+    same = same && span.substr(at, bytes.size()) == bytes;
+    if (same) at += bytes.size();
+  };
   for_each_replacement(
-      span, in_attribute,
-      [&replacement](unsigned char c) {
+      span, in_attribute, encoding,
+      [&compare](char32_t c) {
         char reference[max_reference_length];
-        replacement.append(reference, format_character_reference(c, reference));
+        compare({reference, format_character_reference(c, reference)});
       },
-      [&replacement](std::string_view bytes) { replacement.append(bytes); });
-  return replacement != span;
+      compare);
+  return !same || at != span.size();
 }
 
-void add_finding(std::string_view page, std::size_t begin, std::size_t end, std::string address, Place place,
-                 bool found_in_source, std::vector<Finding>& findings) {
+void add_finding(std::string_view page, ByteEncoding encoding, std::size_t begin, std::size_t end,
+                 std::string address, Place place, bool found_in_source, std::vector<Finding>& findings) {
   const std::string_view span = page.substr(begin, end - begin);
   const bool plain = found_in_source || span == address;
-  const bool changed = place == Place::text || references_change(span, is_in_attribute(place));
+  const bool changed = place == Place::text || references_change(span, is_in_attribute(place), encoding);
   findings.push_back({begin, end, std::move(address), place, plain, changed});
-}
-
-// A mailto: link is hidden whole after its "mailto:", query and all, so
-// that no part of it stands in the source: one finding for that, named by
-// its first address, and one for each further address, which the first one
-// replaces, so that --check lists them all.  Returns false if the value is
-// not a mailto: link.
-bool find_in_mailto_link(std::string_view page, const Piece& piece, const DecodedText& decoded,
-                         const std::vector<Match>& addresses, const Match* raw, const Match* raw_end,
-                         std::vector<Finding>& findings) {
-  const std::string_view text = decoded.text;
-  std::size_t scheme = 0;
-  while (scheme < text.size() && is_ascii_whitespace(text[scheme])) ++scheme;
-  if (!starts_with_ignoring_case(text.substr(scheme), "mailto:")) return false;
-  const std::size_t link = piece.begin + decoded.end[scheme + 6];
-  auto found_in_source = [raw, raw_end](std::size_t begin, std::size_t end) {
-    for (const Match* match = raw; match != raw_end; ++match) {
-      if (match->begin < end && begin < match->end) return true;
-    }
-    return false;
-  };
-  if (addresses.empty() && raw != raw_end) {
-    add_finding(page, link, piece.end, std::string(page.substr(raw->begin, raw->end - raw->begin)),
-                Place::mailto_link, true, findings);
-  }
-  for (const Match& match : addresses) {
-    const std::size_t begin = piece.begin + decoded.begin[match.begin];
-    const std::size_t end = piece.begin + decoded.end[match.end - 1];
-    std::string address = decoded.text.substr(match.begin, match.end - match.begin);
-    const bool plain = found_in_source(begin, end) || page.substr(begin, end - begin) == address;
-    if (&match == &addresses.front()) {
-      add_finding(page, link, piece.end, std::move(address), Place::mailto_link, plain, findings);
-    } else {
-      findings.push_back({begin, end, std::move(address), Place::mailto_link, plain, false});
-    }
-  }
-  return true;
 }
 
 // Whether the text holds an "@", or a reference that could stand for one
@@ -148,105 +119,329 @@ bool may_hold_at_sign(std::string_view text) {
   return false;
 }
 
-// The addresses in a piece whose text is hidden: those found with the
-// references decoded, and any that a regular expression over the source
-// finds besides.  None overlaps another.
-void find_in_hideable_piece(std::string_view page, const Piece& piece, const Match* raw, const Match* raw_end,
-                            std::vector<Finding>& findings) {
+// A hideable piece is decoded in windows, so that the memory it takes stays
+// bounded however long the piece is.  A window ends after a " ", "\n" or
+// "\t" once it holds window_size bytes: no address, handle or URL user part
+// reaches across those, so the windows together find what the whole piece
+// would.  A run without them ends, from twice that size, after a character
+// that no address or URL user part holds ("," or "&amp;", but not "&amp"
+// before "x@y.org", which a regular expression reads as "ampx@y.org"), and
+// from four times at any character: an address cut there is no real one.
+constexpr std::size_t window_size = 16 * 1024;
+
+bool may_be_in_address(char c) {
+  return is_ascii_alphanumeric(c) || static_cast<unsigned char>(c) >= 0x80 ||
+         std::string_view("._%+-@:/!$'*^`{|}~").find(c) != std::string_view::npos;
+}
+
+bool ends_words(const DecodedUnit& unit, char last_byte) {
+  if (may_be_in_address(last_byte)) return false;
+  for (char c : unit.characters()) {
+    if (may_be_in_address(c)) return false;
+  }
+  return true;
+}
+
+std::size_t window_end(std::string_view source, std::size_t from, bool in_attribute, ByteEncoding encoding) {
+  if (source.size() - from <= window_size) return source.size();
+  std::size_t i = from;
+  while (i < source.size()) {
+    const DecodedUnit unit = decode_unit(source, i, in_attribute, encoding);
+    const char c = source[i];
+    i += unit.length;
+    const std::size_t size = i - from;
+    if (size < window_size) continue;
+    if ((unit.length == 1 && (c == ' ' || c == '\n' || c == '\t')) ||
+        (size >= 2 * window_size && ends_words(unit, source[i - 1])) || size >= 4 * window_size) {
+      break;
+    }
+  }
+  return i;
+}
+
+// The window [begin, end) of a piece (offsets from the piece's start), its
+// references decoded, and the page's regular expression matches that start
+// in it.
+struct Window {
+  std::string_view page;
+  ByteEncoding encoding;
+  const Piece& piece;
+  std::size_t begin, end;
+  DecodedText decoded;
+  const Match* raw;
+  const Match* raw_end;
+};
+
+// The windows of a piece that may hold an address, one by one.
+template <typename Read>
+void for_each_window(std::string_view page, ByteEncoding encoding, const Piece& piece, const Match* raw,
+                     const Match* raw_end, Read&& read) {
+  const std::string_view source = page.substr(piece.begin, piece.end - piece.begin);
+  const bool in_attribute = is_in_attribute(piece.place);
+  for (std::size_t begin = 0; begin < source.size();) {
+    const std::size_t end = window_end(source, begin, in_attribute, encoding);
+    const Match* window_raw = raw;
+    while (raw != raw_end && raw->begin < piece.begin + end) ++raw;
+    if (window_raw != raw || may_hold_at_sign(source.substr(begin, end - begin))) {
+      Window window{page,  encoding, piece, begin, end, decode_references(source, in_attribute, encoding, begin, end),
+                    window_raw, raw};
+      read(window);
+    }
+    begin = end;
+  }
+}
+
+// Where a mailto: link's addresses start in an attribute value (after its
+// "mailto:"), or npos if it is none.
+std::size_t mailto_link_start(std::string_view source) {
+  constexpr std::string_view scheme = "mailto:";
+  std::size_t matched = 0;
+  for (std::size_t i = 0; i < source.size();) {
+    const DecodedUnit unit = decode_unit(source, i, true, ByteEncoding::unread);
+    i += unit.length;
+    for (char c : unit.characters()) {
+      if (matched == 0 && is_ascii_whitespace(c)) continue;
+      if (to_ascii_lower(c) != scheme[matched]) return std::string_view::npos;
+      if (++matched == scheme.size()) return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// A mailto: link is hidden whole after its "mailto:", query and all, so
+// that no part of it stands in the source: one finding for that, named by
+// its first address, and one for each further address, which the first one
+// replaces, so that --check lists them all.
+void find_in_mailto_link(std::string_view page, ByteEncoding encoding, const Piece& piece, std::size_t link,
+                         const Match* raw, const Match* raw_end, std::vector<Finding>& findings) {
+  const std::size_t first = findings.size();
+  // Both lists run in order: a raw match that overlaps an address ends
+  // after its begin.
+  const Match* next_raw = raw;
+  const auto found_in_source = [&next_raw, raw_end](std::size_t begin, std::size_t end) {
+    while (next_raw != raw_end && next_raw->end <= begin) ++next_raw;
+    return next_raw != raw_end && next_raw->begin < end;
+  };
+  for_each_window(page, encoding, piece, raw, raw_end, [&](const Window& window) {
+    const DecodedText& decoded = window.decoded;
+    for (const Match& match : find_addresses(decoded.text)) {
+      const std::size_t begin = piece.begin + decoded.begin[match.begin];
+      const std::size_t end = piece.begin + decoded.end[match.end - 1];
+      std::string address = decoded.text.substr(match.begin, match.end - match.begin);
+      const bool plain = found_in_source(begin, end) || page.substr(begin, end - begin) == address;
+      if (findings.size() == first) {
+        add_finding(page, encoding, link, piece.end, std::move(address), Place::mailto_link, plain, findings);
+      } else {
+        findings.push_back({begin, end, std::move(address), Place::mailto_link, plain, false});
+      }
+    }
+  });
+  if (findings.size() == first && raw != raw_end) {
+    add_finding(page, encoding, link, piece.end, std::string(page.substr(raw->begin, raw->end - raw->begin)),
+                Place::mailto_link, true, findings);
+  }
+}
+
+// The finding in findings[first, last), which run in order and do not
+// overlap, that overlaps the page's bytes [begin, end); null if none.
+Finding* overlapping(std::vector<Finding>& findings, std::size_t first, std::size_t last, std::size_t begin,
+                     std::size_t end) {
+  const auto from = findings.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto to = findings.begin() + static_cast<std::ptrdiff_t>(last);
+  const auto found =
+      std::upper_bound(from, to, begin, [](std::size_t offset, const Finding& finding) {
+        return offset < finding.end;
+      });
+  return found != to && found->begin < end ? &*found : nullptr;
+}
+
+void sort_from(std::vector<Finding>& findings, std::size_t first) {
+  std::sort(findings.begin() + static_cast<std::ptrdiff_t>(first), findings.end(),
+            [](const Finding& a, const Finding& b) { return a.begin < b.begin; });
+}
+
+// The decoded character at or after an offset from the piece's start.
+std::size_t character_at(const Window& window, std::size_t offset) {
+  const std::vector<std::size_t>& begins = window.decoded.begin;
+  return static_cast<std::size_t>(std::lower_bound(begins.begin(), begins.end(), offset) - begins.begin());
+}
+
+// The page's bytes of the decoded characters [begin, end) of the window.
+Match source_of(const Window& window, std::size_t begin, std::size_t end) {
+  return {window.piece.begin + window.decoded.begin[begin], window.piece.begin + window.decoded.end[end - 1]};
+}
+
+// The characters that a regular expression's match touches, which may
+// start inside a reference ("&#64x@y.org" holds "64x@y.org"): what is
+// replaced is every one of them.
+Match touched_characters(const Window& window, const Match& match) {
+  const std::vector<std::size_t>& ends = window.decoded.end;
+  const auto first = std::upper_bound(ends.begin(), ends.end(), match.begin - window.piece.begin);
+  return {static_cast<std::size_t>(first - ends.begin()), character_at(window, match.end - window.piece.begin)};
+}
+
+// Adds the window's characters as a finding unless they overlap one of
+// findings[first, last), or the last finding after those; says whether it
+// did.  An overlapped finding counts as plain too if this one was found in
+// the source.
+bool add_unless_overlapping(const Window& window, const Match& characters, std::string address, bool found_in_source,
+                            std::vector<Finding>& findings, std::size_t first, std::size_t last) {
+  if (characters.begin >= characters.end) return false;
+  const Match bytes = source_of(window, characters.begin, characters.end);
+  Finding* other = overlapping(findings, first, last, bytes.begin, bytes.end);
+  if (other == nullptr && findings.size() > last) {
+    other = overlapping(findings, findings.size() - 1, findings.size(), bytes.begin, bytes.end);
+  }
+  if (other != nullptr) {
+    other->plain = other->plain || found_in_source;
+    return false;
+  }
+  add_finding(window.page, window.encoding, bytes.begin, bytes.end, std::move(address), window.piece.place,
+              found_in_source, findings);
+  return true;
+}
+
+bool add_raw(const Window& window, const Match& match, std::vector<Finding>& findings, std::size_t first,
+             std::size_t last) {
+  return add_unless_overlapping(window, touched_characters(window, match),
+                                std::string(window.page.substr(match.begin, match.end - match.begin)), true, findings,
+                                first, last);
+}
+
+// The addresses of a window: those found with the references decoded, and
+// any that a regular expression over the source finds besides.  None
+// overlaps another: a raw match overlaps no other raw match, and the
+// decoded ones run in order.
+void find_in_window(const Window& window, std::vector<Finding>& findings) {
+  const std::size_t first = findings.size();
+  const std::string_view text = window.decoded.text;
+  for (const Match& match : find_addresses(text)) {
+    add_unless_overlapping(window, match, std::string(text.substr(match.begin, match.end - match.begin)), false,
+                           findings, first, first);
+  }
+  const std::size_t decoded = findings.size();
+  for (const Match* raw = window.raw; raw != window.raw_end; ++raw) {
+    if (raw->end <= window.piece.end) add_raw(window, *raw, findings, first, decoded);
+  }
+  sort_from(findings, first);
+}
+
+// A stretch of a window between two findings (offsets from the piece's
+// start), and the findings on either side of it, no_finding where the
+// window's edge is.  Findings are only appended until the window is read,
+// so the indices hold.
+constexpr std::size_t no_finding = static_cast<std::size_t>(-1);
+
+struct Gap {
+  std::size_t from, to;
+  std::size_t previous, next;
+};
+
+// The decoded characters of the text node that a second run's decoder
+// reads around a gap: from the filler comment after the previous address's
+// last "@" (or after its last character, filler_at_end) to the next
+// address's "@", that "@" included: "b.co, or x@" of "a@b.co, or x@y.org".
+Match text_node(const Window& window, const Gap& gap, const std::vector<Finding>& findings) {
+  const std::string_view text = window.decoded.text;
+  Match node{character_at(window, gap.from), text.size()};
+  if (gap.previous != no_finding && !findings[gap.previous].filler_at_end) {
+    node.begin = text.rfind('@', character_at(window, findings[gap.previous].end - window.piece.begin) - 1) + 1;
+  }
+  if (gap.next != no_finding) {
+    node.end = text.find('@', character_at(window, findings[gap.next].begin - window.piece.begin)) + 1;
+  }
+  return node;
+}
+
+// A second run reads what the rewrite leaves between the addresses apart
+// from them: its regular expression the source up to the "&" and after
+// the ";" or "-->" of a replacement, and in text its decoder the text node
+// around the gap (text_node).  An address that was none for what stood
+// around it can be one then.  Adds those in the gap, or marks the previous
+// address filler_at_end where one in the node starts in that address's
+// domain, so that the gap is to be read again; says whether it did either.
+bool read_gap(const Window& window, const Gap& gap, std::vector<Finding>& findings) {
+  const std::size_t first = findings.size();
+  const std::string_view source = window.page.substr(window.piece.begin + gap.from, gap.to - gap.from);
+  const std::size_t at = window.piece.begin + gap.from;
+  for (const Match& match : find_addresses(source)) {
+    add_raw(window, {at + match.begin, at + match.end}, findings, first, first);
+  }
+  if (window.piece.place != Place::text) return findings.size() > first;
+  const std::size_t raws = findings.size();
+  const std::size_t gap_begin = character_at(window, gap.from);
+  const std::size_t gap_end = character_at(window, gap.to);
+  const Match node = text_node(window, gap, findings);
+  const std::string_view text = std::string_view(window.decoded.text).substr(node.begin, node.end - node.begin);
+  // An address there holds an "@" of the gap: the node has none before the
+  // gap, and the only one after it ends the node.
+  for (const Match& match : find_addresses(text)) {
+    const std::size_t begin = node.begin + match.begin;
+    const std::size_t end = std::min(node.begin + match.end, gap_end);
+    if (begin < gap_begin) {
+      findings[gap.previous].filler_at_end = true;
+      return true;
+    }
+    add_unless_overlapping(window, {begin, end}, window.decoded.text.substr(begin, end - begin), false, findings,
+                           first, raws);
+  }
+  return findings.size() > first;
+}
+
+// Reads each gap between the window's findings, and again each gap that
+// an address found there splits, until none holds another.  Only the gap
+// a finding splits can change, so each is read again alone.
+void read_gaps(const Window& window, std::size_t first, std::vector<Finding>& findings) {
+  std::vector<Gap> pending;
+  // Pushes the gaps that findings[next, end) split the gap around into.
+  const auto push_gaps = [&](std::size_t next, const Gap& around) {
+    Gap gap = around;
+    for (std::size_t i = next; i < findings.size(); ++i) {
+      gap.to = findings[i].begin - window.piece.begin;
+      gap.next = i;
+      pending.push_back(gap);
+      gap.from = findings[i].end - window.piece.begin;
+      gap.previous = i;
+    }
+    gap.to = around.to;
+    gap.next = around.next;
+    pending.push_back(gap);
+  };
+  push_gaps(first, {window.begin, window.end, no_finding, no_finding});
+  while (!pending.empty()) {
+    const Gap gap = pending.back();
+    pending.pop_back();
+    if (gap.from >= gap.to) continue;
+    const std::size_t added = findings.size();
+    if (!read_gap(window, gap, findings)) continue;
+    sort_from(findings, added);
+    push_gaps(added, gap);
+  }
+  sort_from(findings, first);
+}
+
+// The addresses in a piece whose text is hidden, window by window.
+void find_in_hideable_piece(std::string_view page, ByteEncoding encoding, const Piece& piece, const Match* raw,
+                            const Match* raw_end, std::vector<Finding>& findings) {
   const std::string_view source = page.substr(piece.begin, piece.end - piece.begin);
   if (raw == raw_end && !may_hold_at_sign(source)) return;
-  const bool in_attribute = piece.place == Place::attribute;
-  const DecodedText decoded = decode_references(source, in_attribute);
-  const std::vector<Match> addresses = find_addresses(decoded.text);
-  if (in_attribute && find_in_mailto_link(page, piece, decoded, addresses, raw, raw_end, findings)) return;
-  const std::size_t first = findings.size();
-
-  // The decoded character at or after a source offset in the piece.
-  const auto index = [&decoded](std::size_t offset) {
-    return static_cast<std::size_t>(std::lower_bound(decoded.begin.begin(), decoded.begin.end(), offset) -
-                                    decoded.begin.begin());
-  };
-  // Adds the decoded characters begin to end unless they overlap a finding;
-  // says whether it did.
-  const auto add = [&](std::size_t begin, std::size_t end, std::string address, bool found_in_source) {
-    const std::size_t source_begin = piece.begin + decoded.begin[begin];
-    const std::size_t source_end = piece.begin + decoded.end[end - 1];
-    for (std::size_t i = first; i < findings.size(); ++i) {
-      if (source_begin < findings[i].end && findings[i].begin < source_end) {
-        findings[i].plain = findings[i].plain || found_in_source;
-        return false;
-      }
+  if (piece.place == Place::attribute) {
+    const std::size_t link = mailto_link_start(source);
+    if (link != std::string_view::npos) {
+      find_in_mailto_link(page, encoding, piece, piece.begin + link, raw, raw_end, findings);
+      return;
     }
-    add_finding(page, source_begin, source_end, std::move(address), piece.place, found_in_source, findings);
-    return true;
-  };
-  // A regular expression may start or end inside a reference ("&#64x@y.org"
-  // holds "64x@y.org"): what is replaced is every character it touches.
-  const auto add_raw = [&](const Match& match) {
-    const std::size_t begin = match.begin - piece.begin;
-    const std::size_t end = match.end - piece.begin;
-    const std::size_t first_touched = static_cast<std::size_t>(
-        std::upper_bound(decoded.end.begin(), decoded.end.end(), begin) - decoded.end.begin());
-    return add(first_touched, index(end), std::string(page.substr(match.begin, match.end - match.begin)), true);
-  };
-
-  for (const Match& address : addresses) {
-    add(address.begin, address.end, decoded.text.substr(address.begin, address.end - address.begin), false);
   }
-  for (; raw != raw_end; ++raw) {
-    if (raw->end <= piece.end) add_raw(*raw);
-  }
-  const auto by_begin = [](const Finding& a, const Finding& b) { return a.begin < b.begin; };
-  std::sort(findings.begin() + static_cast<std::ptrdiff_t>(first), findings.end(), by_begin);
-  if (findings.size() == first) return;
-
-  // A second run reads what the rewrite leaves between the addresses apart
-  // from them: its regular expression the source up to the "&" and after
-  // the ";" or "-->" of a replacement, and in text its decoder one text node
-  // from the filler comment after an address's "@" to the next address's
-  // "@": "b.co, or x@" of "a@b.co, or x@y.org".  An address that was none
-  // for what stood around it can be one then; so each gap is read that way
-  // now, until none holds another.
-  const bool text = piece.place == Place::text;
-  for (bool added = true; added;) {
-    added = false;
-    const std::size_t count = findings.size();
-    for (std::size_t i = first; i <= count; ++i) {
-      const std::size_t from = i == first ? piece.begin : findings[i - 1].end;
-      const std::size_t to = i < count ? findings[i].begin : piece.end;
-      for (const Match& match : find_addresses(page.substr(from, to - from))) {
-        added = add_raw({from + match.begin, from + match.end}) || added;
-      }
-      if (!text) continue;
-      const std::size_t gap_begin = index(from - piece.begin);
-      const std::size_t gap_end = index(to - piece.begin);
-      std::size_t node_begin = gap_begin;
-      std::size_t node_end = decoded.text.size();
-      if (i > first && !findings[i - 1].filler_at_end) {
-        node_begin = decoded.text.rfind('@', index(findings[i - 1].end - piece.begin) - 1) + 1;
-      }
-      if (i < count) node_end = decoded.text.find('@', index(findings[i].begin - piece.begin)) + 1;
-      const std::string_view node = std::string_view(decoded.text).substr(node_begin, node_end - node_begin);
-      // An address there holds an "@" of the gap: the node has none before
-      // the gap, and the only one after it ends the node.
-      for (const Match& match : find_addresses(node)) {
-        const std::size_t begin = node_begin + match.begin;
-        const std::size_t end = std::min(node_begin + match.end, gap_end);
-        if (begin < gap_begin) {
-          findings[i - 1].filler_at_end = true;
-          added = true;
-          break;
-        }
-        if (begin < end) added = add(begin, end, decoded.text.substr(begin, end - begin), false) || added;
-      }
-    }
-    std::sort(findings.begin() + static_cast<std::ptrdiff_t>(first), findings.end(), by_begin);
-  }
+  for_each_window(page, encoding, piece, raw, raw_end, [&findings](const Window& window) {
+    const std::size_t window_first = findings.size();
+    find_in_window(window, findings);
+    read_gaps(window, window_first, findings);
+  });
 }
 
 }  // namespace
 
-std::vector<Finding> find_page_addresses(std::string_view page, TextForm form) {
+std::vector<Finding> find_page_addresses(std::string_view page, TextForm form, ByteEncoding encoding) {
   std::vector<Finding> findings;
   const std::vector<Match> raw = find_addresses(page);
   std::size_t next_raw = 0;
@@ -260,7 +455,7 @@ std::vector<Finding> find_page_addresses(std::string_view page, TextForm form) {
     // Where the readings differ, the bytes stay as they are, and --check
     // names the default reading's place.
     if (is_hideable(piece.place) && !piece.readings_differ) {
-      find_in_hideable_piece(page, piece, raw.data() + first_raw, raw.data() + next_raw, findings);
+      find_in_hideable_piece(page, encoding, piece, raw.data() + first_raw, raw.data() + next_raw, findings);
       continue;
     }
     for (std::size_t i = first_raw; i < next_raw; ++i) {
@@ -275,7 +470,8 @@ bool rewrite_changes(const std::vector<Finding>& findings) {
   return std::any_of(findings.begin(), findings.end(), [](const Finding& finding) { return finding.changed; });
 }
 
-void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, FILE* out) {
+void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, FILE* out,
+                          ByteEncoding encoding) {
   std::size_t written = 0;
   auto copy = [out](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), out); };
   for (const Finding& finding : findings) {
@@ -285,8 +481,8 @@ void write_rewritten_page(std::string_view page, const std::vector<Finding>& fin
     if (finding.place == Place::text) {
       // Comments are comments only here.
       for_each_replacement(
-          span, false,
-          [out](unsigned char c) {
+          span, false, encoding,
+          [out](char32_t c) {
             write_character_reference(c, out);
             if (c == '@') write_filler_comment(out);
           },
@@ -294,7 +490,7 @@ void write_rewritten_page(std::string_view page, const std::vector<Finding>& fin
       if (finding.filler_at_end) write_filler_comment(out);
     } else {
       for_each_replacement(
-          span, is_in_attribute(finding.place), [out](unsigned char c) { write_character_reference(c, out); },
+          span, is_in_attribute(finding.place), encoding, [out](char32_t c) { write_character_reference(c, out); },
           copy);
     }
     written = finding.end;

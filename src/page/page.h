@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "place.h"
+#include "references.h"
 
 // The word that --check prints for a place: "text", "attribute",
 // "mailto link", "CDATA section", or the element's name.
@@ -46,8 +47,10 @@ enum class TextForm {
 
 // Every address in the page, in order, each to be hidden in the form given
 // for text.  Nothing between the markers <!--email_off--> and
-// <!--/email_off--> is found.
-std::vector<Finding> find_page_addresses(std::string_view page, TextForm form = TextForm::filler_after_at_sign);
+// <!--/email_off--> is found.  The page is read in encoding (references.h),
+// UTF-8 unless it says so.
+std::vector<Finding> find_page_addresses(std::string_view page, TextForm form = TextForm::filler_after_at_sign,
+                                         ByteEncoding encoding = ByteEncoding::utf8);
 
 // What --check reports: an address in plain form, or one that the rewrite
 // would change.
@@ -60,11 +63,13 @@ bool rewrite_changes(const std::vector<Finding>& findings);
 
 // Writes the page with every changed finding replaced, drawing the filler
 // comments from the generator (seed it first).  Ordinary text gets a
-// character reference per byte and a filler comment after its "@" (after
-// each, in the rare span that holds two: "&#64x@y.org"); every other place
-// that is changed gets character references only.  Write errors are left on
+// character reference per character and a filler comment after its "@"
+// (after each, in the rare span that holds two: "&#64x@y.org"); every other
+// place that is changed gets character references only.  The page is read
+// in encoding, as find_page_addresses read it.  Write errors are left on
 // the stream for the caller to see.
-void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, FILE* out);
+void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, FILE* out,
+                          ByteEncoding encoding = ByteEncoding::utf8);
 
 // Writes "NAME:LINE:COLUMN: ADDRESS: PLACE\n" for each exposed finding, lines
 // and columns counted from 1 (the column in bytes; LF, CRLF and a lone CR

@@ -54,16 +54,36 @@ int hex_value(char c) {
   return -1;
 }
 
-// The characters of a span that holds only numeric references besides its
-// plain bytes, decoded as the HTML tokenizer does (";" optional, any number
-// of leading zeros); anything beyond ASCII, and NUL, which never reaches the
-// document as itself, reads as 0x80, as in references.h.  Nothing if the span holds a named
-// reference, which this does not know.
+void append_utf8(std::uint32_t value, std::string& text) {
+  if (value < 0x80) {
+    text += static_cast<char>(value);
+  } else if (value < 0x800) {
+    text += static_cast<char>(0xC0 | (value >> 6));
+    text += static_cast<char>(0x80 | (value & 0x3F));
+  } else if (value < 0x10000) {
+    text += static_cast<char>(0xE0 | (value >> 12));
+    text += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (value & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | (value >> 18));
+    text += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+    text += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (value & 0x3F));
+  }
+}
+
+// The characters of a span of ASCII bytes that holds only numeric
+// references besides them, decoded as the HTML tokenizer does (";"
+// optional, any number of leading zeros) into UTF-8.  Nothing if the span
+// holds a named reference or a byte beyond ASCII or NUL, or a reference to
+// 0x80 to 0x9F (which stand for windows-1252's characters), which this
+// does not know.
 std::optional<std::string> decode_numeric(std::string_view span) {
   std::string decoded;
   for (std::size_t i = 0; i < span.size();) {
+    if (static_cast<unsigned char>(span[i]) >= 0x80 || span[i] == '\0') return std::nullopt;
     if (span[i] != '&') {
-      decoded += static_cast<unsigned char>(span[i]) < 0x80 && span[i] != '\0' ? span[i] : '\x80';
+      decoded += span[i];
       ++i;
       continue;
     }
@@ -90,7 +110,9 @@ std::optional<std::string> decode_numeric(std::string_view span) {
       continue;
     }
     if (j < span.size() && span[j] == ';') ++j;
-    decoded += value >= 1 && value < 0x80 ? static_cast<char>(value) : '\x80';
+    if (value >= 0x80 && value < 0xA0) return std::nullopt;
+    const bool replaced = value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF);
+    append_utf8(replaced ? 0xFFFD : value, decoded);
     i = j;
   }
   return decoded;
@@ -109,15 +131,26 @@ std::size_t filler_length(std::string_view text) {
   return n + 3;
 }
 
-// Reads one "&#N;" with N from 1 to 255 off the front of text; 0 if there
-// is none.
+// Reads one "&#N;" with N from 1 to 0x10FFFF off the front of text; 0 if
+// there is none.
 std::size_t decimal_reference(std::string_view text, unsigned* value) {
   if (text.substr(0, 2) != "&#") return 0;
   std::size_t n = 2;
   *value = 0;
-  while (n < text.size() && n < 5 && is_digit(text[n])) *value = *value * 10 + static_cast<unsigned>(text[n++] - '0');
-  if (n == 2 || text[2] == '0' || n >= text.size() || text[n] != ';' || *value > 255) return 0;
+  while (n < text.size() && n < 9 && is_digit(text[n])) *value = *value * 10 + static_cast<unsigned>(text[n++] - '0');
+  if (n == 2 || text[2] == '0' || n >= text.size() || text[n] != ';' || *value > 0x10FFFF) return 0;
   return n + 1;
+}
+
+// The code point whose UTF-8 starts text[at], and its length.
+unsigned code_point_at(std::string_view text, std::size_t at, std::size_t* length) {
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  *length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  unsigned value = *length == 1 ? lead : lead & (0x7F >> *length);
+  for (std::size_t i = 1; i < *length && at + i < text.size(); ++i) {
+    value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+  }
+  return value;
 }
 
 void check_rewrite(std::string_view page, const std::vector<Finding>& findings, std::string_view rewrite) {
@@ -137,34 +170,33 @@ void check_rewrite(std::string_view page, const std::vector<Finding>& findings, 
     // named reference, decoded here as well, independently.
     std::string_view span = page.substr(f.begin, f.end - f.begin);
     const bool in_attribute = f.place == Place::attribute || f.place == Place::mailto_link;
-    const DecodedText decoded = decode_references(span, in_attribute);
+    const DecodedText decoded = decode_references(span, in_attribute, ByteEncoding::utf8);
     std::optional<std::string> numeric = decode_numeric(span);
     if (numeric && *numeric != decoded.text) fail("references decoded differently", f.begin);
     for (std::size_t k = 0; k < decoded.text.size();) {
       std::size_t next = k;
       while (next < decoded.text.size() && decoded.begin[next] == decoded.begin[k]) ++next;
       std::string_view unit = span.substr(decoded.begin[k], decoded.end[k] - decoded.begin[k]);
-      bool ascii = true;
-      for (std::size_t i = k; i < next; ++i) ascii = ascii && decoded.text[i] != '\x80';
-      if (!ascii) {
-        // Not part of an address: the rewrite may leave it as it stands.
-        if (rewrite.substr(out, unit.size()) != unit) fail("a character beyond ASCII changed", out);
+      if (next == k + 1 && decoded.text[k] == unread_character) {
+        // Not read: the rewrite leaves it as it stands.
+        if (rewrite.substr(out, unit.size()) != unit) fail("a character not read changed", out);
         out += unit.size();
         k = next;
         continue;
       }
-      for (; k < next; ++k) {
+      for (std::size_t character_length; k < next; k += character_length) {
+        const unsigned code_point = code_point_at(decoded.text, k, &character_length);
         unsigned value;
         std::size_t length = decimal_reference(rewrite.substr(out), &value);
         if (length == 0) fail("a rewritten address is not all references", out);
-        if (value != static_cast<unsigned char>(decoded.text[k])) fail("a reference decodes to another character", out);
+        if (value != code_point) fail("a reference decodes to another character", out);
         out += length;
         // Elsewhere a comment is not a comment, and the rewrite adds none.
         if (f.place != Place::text) continue;
         // There one follows each "@", and the last character where the
         // finding says so, and nothing else.
         std::size_t filler = filler_length(rewrite.substr(out));
-        const bool wanted = decoded.text[k] == '@' || (k + 1 == decoded.text.size() && f.filler_at_end);
+        const bool wanted = decoded.text[k] == '@' || (k + character_length == decoded.text.size() && f.filler_at_end);
         if ((filler != 0) != wanted) fail("a filler comment missing or out of place", out);
         out += filler;
       }

@@ -57,10 +57,11 @@ TEST(Rewrite, EachPlaceAsItMustBe) {
       {"<a href=\"mailto:?subject=x\">", "<a href=\"mailto:?subject=x\">"},
       {"<title>a@b.co</title><textarea>a@b.co</textarea>",
        "<title>&#97;&#64;&#98;&#46;&#99;&#111;</title><textarea>&#97;&#64;&#98;&#46;&#99;&#111;</textarea>"},
-      // Beyond ASCII in a mailto: query stays as it is, in the page's own encoding.
-      {"<a href=\"mailto:a@b.co?subject=caf\xc3\xa9&eacute;\">",
+      // Beyond ASCII in a mailto: query: one reference of each character's
+      // code point, but for bytes that are no UTF-8, which stay as they are.
+      {"<a href=\"mailto:a@b.co?subject=caf\xc3\xa9&eacute;\xff\">",
        "<a href=\"mailto:&#97;&#64;&#98;&#46;&#99;&#111;&#63;&#115;&#117;&#98;&#106;&#101;&#99;&#116;&#61;&#99;&#97;"
-       "&#102;\xc3\xa9&eacute;\">"},
+       "&#102;&#233;&#233;\xff\">"},
       {"<script>a@b.co</script><style>a@b.co</style><!-- a@b.co --><svg><style>a@b.co</style></svg>",
        "<script>a@b.co</script><style>a@b.co</style><!-- a@b.co --><svg><style>a@b.co</style></svg>"},
       {"<!--email_off-->a@b.co<!--/email_off-->", "<!--email_off-->a@b.co<!--/email_off-->"},
@@ -286,6 +287,43 @@ TEST(Readings, EmailOffMarkers) {
   for (const auto& c : cases) {
     EXPECT_EQ(written(c.page, 1, true), c.report) << c.page;
     EXPECT_EQ(without_fillers(rewritten(c.page)), c.fillers_removed) << c.page;
+  }
+}
+
+TEST(CheckReport, WhatIsNoAddressAndWhatIsTwo) {
+  // A reference beyond U+10FFFF is U+FFFD, not its number cut to 32 bits
+  // ("@"); "&Eacute" is a legacy name without its ";" (the named character
+  // reference state takes the longest), and "É" a letter; in a script the
+  // second address starts after the first.
+  EXPECT_EQ(written("<p>x&#4294967360;y.org &Eacutejane@example.org</p><script>a@b.co.x@c.org</script>"
+                    "<p>logo@2x.ico jo@example-.org</p>",
+                    1, true),
+            "page.html:1:24: \u00C9jane@example.org: text\n"
+            "page.html:1:59: a@b.co: script\n"
+            "page.html:1:66: x@c.org: script\n");
+}
+
+// A long piece is read in windows: every address in it is found whole,
+// wherever the windows end, with white space between them or none.
+TEST(Rewrite, LongPiecesWholeAddresses) {
+  for (std::string_view gap : {" "sv, ","sv, "&#44;"sv, "&amp;"sv}) {
+    std::string text;
+    std::vector<std::size_t> expected;
+    for (int i = 0; text.size() < 300000; ++i) {
+      for (int k = 0; k <= i % 7; ++k) text += gap;
+      expected.push_back(text.size());
+      text += i % 2 == 0 ? "jo@example.org" : "jo&#64;example.org";
+    }
+    for (std::string_view open : {"<p>"sv, "<p title=\""sv}) {
+      const std::string page = std::string(open) + text + "\">";
+      const std::vector<Finding> findings = find_page_addresses(page);
+      ASSERT_EQ(findings.size(), expected.size()) << gap << open;
+      for (std::size_t i = 0; i < findings.size(); ++i) {
+        EXPECT_EQ(findings[i].begin, open.size() + expected[i]) << i;
+        EXPECT_EQ(findings[i].address, "jo@example.org") << i;
+        EXPECT_EQ(findings[i].end, findings[i].begin + (i % 2 == 0 ? 14 : 18)) << i;
+      }
+    }
   }
 }
 

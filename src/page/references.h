@@ -1,5 +1,6 @@
-// Character references decoded as the HTML tokenizer decodes them, keeping
-// where each decoded character came from.
+// Character references decoded as the HTML tokenizer decodes them, and the
+// page's own bytes as its encoding reads them, keeping where each decoded
+// byte came from.
 #ifndef VEILMARK_REFERENCES_H_
 #define VEILMARK_REFERENCES_H_
 
@@ -8,20 +9,45 @@
 #include <string_view>
 #include <vector>
 
+// How the page's bytes beyond ASCII are read.  In an encoding other than
+// these two they are not read at all: they stay as they are.
+enum class ByteEncoding { utf8, windows_1252, unread };
+
+// The byte that stands for a character not read (a page byte in another
+// encoding, a byte that is no UTF-8, NUL): never part of an address, and
+// never well-formed UTF-8 on its own.
+constexpr char unread_character = '\x80';
+
 struct DecodedText {
-  // One byte per decoded character.  An ASCII character is itself; anything
-  // beyond ASCII, from the source bytes or from a reference, is 0x80, which
-  // is never part of an address.
+  // The decoded characters in UTF-8, each not read as unread_character.
   std::string text;
   // text[k] was decoded from the source bytes begin[k] to end[k] (end
-  // exclusive); a reference that stands for two characters gives both the
-  // same range.
+  // exclusive); each byte of a character's UTF-8, and each character of a
+  // reference that stands for two, has the same range.
   std::vector<std::size_t> begin, end;
 };
 
-// Decodes the references in a run of text or in an attribute value (where a
-// legacy reference without its ";" before a letter, a digit or "=" is left
-// as it stands).
-DecodedText decode_references(std::string_view source, bool in_attribute);
+// One step of the decoder: a reference, or a character of the page.
+struct DecodedUnit {
+  std::size_t length;      // source bytes, one at least
+  std::string_view named;  // a named reference's characters, or empty
+  char code[4];            // the UTF-8 of anything else
+  unsigned char code_length;
+
+  std::string_view characters() const { return named.empty() ? std::string_view(code, code_length) : named; }
+  bool is_unread() const { return characters() == std::string_view(&unread_character, 1); }
+};
+
+// The unit that starts at source[at], in a run of text or in an attribute
+// value (where a legacy reference without its ";" before a letter, a digit
+// or "=" is left as it stands).  A reference looks no further than the end
+// of source.
+DecodedUnit decode_unit(std::string_view source, std::size_t at, bool in_attribute, ByteEncoding encoding);
+
+// Decodes source[from, to), each unit whole; begin and end count from the
+// start of source, whose bytes after to a reference that ends there may
+// still look at.
+DecodedText decode_references(std::string_view source, bool in_attribute, ByteEncoding encoding,
+                              std::size_t from = 0, std::size_t to = std::string_view::npos);
 
 #endif  // VEILMARK_REFERENCES_H_

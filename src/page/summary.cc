@@ -32,6 +32,12 @@ void Summary::add(const std::string& name, const std::vector<Finding>& findings)
   if (!check_ && count > 0) fprintf(out_, "%s: %s hidden\n", name.c_str(), count_of(count, "address", "addresses").c_str());
 }
 
+void Summary::encoding_not_read(const std::string& name, std::string_view encoding) const {
+  if (!verbose_) return;
+  fprintf(out_, "%s: %.*s page: non-ASCII bytes left as they are\n", name.c_str(), static_cast<int>(encoding.size()),
+          encoding.data());
+}
+
 void Summary::finish() const {
   if (verbose_) {
     fprintf(out_, "veilmark-page: %s %s in %zu of %s\n",

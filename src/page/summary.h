@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "page.h"
@@ -20,6 +21,11 @@ class Summary {
   // it says "NAME: 3 addresses hidden", or with --check "NAME: clean" for a
   // page with nothing exposed.
   void add(const std::string& name, const std::vector<Finding>& findings);
+
+  // A page in an encoding that is not read (neither UTF-8 nor
+  // windows-1252), whose addresses of ASCII alone are found: with -v it
+  // says "NAME: shift_jis page: non-ASCII bytes left as they are".
+  void encoding_not_read(const std::string& name, std::string_view encoding) const;
 
   // The total with -v; after --check, when an address stands where no
   // rewrite can hide it, how to publish it on purpose.

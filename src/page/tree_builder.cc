@@ -27,9 +27,11 @@ bool has_text(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return !is_ascii_whitespace(c) && c != '\0'; });
 }
 
+// The rules compare ASCII alone and ask only whether a character is ASCII
+// white space, so the page's bytes beyond ASCII need not be read.
 std::string decoded_value(std::string_view value) {
   if (value.find('&') == std::string_view::npos) return std::string(value);
-  return decode_references(value, true).text;
+  return decode_references(value, true, ByteEncoding::unread).text;
 }
 
 }  // namespace
@@ -157,7 +159,7 @@ void TreeBuilder::characters(std::string_view text) {
                           mode_ == Mode::in_frameset || mode_ == Mode::after_frameset) &&
                          !frameset_ok_;
   if (first < text.size() && text[first] == '&' && !body_text) {
-    const std::string decoded = decode_references(text, false).text;
+    const std::string decoded = decode_references(text, false, ByteEncoding::unread).text;
     characters_decoded(decoded);
     return;
   }

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "encoding.h"
 #include "page.h"
 #include "random.h"
 #include "sniff.h"
@@ -43,6 +44,13 @@ const Result* refuse_utf16() {
   std::free(result.data);
   result = {utf16_page, nullptr, 0, 0};
   return &result;
+}
+
+// How the page's bytes are read: in the encoding its byte order mark or its
+// <meta charset> declares, else as UTF-8, as veilmark-page reads a page
+// without --encoding.
+ByteEncoding page_byte_encoding(std::string_view page) {
+  return byte_encoding(page_encoding(page, "").name);
 }
 
 // Runs write into a fresh memory stream and leaves its bytes in result.
@@ -90,11 +98,12 @@ __attribute__((export_name("veilmark_rewrite"))) const Result* veilmark_rewrite(
                                                                                std::uint32_t flags) {
   const std::string_view text(page, size);
   if (wide_encoding(text) != nullptr) return refuse_utf16();
+  const ByteEncoding encoding = page_byte_encoding(text);
   const TextForm form = (flags & references_only) != 0 ? TextForm::references_only : TextForm::filler_after_at_sign;
-  std::vector<Finding> findings = find_page_addresses(text, form);
+  std::vector<Finding> findings = find_page_addresses(text, form, encoding);
   collect([&](FILE* out) {
     seed_random(seed);
-    write_rewritten_page(text, findings, out);
+    write_rewritten_page(text, findings, out, encoding);
     return rewrite_changes(findings) ? 1u : 0u;
   });
   last_findings = std::move(findings);
@@ -109,7 +118,8 @@ __attribute__((export_name("veilmark_check"))) const Result* veilmark_check(cons
                                                                            std::uint32_t plain_only) {
   const std::string_view text(page, size);
   if (wide_encoding(text) != nullptr) return refuse_utf16();
-  std::vector<Finding> findings = find_page_addresses(text);
+  std::vector<Finding> findings =
+      find_page_addresses(text, TextForm::filler_after_at_sign, page_byte_encoding(text));
   if (plain_only != 0) {
     std::erase_if(findings, [](const Finding& finding) { return !finding.plain; });
   }

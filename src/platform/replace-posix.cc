@@ -73,7 +73,8 @@ bool replace_file(const char* path, const std::function<void(FILE*)>& write, std
   if (!resolve(path, &target, &original, error)) return false;
 
   std::string folder = target.substr(0, target.rfind('/'));
-  if (folder.empty()) folder = "/";
+  // Not folder = "/", which GCC 12 wrongly warns about when it inlines it.
+  if (folder.empty()) folder.push_back('/');
   std::string temporary = (folder == "/" ? "" : folder) + "/.veilmark-page-XXXXXX";
   int fd = mkstemp(temporary.data());
   if (fd < 0) return fail(error, "cannot create a temporary file in " + folder, errno);
@@ -85,7 +86,14 @@ bool replace_file(const char* path, const std::function<void(FILE*)>& write, std
     return fail(error, "cannot write a temporary file", saved);
   }
 
-  if (!write_temporary(out, original, write, error)) {
+  bool written;
+  try {
+    written = write_temporary(out, original, write, error);
+  } catch (...) {
+    unlink(temporary.c_str());
+    throw;
+  }
+  if (!written) {
     unlink(temporary.c_str());
     return false;
   }

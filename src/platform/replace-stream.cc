@@ -7,7 +7,12 @@
 bool write_and_close(FILE* out, const std::function<void(FILE*)>& write, bool (*sync)(FILE*, std::string*),
                      std::string* error) {
   errno = 0;
-  write(out);
+  try {
+    write(out);
+  } catch (...) {
+    fclose(out);
+    throw;
+  }
   // Flushed before the sync, or part of the page would reach the disk only
   // after it.
   if (fflush(out) != 0 || ferror(out)) {

@@ -8,7 +8,8 @@
 
 // Calls write with out, flushes out, puts what it holds on disk with sync
 // (which sets *error if it fails) and closes out, in every case.  False with
-// *error set if any of it failed.
+// *error set if any of it failed.  What write throws goes on to the caller,
+// with out closed.
 bool write_and_close(FILE* out, const std::function<void(FILE*)>& write, bool (*sync)(FILE*, std::string*),
                      std::string* error);
 

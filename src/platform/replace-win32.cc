@@ -79,7 +79,14 @@ bool replace_file(const char* path, const std::function<void(FILE*)>& write, std
   std::wstring temporary;
   HANDLE file = create_temporary(folder, &temporary);
   if (file == INVALID_HANDLE_VALUE) return fail(error, "cannot create a temporary file", GetLastError());
-  if (!write_temporary(file, write, error)) {
+  bool written;
+  try {
+    written = write_temporary(file, write, error);
+  } catch (...) {
+    DeleteFileW(temporary.c_str());
+    throw;
+  }
+  if (!written) {
     DeleteFileW(temporary.c_str());
     return false;
   }

@@ -13,7 +13,8 @@
 // in place of the file at path, with the original's permissions.  A symbolic
 // link stays a link: its target is what gets replaced.  On failure the file
 // at path is left as it was, the temporary file is removed, and *error says
-// which step failed and why.
+// which step failed and why.  What write throws is thrown on, the temporary
+// file removed first.
 bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error);
 
 #endif  // VEILMARK_REPLACE_H_

@@ -1,0 +1,73 @@
+#include "encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(EncodingForLabel, AsTheEncodingStandardNamesThem) {
+  EXPECT_EQ(encoding_for_label("utf-8"), "utf-8");
+  EXPECT_EQ(encoding_for_label(" UTF8\t"), "utf-8");
+  for (const char* label : {"latin1", "ISO-8859-1", "us-ascii", "ascii", "cp1252", "windows-1252", "l1"}) {
+    EXPECT_EQ(encoding_for_label(label), "windows-1252") << label;
+  }
+  EXPECT_EQ(encoding_for_label("Shift_JIS"), "shift_jis");
+  EXPECT_EQ(encoding_for_label("utf-9"), "");
+  EXPECT_EQ(encoding_for_label("latin 1"), "");
+  EXPECT_EQ(encoding_for_label(""), "");
+}
+
+// The HTML standard's "prescan a byte stream to determine its encoding",
+// with its "get an attribute" and "extracting a character encoding from a
+// meta element".
+TEST(PrescanEncoding, AsTheStandardPrescans) {
+  const struct {
+    std::string page;
+    std::string_view encoding;
+  } cases[] = {
+      {"<meta charset=latin1>", "windows-1252"},
+      {"<META CHARSET='ISO-8859-1'>", "windows-1252"},
+      {"<meta/charset=\"utf-8\">", "utf-8"},
+      {"<meta http-equiv=Content-Type content=\"text/html; charset=windows-1252\">", "windows-1252"},
+      {"<meta content='text/html;charset = \"latin1\"' http-equiv='content-type'>", "windows-1252"},
+      {"<meta content=\"text/html; charset=latin1\">", ""},  // no pragma
+      {"<meta http-equiv=content-type content=\"charset\">", ""},
+      {"<meta http-equiv=content-type content=\"charsetx charset=latin1\">", "windows-1252"},
+      {"<meta charset=latin1 charset=utf-8>", "windows-1252"},  // the first of two counts
+      {"<meta charset=nonsense><meta charset=latin1>", "windows-1252"},
+      {"<meta charset=utf-16le>", "utf-8"},
+      {"<meta charset=x-user-defined>", "windows-1252"},
+      {"<meta charset=shift_jis>", "shift_jis"},
+      {"<meta name=x content=y charset=latin1>", "windows-1252"},
+      {"<meta\fcharset=latin1>", "windows-1252"},
+      {"<metacharset=latin1>", ""},
+      {"<!-- <meta charset=latin1> --><meta charset=utf-8>", "utf-8"},
+      {"<!--><meta charset=latin1>", "windows-1252"},  // "<!-->" ends at once
+      {"<p title='<meta charset=latin1>'><meta charset=utf-8>", "utf-8"},
+      {"<!doctype html><?x <meta charset=latin1>?><meta charset=utf-8>", "utf-8"},  // "?>" ends it after the first ">"
+      {"</p <meta charset=latin1>", ""},
+      {"<meta charset=latin1", ""},  // the bytes end first
+      {std::string(1020, ' ') + "<meta charset=latin1>", ""},
+      {std::string(1000, ' ') + "<meta charset=latin1>", "windows-1252"},
+      {"<p>no meta</p>", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(prescan_encoding(c.page), c.encoding) << c.page;
+}
+
+TEST(PageEncoding, MarkThenMetaThenGivenThenUtf8) {
+  const PageEncoding marked = page_encoding("\xef\xbb\xbf<meta charset=latin1>", "latin1");
+  EXPECT_EQ(marked.name, "utf-8");
+  EXPECT_EQ(marked.source, EncodingSource::byte_order_mark);
+  const PageEncoding meta = page_encoding("<meta charset=latin1>", "utf-8");
+  EXPECT_EQ(meta.name, "windows-1252");
+  EXPECT_EQ(meta.source, EncodingSource::meta);
+  const PageEncoding given = page_encoding("<p>", "ISO-8859-1");
+  EXPECT_EQ(given.name, "windows-1252");
+  EXPECT_EQ(given.source, EncodingSource::given);
+  const PageEncoding neither = page_encoding("<p>", "");
+  EXPECT_EQ(neither.name, "utf-8");
+  EXPECT_EQ(neither.source, EncodingSource::default_utf8);
+}
+
+}  // namespace
