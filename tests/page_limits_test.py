@@ -3,11 +3,7 @@ page_pathological.py at 2 MB is rewritten within a limit that a program
 linear in its input meets with room to spare (the page, the findings and a
 bounded working set), and a page beyond the limit fails alone: a message and
 status 2, the file untouched and no temporary file beside it, and the next
-file still rewritten.  Nothing here is timed.
-
-PAGE_LIMITS_TREE=1 runs the pages whose cost the tree-construction simulator
-decides (svg, math, open elements) instead of the others: on a tokenizer
-that walks its open elements on every tag they take many minutes."""
+file still rewritten.  Nothing here is timed."""
 
 import os
 import re
@@ -21,7 +17,6 @@ sys.path.insert(0, os.path.dirname(__file__))
 from page_pathological import ADDRESS, PAGES  # noqa: E402
 
 VEILMARK_PAGE = os.environ["VEILMARK_PAGE"]
-TREE = os.environ.get("PAGE_LIMITS_TREE") == "1"
 MIB = 1024 * 1024
 SIZE = 2 * MIB
 # About twice what the rewrite of the densest page (an address every 15
@@ -41,9 +36,7 @@ def run(arguments: list, limit: int = LIMIT) -> subprocess.CompletedProcess:
 
 class PathologicalPages(unittest.TestCase):
     def test_each_page_within_the_limit(self):
-        for name, (build, tree) in PAGES.items():
-            if tree != TREE:
-                continue
+        for name, (build, _) in PAGES.items():
             page, addresses = build(SIZE)
             with self.subTest(page=name), tempfile.TemporaryDirectory() as folder:
                 path = os.path.join(folder, "page.html")
@@ -68,7 +61,6 @@ class PathologicalPages(unittest.TestCase):
                 self.assertEqual(check.stdout.count(b"\n"), addresses)
 
 
-@unittest.skipIf(TREE, "the finding layer's pages only")
 class OutOfMemory(unittest.TestCase):
     def test_the_file_fails_alone(self):
         with tempfile.TemporaryDirectory() as folder:
