@@ -62,6 +62,18 @@ REGRESSIONS = [
     fixed("<template><svg></template><script><p title=a@b.co>", "a@b.co"),
     fixed("<noscript><noembed></noscript> a@b.co ", "a@b.co"),
     fixed('<math><annotation-xml encoding="text/html" encoding="x"></p></annotation-xml><xmp> a@b.co ', "a@b.co"),
+    # "Any other end tag" looks for an HTML element and stops at a special
+    # one (svg desc, annotation-xml), which html5lib alone got wrong; by
+    # the rules of 2025 select bounds every scope and </select> closes it
+    # as a block's end tag does; and a page is read with scripting off
+    # by the select rules before 2025 too.
+    fixed('<svg><a><Desc><font></a><xmp><!--<script></xmp><select name="u30@example.com">', "u30@example.com"),
+    fixed("<nobr><math><annotation-XML></nobr><xmp> u11.doe&#64;y.co ", "u11.doe&#64;y.co"),
+    fixed("<template><select></template><select><blockquote><svg></select><script><p title=u8@example.org>",
+          "u8@example.org"),
+    fixed("<div><select><svg></div><iframe><p title=u14@mail.example.net>\n U19&#x40;l.ex x",
+          "u14@mail.example.net", "U19&#x40;l.ex"),
+    fixed("<noscript><select><svg><script></noscript><p title=u3.doe&#64;l.ex>", "u3.doe&#64;l.ex"),
 ]
 
 # In a CDATA section no reference can stand for a character, so the tool
