@@ -74,6 +74,8 @@ REGRESSIONS = [
     fixed("<div><select><svg></div><iframe><p title=u14@mail.example.net>\n U19&#x40;l.ex x",
           "u14@mail.example.net", "U19&#x40;l.ex"),
     fixed("<noscript><select><svg><script></noscript><p title=u3.doe&#64;l.ex>", "u3.doe&#64;l.ex"),
+    # </br> acts as <br>, which keeps a frameset out of the body.
+    fixed("</br><frameset><style><!--<script></style> &lt;p&gt; \n jo.u5&#x40;ex.org ", "jo.u5&#x40;ex.org"),
 ]
 
 # In a CDATA section no reference can stand for a character, so the tool

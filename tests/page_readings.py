@@ -1,5 +1,5 @@
 """The documents that independent parsers build from many pages, in one
-form for all: html5lib (the select rules before 2025; three of its older
+form for all: html5lib (the select rules before 2025; four of its older
 departures from the HTML standard are mended here, and pages with a
 template are left to Chromium) and Chromium (the current rules), each with
 scripting on and off.
@@ -104,8 +104,27 @@ def match_html_elements_in_any_other_end_tag():
     phase.__dict__["endTagHandler"].default = any_other_end_tag
 
 
+def br_end_tag_as_br_start_tag():
+    """html5lib reads a "br" end tag in body as a br element, but leaves
+    the frameset-ok flag as it was, where the HTML standard acts as for a
+    "br" start tag, which sets it to "not ok", as Chromium does:
+    "</br><frameset><style>" is a br and a style sheet in the body, where
+    html5lib alone would build a frameset and read the style tag as
+    nothing."""
+    phase = type(html5lib.HTMLParser().phases["inBody"])
+    end_tag_br = phase.endTagBr
+
+    def br_end_tag(self, token):
+        end_tag_br(self, token)
+        self.parser.framesetOK = False
+
+    phase.endTagBr = br_end_tag
+    phase.__dict__["endTagHandler"]["br"] = br_end_tag
+
+
 if html5lib is not None:
     keep_frameset_whitespace()
+    br_end_tag_as_br_start_tag()
     break_out_on_br_and_p()
     match_html_elements_in_any_other_end_tag()
 

@@ -163,6 +163,7 @@ TEST(TreeBuilder, IgnoredStartTags) {
       {"<p>x</p><frameset><xmp>a@b.co", "xmp"},
       {"<input><frameset><xmp>a@b.co", "xmp"},
       {"<pre></pre><frameset><xmp>a@b.co", "xmp"},
+      {"</br><frameset><xmp>a@b.co", "xmp"},  // "br" end tag: as a br start tag
       // ...and not before (white space, NUL, a hidden input keep it).
       {"<p> </p><frameset><xmp>a@b.co", "frameset"},
       {"<p>\0</p><frameset><xmp>a@b.co"sv, "frameset"},
