@@ -3,9 +3,9 @@ with scripting on and off: each reading builds the same document from the
 rewrite as from the original; an address that every reading puts in text
 or in the same attribute value is hidden; a second run changes nothing.
 
-The pages come from tests/page_generator.py, from a seed that a failure
-prints; VEILMARK_DIFF_SEED sets it, VEILMARK_DIFF_COUNT the number of
-pages.  A failing page is shrunk, a node at a time, to one that still
+The pages come from tests/page_generator.py, from a new random seed on
+each run, which a failure prints; VEILMARK_DIFF_SEED sets it,
+VEILMARK_DIFF_COUNT the number of pages.  A failing page is shrunk, a node at a time, to one that still
 fails in the same way, and printed with what went wrong.
 
     VEILMARK_PAGE=build/test/veilmark-page python3 tests/page_differential_test.py -v
