@@ -4,9 +4,10 @@ rewrite as from the original; an address that every reading puts in text
 or in the same attribute value is hidden; a second run changes nothing.
 
 The pages come from tests/page_generator.py, from a fixed seed that
-passes (seeds 1 to 30 but 24 did when it was chosen; on seed 24 an
-html5lib worker grew past 20 GB and the pool waited for it for ever), so
-that CI is not flaky; VEILMARK_DIFF_SEED sets another, "random" a new one
+passes (seeds 1 to 30 but 24 did when it was chosen: html5lib 1.1 never
+finishes one of seed 24's pages, whose core is
+"<table><tr><math><mi></mi>x<thead><tr></table>", and grows without
+bound), so that CI is not flaky; VEILMARK_DIFF_SEED sets another, "random" a new one
 on each run, which a failure prints; VEILMARK_DIFF_COUNT sets the number
 of pages.  A failing page is shrunk, a node at a time, to one that still
 fails in the same way, and printed with what went wrong.
