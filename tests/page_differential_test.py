@@ -3,9 +3,13 @@ with scripting on and off: each reading builds the same document from the
 rewrite as from the original; an address that every reading puts in text
 or in the same attribute value is hidden; a second run changes nothing.
 
-The pages come from tests/page_generator.py, from a seed that a failure
-prints; VEILMARK_DIFF_SEED sets it, VEILMARK_DIFF_COUNT the number of
-pages.  A failing page is shrunk, a node at a time, to one that still
+The pages come from tests/page_generator.py, from a fixed seed that
+passes (seeds 1 to 30 but 24 did when it was chosen: html5lib 1.1 never
+finishes one of seed 24's pages, whose core is
+"<table><tr><math><mi></mi>x<thead><tr></table>", and grows without
+bound), so that CI is not flaky; VEILMARK_DIFF_SEED sets another, "random" a new one
+on each run, which a failure prints; VEILMARK_DIFF_COUNT sets the number
+of pages.  A failing page is shrunk, a node at a time, to one that still
 fails in the same way, and printed with what went wrong.
 
     VEILMARK_PAGE=build/test/veilmark-page python3 tests/page_differential_test.py -v
@@ -62,6 +66,20 @@ REGRESSIONS = [
     fixed("<template><svg></template><script><p title=a@b.co>", "a@b.co"),
     fixed("<noscript><noembed></noscript> a@b.co ", "a@b.co"),
     fixed('<math><annotation-xml encoding="text/html" encoding="x"></p></annotation-xml><xmp> a@b.co ', "a@b.co"),
+    # "Any other end tag" looks for an HTML element and stops at a special
+    # one (svg desc, annotation-xml), which html5lib alone got wrong; by
+    # the rules of 2025 select bounds every scope and </select> closes it
+    # as a block's end tag does; and a page is read with scripting off
+    # by the select rules before 2025 too.
+    fixed('<svg><a><Desc><font></a><xmp><!--<script></xmp><select name="u30@example.com">', "u30@example.com"),
+    fixed("<nobr><math><annotation-XML></nobr><xmp> u11.doe&#64;y.co ", "u11.doe&#64;y.co"),
+    fixed("<template><select></template><select><blockquote><svg></select><script><p title=u8@example.org>",
+          "u8@example.org"),
+    fixed("<div><select><svg></div><iframe><p title=u14@mail.example.net>\n U19&#x40;l.ex x",
+          "u14@mail.example.net", "U19&#x40;l.ex"),
+    fixed("<noscript><select><svg><script></noscript><p title=u3.doe&#64;l.ex>", "u3.doe&#64;l.ex"),
+    # </br> acts as <br>, which keeps a frameset out of the body.
+    fixed("</br><frameset><style><!--<script></style> &lt;p&gt; \n jo.u5&#x40;ex.org ", "jo.u5&#x40;ex.org"),
 ]
 
 # In a CDATA section no reference can stand for a character, so the tool
@@ -247,9 +265,12 @@ def report(case: Case, kinds: tuple, seed: int) -> str:
     return f"  page:    {page!r}\n  rewrite: {after!r}\n" + "\n".join("  " + line for line in details.splitlines())
 
 
+DEFAULT_SEED = 1
+
+
 def seed_and_count():
-    seed = os.environ.get("VEILMARK_DIFF_SEED")
-    seed = int(seed) if seed else random.SystemRandom().randrange(2 ** 32)
+    seed = os.environ.get("VEILMARK_DIFF_SEED") or str(DEFAULT_SEED)
+    seed = random.SystemRandom().randrange(2 ** 32) if seed == "random" else int(seed)
     return seed, int(os.environ.get("VEILMARK_DIFF_COUNT", COUNT))
 
 

@@ -1,5 +1,5 @@
 """The documents that independent parsers build from many pages, in one
-form for all: html5lib (the select rules before 2025; two of its older
+form for all: html5lib (the select rules before 2025; four of its older
 departures from the HTML standard are mended here, and pages with a
 template are left to Chromium) and Chromium (the current rules), each with
 scripting on and off.
@@ -71,9 +71,62 @@ def break_out_on_br_and_p():
     phase.processEndTag = break_out
 
 
+def match_html_elements_in_any_other_end_tag():
+    """html5lib's "in body" rule for "any other end tag" stops at an element
+    of any namespace with the token's name, where the HTML standard looks
+    for an HTML element with that name and stops at a special element (of
+    which html5lib knows svg foreignObject alone among the foreign ones),
+    as Chromium does: "<svg><a><desc><font></a><xmp>" has svg desc
+    (special) under svg a, so the standard ignores </a> and reads xmp as
+    HTML raw text inside the font element, where html5lib alone would pop
+    to svg a and read xmp as an svg element.  The adoption agency's end tag
+    for a formatting element out of scope comes here in html5lib, and is
+    ignored as the standard ignores it, since the scope's boundary between
+    them is special."""
+    phase = type(html5lib.HTMLParser().phases["inBody"])
+    mathml, svg = html5lib.constants.namespaces["mathml"], html5lib.constants.namespaces["svg"]
+    special = html5lib.constants.specialElements | {
+        (mathml, "mi"), (mathml, "mo"), (mathml, "mn"), (mathml, "ms"), (mathml, "mtext"),
+        (mathml, "annotation-xml"), (svg, "foreignObject"), (svg, "desc"), (svg, "title")}
+
+    def any_other_end_tag(self, token):
+        stack, name = self.tree.openElements, token["name"]
+        for node in stack[::-1]:
+            if node.name == name and node.namespace == self.tree.defaultNamespace:
+                self.tree.generateImpliedEndTags(exclude=name)
+                while stack.pop() != node:
+                    pass
+                return
+            if node.nameTuple in special:
+                return
+
+    phase.endTagOther = any_other_end_tag
+    phase.__dict__["endTagHandler"].default = any_other_end_tag
+
+
+def br_end_tag_as_br_start_tag():
+    """html5lib reads a "br" end tag in body as a br element, but leaves
+    the frameset-ok flag as it was, where the HTML standard acts as for a
+    "br" start tag, which sets it to "not ok", as Chromium does:
+    "</br><frameset><style>" is a br and a style sheet in the body, where
+    html5lib alone would build a frameset and read the style tag as
+    nothing."""
+    phase = type(html5lib.HTMLParser().phases["inBody"])
+    end_tag_br = phase.endTagBr
+
+    def br_end_tag(self, token):
+        end_tag_br(self, token)
+        self.parser.framesetOK = False
+
+    phase.endTagBr = br_end_tag
+    phase.__dict__["endTagHandler"]["br"] = br_end_tag
+
+
 if html5lib is not None:
     keep_frameset_whitespace()
+    br_end_tag_as_br_start_tag()
     break_out_on_br_and_p()
+    match_html_elements_in_any_other_end_tag()
 
 ELEMENT, TEXT, COMMENT, DOCTYPE = 1, 3, 8, 10
 

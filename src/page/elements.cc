@@ -126,7 +126,9 @@ static std::uint16_t compute_categories(Name name, Namespace ns, bool select_res
     categories |= special;
     if (!(is_html && is_one_of(name, {address, div, p}))) categories |= special_but_address_div_p;
   }
-  if ((is_html && is_html_scope_boundary(name)) || foreign_boundary) {
+  // Under the select rules of 2025 a select bounds every scope but the
+  // table's, as Chromium has it: "<div><select></div>" leaves the div open.
+  if ((is_html && is_html_scope_boundary(name)) || foreign_boundary || (is_html && !select_resets && name == select)) {
     categories |= scope_boundary | list_item_scope_boundary | button_scope_boundary;
   }
   if (is_html && is_one_of(name, {ol, ul})) categories |= list_item_scope_boundary;

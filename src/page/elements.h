@@ -63,7 +63,7 @@ constexpr int category_count = 10;
 
 // The categories of an element (name a Name or a NameTable number).
 // select_resets says whether select takes part in resetting the insertion
-// mode, as it did before 2025.
+// mode, as it did before 2025; without it, select bounds the scopes.
 std::uint16_t categories_of(Name name, Namespace ns, bool select_resets);
 
 bool is_formatting_element(Name name);

@@ -208,6 +208,9 @@ TEST(Readings, NothingRewrittenWhereTheyDiffer) {
       // Before 2025: a comment, text in the select.
       {"<select><style><!--</style>e@e.or", "page.html:1:28: e@e.or: text\n"},
       {"<SELECT><xmp>a@b.co</xmp>", "page.html:1:14: a@b.co: xmp\n"},
+      // Scripting off and before 2025 at once: select ignores <svg>, so the
+      // script holds the rest.
+      {"<noscript><select><svg><script></noscript><p title=a@b.co>", "page.html:1:52: a@b.co: attribute\n"},
       // The tokenizer's own states: an attribute name that begins with "=".
       {"<p =a@b.co>", "page.html:1:5: a@b.co: tag\n"},
       {"<frameset>a@b.co", "page.html:1:11: a@b.co: frameset\n"},

@@ -22,6 +22,9 @@ Readings::Readings(std::string_view page) : default_(page) {
   const HeldTags held = held_tags(page);
   if (held.noscript) others_.push_back({Tokenizer(page, Reading{false, true})});
   if (held.select) others_.push_back({Tokenizer(page, Reading{true, false})});
+  // Browsers not yet updated, and html5lib, with scripting off:
+  // "<noscript><select><svg><script></noscript>" holds a script there.
+  if (held.noscript && held.select) others_.push_back({Tokenizer(page, Reading{false, false})});
 }
 
 namespace {

@@ -1099,6 +1099,7 @@ TreeBuilder::Step TreeBuilder::in_body_end(const Tag& tag) {
     case dialog: case dir: case Name::div: case dl: case fieldset: case figcaption: case figure: case footer:
     case header: case hgroup: case listing: case main: case menu: case nav: case ol: case pre: case search:
     case section: case summary: case ul:
+    case Name::select:  // the rules of 2025: select closes like a block, whatever it holds
       if (!in_scope(tag.name, scope_boundary)) return Step::done;
       generate_implied_end_tags();
       pop_until(tag.name);

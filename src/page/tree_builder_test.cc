@@ -63,6 +63,12 @@ TEST(TreeBuilder, AncestorsEndTagClosesForeignContent) {
       {"<a><svg></a><xmp>a@b.co", "xmp"},
       {"<b><div><svg></b><xmp>a@b.co", "xmp"},
       {"<b><div><svg></svg></b><xmp>a@b.co", "xmp"},
+      // 13.2.6.4.7 "any other end tag": the walk looks for an HTML a and
+      // stops at svg desc, a special element, so </a> is ignored and xmp is
+      // HTML inside the font.  The adoption agency ignores </nobr> when
+      // annotation-xml bounds nobr's scope: the math stays open.
+      {"<svg><a><desc><font></a><xmp>a@b.co", "xmp"},
+      {"<nobr><math><annotation-xml></nobr><xmp>a@b.co", "foreign text"},
   };
   expect_places(cases);
 }
@@ -157,6 +163,7 @@ TEST(TreeBuilder, IgnoredStartTags) {
       {"<p>x</p><frameset><xmp>a@b.co", "xmp"},
       {"<input><frameset><xmp>a@b.co", "xmp"},
       {"<pre></pre><frameset><xmp>a@b.co", "xmp"},
+      {"</br><frameset><xmp>a@b.co", "xmp"},  // "br" end tag: as a br start tag
       // ...and not before (white space, NUL, a hidden input keep it).
       {"<p> </p><frameset><xmp>a@b.co", "frameset"},
       {"<p>\0</p><frameset><xmp>a@b.co"sv, "frameset"},
@@ -203,6 +210,13 @@ TEST(TreeBuilder, SelectRules) {
       {"<table><tr><td><select><td><iframe>a@b.co", "iframe", "iframe"},
       {"<table><select><tr><td><iframe>a@b.co", "iframe", "iframe"},
       {"<select><div><xmp>a@b.co", "xmp", "text"},
+      // 13.2.4.2 "has an element in scope": by the rules of 2025 (and
+      // Chromium) select bounds the scope, so </div> leaves the svg open;
+      // and </select> closes the select as a block's end tag does, across
+      // the blockquote and the svg.
+      {"<div><select><svg></div><xmp>a@b.co", "foreign text", "text"},
+      {"<li><select><svg></li><xmp>a@b.co", "foreign text", "text"},
+      {"<select><blockquote><svg></select><xmp>a@b.co", "xmp", "xmp"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(place_of_address(c.page), c.current) << c.page;
