@@ -10,6 +10,7 @@ const longOptions = [
   { name: "verbose", set: (options) => { options.verbose = true; } },
   { name: "references-only", set: (options) => { options.referencesOnly = true; } },
   { name: "seed", argument: true, set: (options, text) => { options.seedText = text; } },
+  { name: "encoding", argument: true, set: (options, text) => { options.encoding = text; } },
   { name: "help", set: (options) => { options.help = true; }, ends: true },
   { name: "version", set: (options) => { options.version = true; }, ends: true },
 ];
@@ -37,7 +38,7 @@ function findLong(name) {
 function blank() {
   return {
     inPlace: false, check: false, verbose: false, referencesOnly: false, help: false, version: false,
-    seedGiven: false, seed: 0, files: [],
+    seedGiven: false, seed: 0, encoding: null, files: [],
   };
 }
 
