@@ -117,7 +117,7 @@ async def drive(address: str, url: str, expression: str) -> str:
             context = (await session.command("browsingContext.create", type="tab"))["context"]
         await session.command("browsingContext.navigate", context=context, url=url, wait="complete")
         evaluated = await session.command("script.evaluate", expression=expression,
-                                          target={"context": context}, awaitPromise=False)
+                                          target={"context": context}, awaitPromise=True)
         if evaluated["type"] != "success":
             raise AssertionError(f"the script failed: {evaluated.get('exceptionDetails')}")
         if evaluated["result"]["type"] != "string":
@@ -130,8 +130,9 @@ async def drive(address: str, url: str, expression: str) -> str:
 
 
 def evaluate(page: str, expression: str, timeout: int = 120) -> str:
-    """The string that a script expression gives in the page, loaded from a
-    file by a new Firefox with a new, empty profile."""
+    """The string that a script expression gives in the page (awaited, if it
+    is a promise), loaded from a file by a new Firefox with a new, empty
+    profile."""
     firefox = os.environ.get("FIREFOX") or require_program("firefox-esr")
     if websockets is None:
         missing("Python's websockets module is not installed (Debian: python3-websockets)")

@@ -13,6 +13,10 @@ sys.path.insert(0, os.path.dirname(__file__))
 import page_diff  # noqa: E402
 from page_corpus import PAGES  # noqa: E402
 
+# Pages that veilmark-page rewrote before one comment after the "@" took the
+# place of one after every character.
+OLD_FORM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "old_form")
+
 # FILE -> its report, written out by hand from the fixture.
 REPORTS = {
     "text.html": """\
@@ -189,6 +193,17 @@ class Check(unittest.TestCase):
                                                 if key[1].decode() not in HIDDEN})
                     self.assertEqual(places(result.stdout), left)
                     self.assertEqual(result.returncode, 1 if left else 0)
+
+    def test_old_form_passes_and_is_left_as_it_is(self):
+        names = sorted(os.listdir(OLD_FORM))
+        self.assertTrue(names)
+        for name in names:
+            with self.subTest(name):
+                page = page_diff.read(os.path.join(OLD_FORM, name))
+                self.assertRegex(page, rb"&#[0-9]+;<!--[1-8B-Yb-y]+-->&#[0-9]+;<!--[1-8B-Yb-y]+-->&#[0-9]+;<!--")
+                result = check(name, cwd=OLD_FORM)
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
+                self.assertEqual(page_diff.rewrite_all([page]), [page])
 
 
 class MarkersInside(unittest.TestCase):

@@ -16,7 +16,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fragment import decode, missing, require_program, run_captured  # noqa: E402
+from fragment import missing, require_program, run_captured  # noqa: E402
+from page_diff import decode_text  # noqa: E402
 
 VEILMARK_PAGE = os.environ["VEILMARK_PAGE"]
 VERSION = os.environ["VEILMARK_VERSION"]
@@ -57,10 +58,10 @@ def split_around(page: bytes, address: bytes) -> tuple:
 class Checks(unittest.TestCase):
     def assert_hidden(self, output: bytes, page: bytes, address: bytes = ADDRESS):
         """The output is the page with the address, and only it, written as
-        references and filler comments."""
+        references and a filler comment after the "@"."""
         before, after = split_around(page, address)
         self.assertTrue(output.startswith(before) and output.endswith(after), output)
-        self.assertEqual(decode(output[len(before):len(output) - len(after)]), address)
+        self.assertEqual(decode_text(output[len(before):len(output) - len(after)]), address)
 
     def assert_success(self, result: subprocess.CompletedProcess):
         self.assertEqual((result.returncode, result.stderr), (0, b""))

@@ -16,6 +16,9 @@ INPUT_REFERENCE = re.compile(rb"&(?:#[xX][0-9A-Fa-f]+;?|#[0-9]+;?|[A-Za-z][A-Za-
 # What the rewrite puts in place of an address's byte.
 OUTPUT_REFERENCE = re.compile(rb"&#([0-9]{1,3});")
 FILLER = re.compile(rb"<!--[1-8B-Yb-y]{1,8}-->")
+# A byte of text as the rewrite hides it: its decimal reference, and after
+# an "@" a filler comment.
+TEXT_UNIT = re.compile(rb"&#([0-9]{1,3});(<!--[1-8B-Yb-y]{1,8}-->)?")
 # The start of a reference, cut off where input and output part.
 PARTIAL_REFERENCE = re.compile(rb"&(?:#[xX]?[0-9A-Fa-f]*|[A-Za-z][A-Za-z0-9]*)\Z")
 ADDRESS = re.compile(r"[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?"
@@ -64,13 +67,30 @@ def in_chunks(paths: list, size: int = 400):
         yield paths[start:start + size]
 
 
-def rewrite_all(pages: list, seed: int = 20260101) -> list:
-    """Every page rewritten, by one run of veilmark-page --in-place for each
-    few hundred pages."""
+def decode_text(hidden: bytes) -> bytes:
+    """The bytes that text hidden by the rewrite stands for.  Fails on
+    anything else, and on a filler comment missing after an "@" or present
+    after another character."""
+    decoded, pos = bytearray(), 0
+    while pos < len(hidden):
+        match = TEXT_UNIT.match(hidden, pos)
+        if match is None:
+            raise AssertionError(f"not hidden text at byte {pos}: {hidden[pos:pos + 40]!r}")
+        value = int(match.group(1))
+        if value > 127 or (value == ord("@")) != bool(match.group(2)):
+            raise AssertionError(f"{match.group(0)!r} at byte {pos} of {hidden[:80]!r}")
+        decoded.append(value)
+        pos = match.end()
+    return bytes(decoded)
+
+
+def rewrite_all(pages: list, seed: int = 20260101, options: tuple = ()) -> list:
+    """Every page rewritten, by one run of veilmark-page --in-place, with
+    the options given, for each few hundred pages."""
     with tempfile.TemporaryDirectory() as folder:
         paths = write_pages(folder, pages)
         for chunk in in_chunks([path for path in paths if path]):
-            result = subprocess.run([program(), "--in-place", "--seed", str(seed), *chunk],
+            result = subprocess.run([program(), "--in-place", "--seed", str(seed), *options, *chunk],
                                     capture_output=True,
                                     timeout=300, env=ENVIRONMENT)
             if result.returncode != 0:

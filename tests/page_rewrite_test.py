@@ -10,7 +10,6 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import page_diff  # noqa: E402
-from fragment import decode  # noqa: E402
 
 ADDRESS = "jane@example.org"
 HEAD = "<!doctype html><html><head><meta charset=\"utf-8\"><title>t</title></head><body>\n"
@@ -43,8 +42,8 @@ REFERENCES_ONLY = {
     "math mi": "<math><mi>{}</mi></math>",
 }
 
-# Where an address is ordinary text: each byte a reference and a filler
-# comment.
+# Where an address is ordinary text: each byte a reference, and a filler
+# comment after the "@".
 TEXT = {
     "paragraph": "<p>{}</p>",
     "between tags": "<b>x</b>{}<i>y</i>",
@@ -99,11 +98,11 @@ def run(page: bytes, *arguments: str) -> bytes:
 
 
 def as_fragment(output: bytes, address: str):
-    """The fillers of the one text address in the output, which must be
-    its bytes each as a reference with a filler comment."""
-    match = re.search(rb"(?:&#[0-9]+;<!--[1-8B-Yb-y]{1,8}-->)+", output)
+    """The one text address in the output, which must be its bytes each as
+    a reference, with a filler comment after the "@"."""
+    match = re.search(rb"(?:&#[0-9]+;(?:<!--[1-8B-Yb-y]{1,8}-->)?)+", output)
     assert match is not None, output
-    assert decode(match.group(0)) == address.encode(), match.group(0)
+    assert page_diff.decode_text(match.group(0)) == address.encode(), match.group(0)
     return match
 
 
@@ -132,6 +131,19 @@ class Places(unittest.TestCase):
                 output = run(page, "--seed", "1")
                 match = as_fragment(output, ADDRESS)
                 self.assertEqual(output[:match.start()] + ADDRESS.encode() + output[match.end():], page)
+
+    def test_text_with_references_only(self):
+        # With the option no place gets a comment, and each second run with
+        # it, --check included, finds nothing to change.
+        for name, template in {**TEXT, **REFERENCES_ONLY}.items():
+            with self.subTest(name):
+                page = (HEAD + template.format(ADDRESS)).encode()
+                output = run(page, "--references-only")
+                self.assertEqual(output, (HEAD + template.format(references(ADDRESS))).encode())
+                self.assertEqual(run(output, "--references-only"), output)
+                check = subprocess.run([page_diff.program(), "--check", "--references-only"], input=output,
+                                       capture_output=True, timeout=30)
+                self.assertEqual((check.returncode, check.stdout), (0, b""))
 
     def test_untouched(self):
         for name, template in UNTOUCHED.items():

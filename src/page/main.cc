@@ -41,6 +41,8 @@ static const char usage_text[] =
     "                    is not written at all\n"
     "      --check     change nothing: list each exposed address as\n"
     "                    FILE:LINE:COLUMN: ADDRESS: PLACE\n"
+    "      --references-only  hide text with character references alone, no\n"
+    "                    filler comment, for pages that a framework hydrates\n"
     "  -j, --jobs=N    read and rewrite N pages at once (1 to 1024); by default\n"
     "                    one for each processor when there is more than one\n"
     "                    page, the output and messages in order all the same\n"
@@ -121,7 +123,8 @@ static void read_and_find(Job& job, const Options& options, std::uint32_t seed) 
     warn(&job.messages, name, why);
     return;
   }
-  job.findings = find_page_addresses(job.page);
+  const TextForm form = options.references_only ? TextForm::references_only : TextForm::filler_after_at_sign;
+  job.findings = find_page_addresses(job.page, form);
   if (options.in_place) {
     // An untouched file keeps its time stamp, so that a site's upload skips
     // it.

@@ -5,7 +5,7 @@
 
 namespace {
 
-enum class Long { in_place, check, verbose, jobs, seed, help, version };
+enum class Long { in_place, check, verbose, references_only, jobs, seed, help, version };
 
 struct LongOption {
   const char* name;
@@ -14,8 +14,10 @@ struct LongOption {
 };
 
 constexpr LongOption long_options[] = {
-    {"in-place", Long::in_place, false}, {"check", Long::check, false}, {"verbose", Long::verbose, false},
-    {"jobs", Long::jobs, true},          {"seed", Long::seed, true},    {"help", Long::help, false},
+    {"in-place", Long::in_place, false}, {"check", Long::check, false},
+    {"verbose", Long::verbose, false},   {"references-only", Long::references_only, false},
+    {"jobs", Long::jobs, true},          {"seed", Long::seed, true},
+    {"help", Long::help, false},
     {"version", Long::version, false},
 };
 
@@ -95,6 +97,7 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
         case Long::in_place: options->in_place = true; break;
         case Long::check: options->check = true; break;
         case Long::verbose: options->verbose = true; break;
+        case Long::references_only: options->references_only = true; break;
         case Long::jobs: jobs_text = value; break;
         case Long::seed: seed_text = value; break;
         case Long::help: options->help = true; return "";

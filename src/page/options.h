@@ -15,6 +15,7 @@ struct Options {
   bool in_place = false;
   bool check = false;
   bool verbose = false;
+  bool references_only = false;  // no filler comment anywhere
   bool help = false;
   bool version = false;
   bool seed_given = false;  // by --seed or SOURCE_DATE_EPOCH

@@ -30,7 +30,7 @@ TEST(Options, FilesAndOptionsInAnyOrder) {
   struct Case {
     std::initializer_list<const char*> arguments;
     std::vector<std::string> files;
-    bool in_place, check, verbose = false;
+    bool in_place, check, verbose = false, references_only = false;
   };
   const Case cases[] = {
       {{}, {"-"}, false, false},
@@ -46,6 +46,9 @@ TEST(Options, FilesAndOptionsInAnyOrder) {
       {{"-vi", "x"}, {"x"}, true, false, true},
       {{"--check", "-v"}, {"-"}, false, true, true},
       {{"--verb", "--check"}, {"-"}, false, true, true},
+      {{"--references-only", "a.html"}, {"a.html"}, false, false, false, true},
+      {{"-i", "--ref", "a.html"}, {"a.html"}, true, false, false, true},
+      {{"--check", "--references-only", "-v"}, {"-"}, false, true, true, true},
   };
   for (const Case& c : cases) {
     Parsed parsed = parse(c.arguments);
@@ -54,6 +57,7 @@ TEST(Options, FilesAndOptionsInAnyOrder) {
     EXPECT_EQ(parsed.options.in_place, c.in_place);
     EXPECT_EQ(parsed.options.check, c.check);
     EXPECT_EQ(parsed.options.verbose, c.verbose);
+    EXPECT_EQ(parsed.options.references_only, c.references_only);
     EXPECT_FALSE(parsed.options.seed_given);
   }
 }

@@ -47,8 +47,8 @@ bool is_in_attribute(Place place) {
   return place == Place::attribute || place == Place::mailto_link;
 }
 
-// What a span is replaced with, character by character: reference(c, last)
-// for each ASCII character it decodes to, copy(bytes) for the source of each
+// What a span is replaced with, character by character: reference(c) for
+// each ASCII character it decodes to, copy(bytes) for the source of each
 // character beyond ASCII, which stays as it is.
 template <typename Reference, typename Copy>
 void for_each_replacement(std::string_view span, bool in_attribute, Reference&& reference, Copy&& copy) {
@@ -61,9 +61,7 @@ void for_each_replacement(std::string_view span, bool in_attribute, Reference&& 
       ascii = ascii && decoded.text[next] != '\x80';
     }
     if (ascii) {
-      for (std::size_t i = k; i < next; ++i) {
-        reference(static_cast<unsigned char>(decoded.text[i]), i + 1 == decoded.text.size());
-      }
+      for (std::size_t i = k; i < next; ++i) reference(static_cast<unsigned char>(decoded.text[i]));
     } else {
       copy(span.substr(decoded.begin[k], decoded.end[k] - decoded.begin[k]));
     }
@@ -76,7 +74,7 @@ bool references_change(std::string_view span, bool in_attribute) {
   std::string replacement;
   for_each_replacement(
       span, in_attribute,
-      [&replacement](unsigned char c, bool) {
+      [&replacement](unsigned char c) {
         char reference[max_reference_length];
         replacement.append(reference, format_character_reference(c, reference));
       },
@@ -203,11 +201,11 @@ void find_in_hideable_piece(std::string_view page, const Piece& piece, const Mat
 
   // A second run reads what the rewrite leaves between the addresses apart
   // from them: its regular expression the source up to the "&" and after
-  // the ";" or "-->" of a replacement, and in text its decoder the
-  // characters between two filler comments, the first character of the
-  // next address among them.  An address that was none for what stood
-  // around it can be one then; so each gap is read that way now, until none
-  // holds another.
+  // the ";" or "-->" of a replacement, and in text its decoder one text node
+  // from the filler comment after an address's "@" to the next address's
+  // "@": "b.co, or x@" of "a@b.co, or x@y.org".  An address that was none
+  // for what stood around it can be one then; so each gap is read that way
+  // now, until none holds another.
   const bool text = piece.place == Place::text;
   for (bool added = true; added;) {
     added = false;
@@ -221,26 +219,33 @@ void find_in_hideable_piece(std::string_view page, const Piece& piece, const Mat
       if (!text) continue;
       const std::size_t gap_begin = index(from - piece.begin);
       const std::size_t gap_end = index(to - piece.begin);
-      const std::string_view gap =
-          std::string_view(decoded.text).substr(gap_begin, gap_end - gap_begin + (i < count ? 1 : 0));
-      for (const Match& match : find_addresses(gap)) {
-        if (gap_begin + match.begin >= gap_end) continue;
-        added = add(gap_begin + match.begin, std::min(gap_begin + match.end, gap_end),
-                    std::string(gap.substr(match.begin, match.end - match.begin)), false) ||
-                added;
+      std::size_t node_begin = gap_begin;
+      std::size_t node_end = decoded.text.size();
+      if (i > first && !findings[i - 1].filler_at_end) {
+        node_begin = decoded.text.rfind('@', index(findings[i - 1].end - piece.begin) - 1) + 1;
+      }
+      if (i < count) node_end = decoded.text.find('@', index(findings[i].begin - piece.begin)) + 1;
+      const std::string_view node = std::string_view(decoded.text).substr(node_begin, node_end - node_begin);
+      // An address there holds an "@" of the gap: the node has none before
+      // the gap, and the only one after it ends the node.
+      for (const Match& match : find_addresses(node)) {
+        const std::size_t begin = node_begin + match.begin;
+        const std::size_t end = std::min(node_begin + match.end, gap_end);
+        if (begin < gap_begin) {
+          findings[i - 1].filler_at_end = true;
+          added = true;
+          break;
+        }
+        if (begin < end) added = add(begin, end, decoded.text.substr(begin, end - begin), false) || added;
       }
     }
     std::sort(findings.begin() + static_cast<std::ptrdiff_t>(first), findings.end(), by_begin);
   }
-  if (!text) return;
-  Finding& last = findings.back();
-  const DecodedText tail = decode_references(page.substr(last.end, piece.end - last.end), false);
-  last.whitespace_follows = !tail.text.empty() && std::all_of(tail.text.begin(), tail.text.end(), is_ascii_whitespace);
 }
 
 }  // namespace
 
-std::vector<Finding> find_page_addresses(std::string_view page) {
+std::vector<Finding> find_page_addresses(std::string_view page, TextForm form) {
   std::vector<Finding> findings;
   const std::vector<Match> raw = find_addresses(page);
   std::size_t next_raw = 0;
@@ -250,6 +255,7 @@ std::vector<Finding> find_page_addresses(std::string_view page) {
     const std::size_t first_raw = next_raw;
     while (next_raw < raw.size() && raw[next_raw].begin < piece.end) ++next_raw;
     if (piece.email_off) continue;
+    if (form == TextForm::references_only && piece.place == Place::text) piece.place = Place::foreign_text;
     if (is_hideable(piece.place)) {
       find_in_hideable_piece(page, piece, raw.data() + first_raw, raw.data() + next_raw, findings);
       continue;
@@ -277,14 +283,15 @@ void write_rewritten_page(std::string_view page, const std::vector<Finding>& fin
       // Comments are comments only here.
       for_each_replacement(
           span, false,
-          [out, &finding](unsigned char c, bool last) {
+          [out](unsigned char c) {
             write_character_reference(c, out);
-            if (!last || !finding.whitespace_follows) write_filler_comment(out);
+            if (c == '@') write_filler_comment(out);
           },
           copy);
+      if (finding.filler_at_end) write_filler_comment(out);
     } else {
       for_each_replacement(
-          span, is_in_attribute(finding.place), [out](unsigned char c, bool) { write_character_reference(c, out); },
+          span, is_in_attribute(finding.place), [out](unsigned char c) { write_character_reference(c, out); },
           copy);
     }
     written = finding.end;

@@ -15,7 +15,8 @@ enum class Place {
   text,           // ordinary text
   foreign_text,   // text in svg or math, printed as "text": comments there
                   // would split it into text nodes that MathML renders
-                  // one by one, so it gets references alone
+                  // one by one, so it gets references alone; and all text
+                  // under TextForm::references_only
   attribute,      // an attribute value
   mailto_link,    // an attribute value that starts with "mailto:"
   title,          // RCDATA
@@ -45,16 +46,32 @@ struct Finding {
   bool plain;              // the bytes are the address itself, as a regular
                            // expression over the source finds it
   bool changed;            // the rewrite replaces those bytes with others
-  // In text: nothing but white space follows it up to the next markup.  Its
-  // last character then gets no filler comment, since white space alone
-  // between a comment and a tag would stay in a table whose foster parent
-  // took it before.
-  bool whitespace_follows = false;
+  // In text: a filler comment follows its last character as well as its
+  // "@", because a second run would read its domain and what follows as
+  // another address.  In "jane.doe@example.orgjane@example.org" the first
+  // address is "jane.doe@example.orgjane", and "@example.org" is none; but
+  // between the comment after the first "@" and the next markup stands
+  // "example.orgjane@example.org".
+  bool filler_at_end = false;
 };
 
-// Every address in the page, in order.  Nothing between the markers
-// <!--email_off--> and <!--/email_off--> is found.
-std::vector<Finding> find_page_addresses(std::string_view page);
+// How the rewrite hides an address in ordinary text.
+enum class TextForm {
+  // A character reference for each character and one filler comment right
+  // after the "@": a harvester that decodes the references finds no
+  // address, and the text around the comment keeps its kerning, its line
+  // breaks and, since it has characters on both sides of the comment that
+  // are not white space, its place in a table's foster parent.
+  filler_after_at_sign,
+  // References alone, which leave the text one text node, as a framework
+  // that hydrates the page compares it.
+  references_only,
+};
+
+// Every address in the page, in order, each to be hidden in the form given
+// for text.  Nothing between the markers <!--email_off--> and
+// <!--/email_off--> is found.
+std::vector<Finding> find_page_addresses(std::string_view page, TextForm form = TextForm::filler_after_at_sign);
 
 // What --check reports: an address in plain form, or one that the rewrite
 // would change.
@@ -67,9 +84,10 @@ bool rewrite_changes(const std::vector<Finding>& findings);
 
 // Writes the page with every changed finding replaced, drawing the filler
 // comments from the generator (seed it first).  Ordinary text gets a
-// character reference and a filler comment per byte (see whitespace_follows),
-// every other place that is changed gets character references only.  Write errors are left on the
-// stream for the caller to see.
+// character reference per byte and a filler comment after its "@" (after
+// each, in the rare span that holds two: "&#64x@y.org"); every other place
+// that is changed gets character references only.  Write errors are left on
+// the stream for the caller to see.
 void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, FILE* out);
 
 // Writes "NAME:LINE:COLUMN: ADDRESS: PLACE\n" for each exposed finding, lines

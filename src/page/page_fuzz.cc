@@ -1,6 +1,6 @@
 // libFuzzer target for the tokenizer and the rewrite.  For any bytes, the
 // rewrite must be the page again with each changed address's bytes spelled
-// as decimal references (each followed by a filler comment in text): with
+// as decimal references (in text a filler comment after each "@"): with
 // the references decoded and the comments removed, it is the input, whose
 // own references in those places are decoded too.  The check decodes on its
 // own rather than through references.h wherever it can, so that a fault
@@ -161,10 +161,11 @@ void check_rewrite(std::string_view page, const std::vector<Finding>& findings, 
         out += length;
         // Elsewhere a comment is not a comment, and the rewrite adds none.
         if (f.place != Place::text) continue;
+        // There one follows each "@", and the last character where the
+        // finding says so, and nothing else.
         std::size_t filler = filler_length(rewrite.substr(out));
-        // A last character before white space alone may go without one.
-        bool may_omit = k + 1 == decoded.text.size() && f.whitespace_follows;
-        if (filler == 0 && !may_omit) fail("a reference in text without its filler comment", out);
+        const bool wanted = decoded.text[k] == '@' || (k + 1 == decoded.text.size() && f.filler_at_end);
+        if ((filler != 0) != wanted) fail("a filler comment missing or out of place", out);
         out += filler;
       }
     }
@@ -173,12 +174,9 @@ void check_rewrite(std::string_view page, const std::vector<Finding>& findings, 
   if (rewrite.substr(out) != page.substr(in)) fail("bytes after the last address changed", in);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view page(reinterpret_cast<const char*>(data), size);
-  std::vector<Finding> findings = find_page_addresses(page);
-
+// The rewrite in one form, checked; returns the findings.
+std::vector<Finding> check_form(std::string_view page, TextForm form) {
+  std::vector<Finding> findings = find_page_addresses(page, form);
   seed_random(1);
   MemoryOutput rewritten;
   write_rewritten_page(page, findings, rewritten.file());
@@ -190,7 +188,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((rewrite != page) != any_changed) fail("the rewrite differs without a change, or the reverse", 0);
 
   // A rewritten page is left as it is by a second run.
-  if (rewrite_changes(find_page_addresses(rewrite))) fail("a second run would change the rewrite again", 0);
+  if (rewrite_changes(find_page_addresses(rewrite, form))) fail("a second run would change the rewrite again", 0);
+  return findings;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view page(reinterpret_cast<const char*>(data), size);
+  check_form(page, TextForm::references_only);
+  const std::vector<Finding> findings = check_form(page, TextForm::filler_after_at_sign);
 
   std::size_t exposed_count = 0;
   for (const Finding& f : findings) exposed_count += exposed(f);

@@ -13,11 +13,12 @@ namespace {
 
 using namespace std::string_view_literals;
 
-std::string written(std::string_view page, std::uint32_t seed, bool check = false) {
+std::string written(std::string_view page, std::uint32_t seed, bool check = false,
+                    TextForm form = TextForm::filler_after_at_sign) {
   char* buffer = nullptr;
   std::size_t size = 0;
   FILE* out = open_memstream(&buffer, &size);
-  const std::vector<Finding> findings = find_page_addresses(page);
+  const std::vector<Finding> findings = find_page_addresses(page, form);
   seed_random(seed);
   if (check) {
     write_check_report("page.html", page, findings, out);
@@ -68,32 +69,88 @@ TEST(Rewrite, EachPlaceAsItMustBe) {
   for (const auto& c : cases) EXPECT_EQ(without_fillers(rewritten(c.page)), c.fillers_removed) << c.page;
 }
 
-TEST(Rewrite, TextGetsVeilmarksFragment) {
-  // The same generator and comments as veilmark's seed 1 for "ab": here
-  // "a@b.co", after one filler comment per character.
-  EXPECT_EQ(rewritten("<b>a@b.co</b>").substr(0, 30), "<b>&#97;<!--lR-->&#64;<!--I-->");
-  // Before white space up to the next tag the last character has none.
-  const std::string table = rewritten("<table>a@b.co \n<tr>");
-  EXPECT_NE(table.find("&#111; \n<tr>"), std::string::npos) << table;
-  EXPECT_EQ(without_fillers(rewritten("a@b.co x")), "&#97;&#64;&#98;&#46;&#99;&#111; x");
-  EXPECT_NE(rewritten("a@b.co x").find("&#111;<!--"), std::string::npos);
+// The page with each filler comment written "<!---->".
+std::string fillers_marked(const std::string& page) {
+  static const std::regex filler("<!--[1-8B-Yb-y]{1,8}-->");
+  return std::regex_replace(page, filler, "<!---->");
+}
+
+TEST(Rewrite, TextGetsOneFillerAfterTheAtSign) {
+  const struct {
+    std::string_view page;
+    std::string_view written;  // fillers as "<!---->"
+  } cases[] = {
+      {"<p>a@b.co</p>", "<p>&#97;&#64;<!---->&#98;&#46;&#99;&#111;</p>"},
+      {"a@b.co, x@y.org", "&#97;&#64;<!---->&#98;&#46;&#99;&#111;, &#120;&#64;<!---->&#121;&#46;&#111;&#114;&#103;"},
+      {"a&#64;b.co", "&#97;&#64;<!---->&#98;&#46;&#99;&#111;"},
+      // A regular expression over the source finds "64x@y.org": the span
+      // decodes to two "@", each followed by a comment, so that no decoder
+      // reads an "@" with a domain after it.
+      {"&#64x@y.org", "&#64;<!---->&#120;&#64;<!---->&#121;&#46;&#111;&#114;&#103;"},
+      // Beyond ASCII the bytes stay as they are.
+      {"<p>caf\xc3\xa9 a@b.co</p>", "<p>caf\xc3\xa9 &#97;&#64;<!---->&#98;&#46;&#99;&#111;</p>"},
+      // White space up to a tag: the comment stands between the "@" and the
+      // domain, so the text after it is never white space alone, which a
+      // table would keep where its foster parent took the rest.
+      {"<table>a@b.co \n<tr>", "<table>&#97;&#64;<!---->&#98;&#46;&#99;&#111; \n<tr>"},
+      {"<table> \na@b.co</table>", "<table> \n&#97;&#64;<!---->&#98;&#46;&#99;&#111;</table>"},
+      // A second run would read "b.co@d.ef" after the first comment, and
+      // "example.orgjane@example.org": the last character gets one too.
+      {"a@b.co@d.ef", "&#97;&#64;<!---->&#98;&#46;&#99;&#111;<!---->@d.ef"},
+      {"jane.doe@example.orgjane@example.org",
+       "&#106;&#97;&#110;&#101;&#46;&#100;&#111;&#101;&#64;<!---->&#101;&#120;&#97;&#109;&#112;&#108;&#101;&#46;&#111;"
+       "&#114;&#103;&#106;&#97;&#110;&#101;<!---->@example.org"},
+      // Only what a second run reads counts: "b.co and x@y.org" holds x@y.org.
+      {"a@b.co and x@y.org", "&#97;&#64;<!---->&#98;&#46;&#99;&#111; and &#120;&#64;<!---->&#121;&#46;&#111;&#114;&#103;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fillers_marked(rewritten(c.page)), c.written) << c.page;
+  // The same generator and comments as veilmark's seed 1 for "ab".
+  EXPECT_EQ(rewritten("<b>a@b.co</b>"), "<b>&#97;&#64;<!--lR-->&#98;&#46;&#99;&#111;</b>");
+}
+
+TEST(Rewrite, ReferencesOnlyLeavesNoComment) {
+  const struct {
+    std::string_view page;
+    std::string_view written;
+  } cases[] = {
+      {"<p>a@b.co</p>", "<p>&#97;&#64;&#98;&#46;&#99;&#111;</p>"},
+      {"<table>a@b.co \n<tr>", "<table>&#97;&#64;&#98;&#46;&#99;&#111; \n<tr>"},
+      {"<a href=\"mailto:a@b.co\">a@b.co</a>",
+       "<a href=\"mailto:&#97;&#64;&#98;&#46;&#99;&#111;\">&#97;&#64;&#98;&#46;&#99;&#111;</a>"},
+      {"<title>a@b.co</title><p>&#97;&#64;b.co", "<title>&#97;&#64;&#98;&#46;&#99;&#111;</title><p>&#97;&#64;&#98;&#46;&#99;&#111;"},
+  };
+  for (const auto& c : cases) {
+    const std::string once = written(c.page, 1, false, TextForm::references_only);
+    EXPECT_EQ(once, c.written) << c.page;
+    // Its own second run leaves it, and --check with it passes it; the
+    // other form would still add its comments.
+    EXPECT_FALSE(rewrite_changes(find_page_addresses(once, TextForm::references_only))) << once;
+    EXPECT_EQ(written(once, 1, true, TextForm::references_only), "") << once;
+    EXPECT_TRUE(rewrite_changes(find_page_addresses(once))) << once;
+  }
 }
 
 TEST(Rewrite, ForeignTextGetsReferencesAlone) {
   EXPECT_EQ(rewritten("<math><mi>a@b.co</mi></math><svg><text>a@b.co</text></svg>"),
             "<math><mi>&#97;&#64;&#98;&#46;&#99;&#111;</mi></math><svg><text>&#97;&#64;&#98;&#46;&#99;&#111;</text></svg>");
-  EXPECT_NE(rewritten("<svg><foreignObject><p>a@b.co</p></foreignObject></svg>").find("&#97;<!--"), std::string::npos);
+  EXPECT_NE(rewritten("<svg><foreignObject><p>a@b.co</p></foreignObject></svg>").find("&#64;<!--"), std::string::npos);
 }
 
 TEST(Rewrite, SecondRunChangesNothing) {
   for (std::string_view page : {"<p>a@b.co</p><a href=\"mailto:a@b.co\">x</a><title>a&#64;b.co</title>"sv,
                                 "<table>a@b.co \n</table>"sv,
                                 // "g@h.org" follows "@d.ef" until a comment ends what is before it.
-                                "a@b&#64;c@d.ef&#46;g&#64;h.org"sv}) {
+                                "a@b&#64;c@d.ef&#46;g&#64;h.org"sv,
+                                // Between the comments a second run reads "b.co.x@".
+                                "a@b.co.x@y.org"sv, "a@b.co@d.ef@g.hi"sv, "&#64x@y.org z@w.org"sv,
+                                "jane.doe@example.orgjane@example.org"sv,
+                                // The old form, a comment after every character.
+                                "&#97;<!--lR-->&#64;<!--I-->&#98;<!--C-->&#46;<!--x-->&#99;<!--f-->&#111;"sv}) {
     const std::string once = rewritten(page);
     const std::vector<Finding> again = find_page_addresses(once);
     EXPECT_FALSE(rewrite_changes(again)) << once;
     EXPECT_EQ(written(once, 7), once);
+    EXPECT_EQ(written(once, 7, true), "") << once;
   }
 }
 

@@ -1,7 +1,8 @@
 // Real address-harvesting code, run over a page with an address in each of
-// six places, and over the same page rewritten by veilmark-page.  The table
-// of what each method finds, before and after, is the measured truth: it is
-// asserted whole, and printed for the README.  get-emails matches up to the
+// six places, and over the same page rewritten by veilmark-page, and
+// rewritten with --references-only.  The table of what each method finds,
+// before and after both, is the measured truth: it is asserted whole, and
+// printed for the README.  get-emails matches up to the
 // next space, so a match such as `"script@example.com"}` counts as finding
 // the address inside it.
 import assert from 'node:assert/strict';
@@ -41,50 +42,51 @@ const METHODS = {
     attributeValues(cheerio.load(html)),
 };
 
-// [before, after] for each place.
+// [before, after, after with --references-only] for each place.
 const EXPECTED = {
   'regular expression over the source (get-emails)': {
-    text: [true, false], attribute: [true, false], 'mailto: link': [true, false], title: [true, false],
-    script: [true, true], comment: [true, true],
+    text: [true, false, false], attribute: [true, false, false], 'mailto: link': [true, false, false], title: [true, false, false],
+    script: [true, true, true], comment: [true, true, true],
   },
   'character references decoded (he), then get-emails': {
-    text: [true, false], attribute: [true, true], 'mailto: link': [true, true], title: [true, true],
-    script: [true, true], comment: [true, true],
+    text: [true, false, true], attribute: [true, true, true], 'mailto: link': [true, true, true], title: [true, true, true],
+    script: [true, true, true], comment: [true, true, true],
   },
   'comments removed, references decoded (he), then get-emails': {
-    text: [true, true], attribute: [true, true], 'mailto: link': [true, true], title: [true, true],
-    script: [true, true], comment: [false, false],
+    text: [true, true, true], attribute: [true, true, true], 'mailto: link': [true, true, true], title: [true, true, true],
+    script: [true, true, true], comment: [false, false, false],
   },
   'page converted to text (html-to-text), then get-emails': {
-    text: [true, true], attribute: [false, false], 'mailto: link': [true, true], title: [false, false],
-    script: [false, false], comment: [false, false],
+    text: [true, true, true], attribute: [false, false, false], 'mailto: link': [true, true, true], title: [false, false, false],
+    script: [false, false, false], comment: [false, false, false],
   },
   'page parsed, its text taken (cheerio), then get-emails': {
-    text: [true, true], attribute: [false, false], 'mailto: link': [false, false], title: [true, true],
-    script: [true, true], comment: [false, false],
+    text: [true, true, true], attribute: [false, false, false], 'mailto: link': [false, false, false], title: [true, true, true],
+    script: [true, true, true], comment: [false, false, false],
   },
   'page parsed, its attribute values taken (cheerio), then get-emails': {
-    text: [false, false], attribute: [true, true], 'mailto: link': [true, true], title: [false, false],
-    script: [false, false], comment: [false, false],
+    text: [false, false, false], attribute: [true, true, true], 'mailto: link': [true, true, true], title: [false, false, false],
+    script: [false, false, false], comment: [false, false, false],
   },
 };
 
 test('what harvesters find in a rewritten page', () => {
-  const rewritten = execFileSync(process.env.VEILMARK_PAGE, ['--seed', '1'], { input: PAGE, encoding: 'latin1' });
-  assert.notEqual(rewritten, PAGE);
+  const rewrite = (...options) =>
+    execFileSync(process.env.VEILMARK_PAGE, ['--seed', '1', ...options], { input: PAGE, encoding: 'latin1' });
+  const versions = [PAGE, rewrite(), rewrite('--references-only')];
+  assert.notEqual(versions[1], PAGE);
+  assert.notEqual(versions[2], versions[1]);
   const measured = {};
   for (const [name, extract] of Object.entries(METHODS)) {
-    const before = [...getEmails(extract(PAGE))];
-    const after = [...getEmails(extract(rewritten))];
+    const found = versions.map((html) => [...getEmails(extract(html))]);
     measured[name] = {};
     for (const [place, address] of Object.entries(ADDRESSES)) {
-      measured[name][place] = [before.some((found) => found.includes(address)),
-        after.some((found) => found.includes(address))];
+      measured[name][place] = found.map((matches) => matches.some((match) => match.includes(address)));
     }
   }
   const places = Object.keys(ADDRESSES);
   const yes = (found) => (found ? 'finds it' : '—');
-  const cell = ([before, after]) => `${yes(before)} → ${yes(after)}`;
+  const cell = (found) => found.map(yes).join(' → ');
   console.log(`| method | ${places.join(' | ')} |\n|---|${places.map(() => '---|').join('')}`);
   for (const [name, found] of Object.entries(measured)) {
     console.log(`| ${name} | ${places.map((place) => cell(found[place])).join(' | ')} |`);
