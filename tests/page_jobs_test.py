@@ -135,6 +135,28 @@ class Jobs(unittest.TestCase):
                     self.assertTrue(tree[path] == expected_tree[path], path)
                 self.assertEqual(untouched, expected_untouched)
 
+    def test_memory_held_is_a_few_pages(self):
+        # 200 pages of 512 KiB: a run that kept every page it had written
+        # would hold 100 MiB; four pages a thread on two threads are 4 MiB.
+        folder = os.path.join(self.folder, "big")
+        os.makedirs(folder)
+        for i in range(200):
+            with open(os.path.join(folder, f"{i:03}.html"), "wb") as f:
+                f.write(b"<p>Text without an address.</p>\n" * (512 * 1024 // 33) + b"<p>a@example.org</p>\n")
+        measure = ("import resource, subprocess, sys\n"
+                   "subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)\n"
+                   "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n")
+        # AddressSanitizer's quarantine, in the sanitize build, would keep
+        # what is freed.
+        asan = os.environ.get("ASAN_OPTIONS", "")
+        environment = dict(os.environ, ASAN_OPTIONS=asan + (":" if asan else "") + "quarantine_size_mb=0")
+        for jobs in ["1", "2"]:
+            with self.subTest(jobs=jobs):
+                result = run_captured([sys.executable, "-c", measure, VEILMARK_PAGE, "-j", jobs, "--seed=1", folder],
+                                      env=environment)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertLess(int(result.stdout) * 1024, 32 * 1024 * 1024)
+
     def test_bad_numbers_of_jobs(self):
         for arguments in [["-j", "0"], ["--jobs=x"], ["-j"], ["--jobs=1025"], ["-j-1"]]:
             with self.subTest(arguments=arguments):

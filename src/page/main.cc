@@ -207,7 +207,8 @@ static unsigned thread_count(const Options& options, std::size_t pages) {
 }
 
 // Every page of the run, each read and rewritten on one of the threads and
-// written out in order; at most two pages a thread are held at once.
+// written out in order.  Four pages a thread may be held at once: with fewer,
+// one large page that the others wait for would leave threads idle.
 static int process_all(const Options& options, std::uint32_t seed, Summary& summary) {
   std::size_t pages;
   std::vector<Job> jobs = list_jobs(options, &pages);
@@ -215,13 +216,15 @@ static int process_all(const Options& options, std::uint32_t seed, Summary& summ
   if (options.in_place && threads > 1) mark_files_again(jobs);
   int status = 0;
   for_each_in_order(
-      jobs.size(), threads, 2 * std::size_t{threads},
+      jobs.size(), threads, 4 * std::size_t{threads},
       [&](std::size_t i) {
         if (jobs[i].status == 0 && !jobs[i].again) read_and_find(jobs[i], options, seed);
       },
       [&](std::size_t i) {
         status = std::max(status, write_out(jobs[i], options, seed, summary));
-        jobs[i] = Job();
+        // Moved out and destroyed: assigning an empty job would keep the
+        // page's allocation for the empty string.
+        Job written = std::move(jobs[i]);
       });
   return status;
 }

@@ -39,29 +39,39 @@ void join_thread(Thread* thread) {
   delete thread;
 }
 
-struct Monitor::State {
+struct Lock::State {
   std::mutex mutex;
-  std::condition_variable condition;
 };
 
-Monitor::Monitor() : state_(new State) {}
-Monitor::~Monitor() = default;
+Lock::Lock() : state_(new State) {}
+Lock::~Lock() = default;
 
-void Monitor::lock() {
+void Lock::lock() {
   state_->mutex.lock();
 }
 
-void Monitor::unlock() {
+void Lock::unlock() {
   state_->mutex.unlock();
 }
 
-void Monitor::wait() {
+struct Condition::State {
+  std::condition_variable condition;
+};
+
+Condition::Condition() : state_(new State) {}
+Condition::~Condition() = default;
+
+void Condition::wait(Lock& lock) {
   // The lock is held already, and is held again on return.
-  std::unique_lock<std::mutex> held(state_->mutex, std::adopt_lock);
+  std::unique_lock<std::mutex> held(lock.state_->mutex, std::adopt_lock);
   state_->condition.wait(held);
   held.release();
 }
 
-void Monitor::notify_all() {
+void Condition::notify_one() {
+  state_->condition.notify_one();
+}
+
+void Condition::notify_all() {
   state_->condition.notify_all();
 }

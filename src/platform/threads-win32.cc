@@ -50,26 +50,36 @@ void join_thread(Thread* thread) {
   delete thread;
 }
 
-struct Monitor::State {
+struct Lock::State {
   SRWLOCK lock = SRWLOCK_INIT;
-  CONDITION_VARIABLE condition = CONDITION_VARIABLE_INIT;
 };
 
-Monitor::Monitor() : state_(new State) {}
-Monitor::~Monitor() = default;
+Lock::Lock() : state_(new State) {}
+Lock::~Lock() = default;
 
-void Monitor::lock() {
+void Lock::lock() {
   AcquireSRWLockExclusive(&state_->lock);
 }
 
-void Monitor::unlock() {
+void Lock::unlock() {
   ReleaseSRWLockExclusive(&state_->lock);
 }
 
-void Monitor::wait() {
-  SleepConditionVariableSRW(&state_->condition, &state_->lock, INFINITE, 0);
+struct Condition::State {
+  CONDITION_VARIABLE condition = CONDITION_VARIABLE_INIT;
+};
+
+Condition::Condition() : state_(new State) {}
+Condition::~Condition() = default;
+
+void Condition::wait(Lock& lock) {
+  SleepConditionVariableSRW(&state_->condition, &lock.state_->lock, INFINITE, 0);
 }
 
-void Monitor::notify_all() {
+void Condition::notify_one() {
+  WakeConditionVariable(&state_->condition);
+}
+
+void Condition::notify_all() {
   WakeAllConditionVariable(&state_->condition);
 }

@@ -1,6 +1,5 @@
 // The little of threads that veilmark-page needs to read several pages at
-// once: a thread started and joined, and a lock with a condition to wait
-// for.  Each platform supplies its own (threads-posix.cc, on std::thread;
+// once: a thread started and joined, a lock, and conditions to wait for.  Each platform supplies its own (threads-posix.cc, on std::thread;
 // threads-win32.cc, on the Win32 API, since MinGW's win32 thread model has
 // no std::thread).
 #ifndef VEILMARK_THREADS_H_
@@ -21,20 +20,37 @@ Thread* start_thread(std::function<void()> body);
 // Waits for the thread's body to return, and frees the thread.
 void join_thread(Thread* thread);
 
-// A lock, and one condition that its holders wait for and announce.
-class Monitor {
+// A lock for the threads' shared state.
+class Lock {
  public:
-  Monitor();
-  ~Monitor();
-  Monitor(const Monitor&) = delete;
-  Monitor& operator=(const Monitor&) = delete;
+  Lock();
+  ~Lock();
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
 
   void lock();
   void unlock();
-  // With the lock held: lets it go until notify_all is called, then holds
-  // it again.  It may also return without a call, so the caller waits in
-  // a loop that tests what it waits for.
-  void wait();
+
+ private:
+  friend class Condition;
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// What some threads wait for, and others announce, under a Lock.
+class Condition {
+ public:
+  Condition();
+  ~Condition();
+  Condition(const Condition&) = delete;
+  Condition& operator=(const Condition&) = delete;
+
+  // With lock held: lets it go until notify_all is called, then holds it
+  // again.  It may also return without a call, so the caller waits in a
+  // loop that tests what it waits for.
+  void wait(Lock& lock);
+  // Wakes one of the waiting threads, or all of them.
+  void notify_one();
   void notify_all();
 
  private:
