@@ -2,11 +2,15 @@
 line, its streams, and what --in-place does to files, failures included.
 The tests run as root, whom permission bits do not stop: the failures come
 from things that stop root too (a folder where a file is expected, a
-file-size limit, a user namespace without privileges)."""
+file-size limit, a user namespace without privileges).
+
+The same table runs against the npm package's veilmark-page on Node.js:
+VEILMARK_PAGE is then a command line, "node .../bin/veilmark-page.js"."""
 
 import errno
 import os
 import resource
+import shlex
 import shutil
 import stat
 import subprocess
@@ -19,7 +23,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 from fragment import missing, require_program, run_captured  # noqa: E402
 from page_diff import decode_text  # noqa: E402
 
-VEILMARK_PAGE = os.environ["VEILMARK_PAGE"]
+PROGRAM = shlex.split(os.environ["VEILMARK_PAGE"])
 VERSION = os.environ["VEILMARK_VERSION"]
 ADDRESS = b"jane@example.org"
 PAGE = b"<!DOCTYPE html>\r\n<p>Write to jane@example.org today.</p>\r\n"
@@ -38,7 +42,7 @@ def environment(**variables) -> dict:
 
 
 def run(*arguments, env=None, **options) -> subprocess.CompletedProcess:
-    return run_captured([VEILMARK_PAGE, *arguments], env=env or environment(), **options)
+    return run_captured([*PROGRAM, *arguments], env=env or environment(), **options)
 
 
 def limit_file_size(size: int):
@@ -446,7 +450,7 @@ class ReadOnlyFolder(Files):
         probe = run_captured(unprivileged(["touch", os.path.join(locked, "probe")]))
         self.assertNotEqual(probe.returncode, 0)
         before = os.stat(path)
-        result = run_captured(unprivileged([VEILMARK_PAGE, "-i", path, elsewhere]))
+        result = run_captured(unprivileged([*PROGRAM, "-i", path, elsewhere]))
         self.assertEqual(result.returncode, 2)
         self.assertEqual(result.stderr, f"veilmark-page: {path}: cannot create a temporary file in "
                          f"{os.path.realpath(locked)}: {os.strerror(errno.EACCES)}\n".encode())
@@ -478,7 +482,7 @@ class ReadOnlyFolder(Files):
         os.symlink(target, link)
         os.chmod(locked, 0o555)
         self.addCleanup(os.chmod, locked, 0o755)
-        result = run_captured(unprivileged([VEILMARK_PAGE, "-i", link]))
+        result = run_captured(unprivileged([*PROGRAM, "-i", link]))
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertTrue(os.path.islink(link))
         self.assert_hidden(self.read(target), PAGE)

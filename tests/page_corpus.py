@@ -63,6 +63,21 @@ ADVERSARIAL = {
     "unclosed cdata": b"<math><mi><![CDATA[jane@example.org",
     "self-closing svg title": b"<svg><title/>jane@example.org<style/>sales@example.com</svg>",
     "svg attributes": b"<svg><a xlink:href=\"mailto:jane@example.org\" title=sales@example.com>x</a></svg>",
+    # tree construction: an ancestor's end tag closes foreign content; the
+    # first of two attributes counts, decoded; the readings that differ
+    "svg closed by a div": b"<div><svg></div><script>if (a<b) m = \"jane@example.org\";</script>sales@example.com",
+    "svg closed by an option": b"<option><svg></option><iframe>jane@example.org</iframe>sales@example.com",
+    "svg closed by a table": b"<table><svg></table><style><b>jane@example.org</style>sales@example.com",
+    "annotation-xml, two encodings": b"<math><annotation-xml encoding=\"text/html\" encoding=\"x\">"
+                                     b"<xmp>jane@example.org</xmp><p>sales@example.com",
+    "annotation-xml, encoded encoding": b"<math><annotation-xml encoding=\"text&#47;html\"><xmp>jane@example.org"
+                                        b"</xmp><p>sales@example.com",
+    "math around html": b"<math><mi><span>jane@example.org</span></mi></math>sales@example.com",
+    "adoption agency and svg": b"<b><div><svg></b><xmp>jane@example.org</xmp>sales@example.com",
+    "noscript comment": b"<noscript><!--</noscript> jane.doe@example.org --></noscript>sales@example.com",
+    "select style": b"<select><style><!--</style>jane@example.org</select>sales@example.com",
+    "select xmp": b"<select><xmp>jane@example.org</xmp></select>sales@example.com",
+    "frameset": b"<frameset><noframes>jane@example.org</noframes></frameset>sales@example.com",
     # after the end of the document
     "after html": b"<p>x</p></body></html>jane@example.org",
     "after html, with a comment": b"</html><!--x-->jane@example.org<p title=sales@example.com>",

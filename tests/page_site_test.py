@@ -15,7 +15,8 @@ import unittest
 import zlib
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fragment import decode, run_captured  # noqa: E402
+from fragment import run_captured  # noqa: E402
+from page_diff import decode_text  # noqa: E402
 
 VEILMARK_PAGE = os.environ["VEILMARK_PAGE"]
 ENVIRONMENT = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
@@ -129,7 +130,7 @@ class Site(unittest.TestCase):
                 self.assertNotIn(address, rewritten)
                 before, after = content.split(address)
                 self.assertTrue(rewritten.startswith(before))
-                self.assertEqual(decode(rewritten[len(before):-len(after)]), address)
+                self.assertEqual(decode_text(rewritten[len(before):-len(after)]), address)
         self.assertTrue(os.path.islink(os.path.join(self.site, "blog", "footer.html")))
         self.assert_as_before(others)
         # Nothing left behind, and the FIFO still a FIFO nobody read.

@@ -18,13 +18,15 @@ SOURCE = os.environ["VEILMARK_SOURCE"]
 CMAKE = os.environ["VEILMARK_CMAKE"]
 CPACK = os.environ["VEILMARK_CPACK"]
 
-# Each preset is configured, built and packed; its build directory's
-# programs and packages are compared.
-PRESETS = {"release": "build/release", "windows": "build/windows"}
-PACKAGES = (".deb", ".tar.gz", ".zip")
+# Each preset is configured, built and packed (CPack's packages, or for the
+# wasm preset the npm package, which its build packs); its build
+# directory's programs and packages are compared.
+PRESETS = {"release": "build/release", "windows": "build/windows", "wasm": "build/wasm"}
+CPACK_PRESETS = {"release", "windows"}
+PACKAGES = (".deb", ".tar.gz", ".zip", ".tgz")
 # What the builds must make at least, so that the comparison cannot pass on
 # nothing.
-REQUIRED = {"build/release/veilmark", "build/windows/veilmark.exe", ".deb", ".tar.gz", ".zip"}
+REQUIRED = {"build/release/veilmark", "build/windows/veilmark.exe", ".deb", ".tar.gz", ".zip", ".tgz"}
 NOBODY = 65534
 
 
@@ -60,8 +62,10 @@ def run(tree: str, command: list, umask: int, timezone: str, user: int = None, e
 
 def build(tree: str, *how, **more) -> None:
     for preset in PRESETS:
-        for command in ([CMAKE, "--preset", preset], [CMAKE, "--build", "--preset", preset],
-                        [CPACK, "--preset", preset]):
+        commands = [[CMAKE, "--preset", preset], [CMAKE, "--build", "--preset", preset]]
+        if preset in CPACK_PRESETS:
+            commands.append([CPACK, "--preset", preset])
+        for command in commands:
             run(tree, command, *how, **more)
 
 

@@ -78,7 +78,9 @@ static bool read_page(const char* name, std::string* page, std::string* messages
   if (!standard_input && fstat(fileno(in), &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG) {
     page->reserve(static_cast<size_t>(info.st_size));
   }
-  char buffer[65536];
+  // Static, not on the stack: 64 KiB is a whole WebAssembly stack by
+  // default, and the page module's sources are built for one too.
+  static char buffer[65536];
   size_t count;
   while ((count = fread(buffer, 1, sizeof buffer, in)) > 0) page->append(buffer, count);
   bool ok = !ferror(in);

@@ -8,7 +8,7 @@
 #include "filler.h"
 #include "reference.h"
 #include "references.h"
-#include "tokenizer.h"
+#include "readings.h"
 
 const char* place_name(Place place) {
   switch (place) {
@@ -26,6 +26,7 @@ const char* place_name(Place place) {
     case Place::noframes: return "noframes";
     case Place::noscript: return "noscript";
     case Place::plaintext: return "plaintext";
+    case Place::frameset: return "frameset";
     case Place::comment: return "comment";
     case Place::cdata_section: return "CDATA section";
     case Place::doctype: return "doctype";
@@ -249,14 +250,16 @@ std::vector<Finding> find_page_addresses(std::string_view page, TextForm form) {
   std::vector<Finding> findings;
   const std::vector<Match> raw = find_addresses(page);
   std::size_t next_raw = 0;
-  Tokenizer tokenizer(page);
+  Readings readings(page);
   Piece piece;
-  while (tokenizer.next(piece)) {
+  while (readings.next(piece)) {
     const std::size_t first_raw = next_raw;
     while (next_raw < raw.size() && raw[next_raw].begin < piece.end) ++next_raw;
     if (piece.email_off) continue;
     if (form == TextForm::references_only && piece.place == Place::text) piece.place = Place::foreign_text;
-    if (is_hideable(piece.place)) {
+    // Where the readings differ, the bytes stay as they are, and --check
+    // names the default reading's place.
+    if (is_hideable(piece.place) && !piece.readings_differ) {
       find_in_hideable_piece(page, piece, raw.data() + first_raw, raw.data() + next_raw, findings);
       continue;
     }

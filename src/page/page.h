@@ -9,31 +9,7 @@
 #include <string_view>
 #include <vector>
 
-// Where in a page an address stands.  Raw-text and RCDATA elements are
-// named by their element.
-enum class Place {
-  text,           // ordinary text
-  foreign_text,   // text in svg or math, printed as "text": comments there
-                  // would split it into text nodes that MathML renders
-                  // one by one, so it gets references alone; and all text
-                  // under TextForm::references_only
-  attribute,      // an attribute value
-  mailto_link,    // an attribute value that starts with "mailto:"
-  title,          // RCDATA
-  textarea,       // RCDATA
-  script,         // script data, or a script element in foreign content
-  style,          // raw text, or a style element in foreign content
-  xmp,            // raw text
-  iframe,         // raw text
-  noembed,        // raw text
-  noframes,       // raw text
-  noscript,       // raw text
-  plaintext,      // everything after <plaintext>
-  comment,
-  cdata_section,  // foreign content only
-  doctype,
-  tag,            // a tag's name, an attribute's name, or other markup
-};
+#include "place.h"
 
 // The word that --check prints for a place: "text", "attribute",
 // "mailto link", "CDATA section", or the element's name.

@@ -185,6 +185,57 @@ TEST(CheckReport, RewrittenPagePassesButForUnhideablePlaces) {
   EXPECT_EQ(written(out, 1, true), "page.html:1:" + std::to_string(out.find("s@t.org") + 1) + ": s@t.org: script\n");
 }
 
+// Pages that the browsers' default reading and another one put apart, and
+// pages whose raw text an ancestor's end tag or an attribute decides: the
+// rewrite leaves them as they are, and --check names the default reading's
+// place.
+TEST(Readings, NothingRewrittenWhereTheyDiffer) {
+  const struct {
+    std::string_view page;
+    std::string_view report;
+  } cases[] = {
+      {"<div><svg></div><script>if (a<b) m = \"x@y.org\";</script>", "page.html:1:39: x@y.org: script\n"},
+      {"<option><svg></option><iframe>a@l.ex", "page.html:1:31: a@l.ex: iframe\n"},
+      {"<table><svg></table><style><b>x@y.co", "page.html:1:31: x@y.co: style\n"},
+      {"<math><annotation-xml encoding=\"text/html\" encoding=\"x\"><xmp>a@b.co",
+       "page.html:1:62: a@b.co: xmp\n"},
+      {"<math><annotation-xml encoding=\"text&#47;html\"><xmp>a@b.co", "page.html:1:53: a@b.co: xmp\n"},
+      // Scripting off: a comment there.
+      {"<noscript><!--</noscript> jane.doe@example.org --></noscript>",
+       "page.html:1:27: jane.doe@example.org: text\n"},
+      {"<body><noscript><p>a@b.co</p></noscript>", "page.html:1:20: a@b.co: noscript\n"},
+      // Before 2025: a comment, text in the select.
+      {"<select><style><!--</style>e@e.or", "page.html:1:28: e@e.or: text\n"},
+      {"<SELECT><xmp>a@b.co</xmp>", "page.html:1:14: a@b.co: xmp\n"},
+      // The tokenizer's own states: an attribute name that begins with "=".
+      {"<p =a@b.co>", "page.html:1:5: a@b.co: tag\n"},
+      {"<frameset>a@b.co", "page.html:1:11: a@b.co: frameset\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(rewritten(c.page), c.page);
+    EXPECT_EQ(written(c.page, 1, true), c.report) << c.page;
+  }
+}
+
+// Where every reading agrees, text and attributes are hidden as ever.
+TEST(Readings, RewrittenWhereTheyAgree) {
+  const struct {
+    std::string_view page;
+    std::string_view fillers_removed;
+  } cases[] = {
+      {"<noscript>x</noscript><p>a@b.co", "<noscript>x</noscript><p>&#97;&#64;&#98;&#46;&#99;&#111;"},
+      {"<select><option>a@b.co</select>", "<select><option>&#97;&#64;&#98;&#46;&#99;&#111;</select>"},
+      {"<!--email_off--!>a@b.co<!--/email_off-->", "<!--email_off--!>a@b.co<!--/email_off-->"},
+      {"<!-- <!-- -->a@b.co", "<!-- <!-- -->&#97;&#64;&#98;&#46;&#99;&#111;"},
+      // 13.2.5.17, 13.2.5.21: "<!-->" leaves the escape at once; "/" ends
+      // an end tag's name.
+      {"<script><!--><script></script>a@b.co</script>", "<script><!--><script></script>&#97;&#64;&#98;&#46;&#99;&#111;</script>"},
+      {"<script>x</script/>a@b.co", "<script>x</script/>&#97;&#64;&#98;&#46;&#99;&#111;"},
+      {"<p\fclass=x\ftitle=a@b.co>", "<p\fclass=x\ftitle=&#97;&#64;&#98;&#46;&#99;&#111;>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(without_fillers(rewritten(c.page)), c.fillers_removed) << c.page;
+}
+
 TEST(WideEncoding, RefusedByItsMarks) {
   struct Case {
     std::string_view page;

@@ -1,59 +1,16 @@
 #include "tokenizer.h"
 
+#include <algorithm>
 #include <cstring>
-#include <initializer_list>
 
 #include "ascii.h"
 
 namespace {
 
-bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
-  for (std::string_view candidate : names) {
-    if (name == candidate) return true;
-  }
-  return false;
-}
-
 std::string_view trim(std::string_view text) {
   while (!text.empty() && is_ascii_whitespace(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_ascii_whitespace(text.back())) text.remove_suffix(1);
   return text;
-}
-
-// HTML elements that end foreign content when they start inside it.
-bool breaks_out_of_foreign_content(std::string_view name) {
-  return is_one_of(name, {"b",  "big", "blockquote", "body", "br", "center", "code", "dd", "div", "dl", "dt",
-                          "em", "embed", "h1", "h2", "h3", "h4", "h5", "h6", "head", "hr", "i", "img",
-                          "li", "listing", "menu", "meta", "nobr", "ol", "p", "pre", "ruby", "s", "small",
-                          "span", "strong", "strike", "sub", "sup", "table", "tt", "u", "ul", "var"});
-}
-
-bool is_void_element(std::string_view name) {
-  return is_one_of(name, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image",
-                          "img", "input", "keygen", "link", "meta", "param", "source", "track", "wbr"});
-}
-
-// The elements whose start tag changes the tokenizer's state, told apart
-// with a comparison or two: every start tag is asked.
-enum class Element { other, svg, math, title, textarea, script, style, xmp, iframe, noembed, noframes, noscript, plaintext };
-
-Element classify_element(std::string_view name) {
-  if (name.size() < 3 || name.size() > 9) return Element::other;
-  switch (name[0]) {
-    case 's':
-      return name == "script" ? Element::script : name == "style" ? Element::style : name == "svg" ? Element::svg : Element::other;
-    case 'm': return name == "math" ? Element::math : Element::other;
-    case 't': return name == "title" ? Element::title : name == "textarea" ? Element::textarea : Element::other;
-    case 'x': return name == "xmp" ? Element::xmp : Element::other;
-    case 'i': return name == "iframe" ? Element::iframe : Element::other;
-    case 'n':
-      return name == "noembed"    ? Element::noembed
-             : name == "noframes" ? Element::noframes
-             : name == "noscript" ? Element::noscript
-                                  : Element::other;
-    case 'p': return name == "plaintext" ? Element::plaintext : Element::other;
-    default: return Element::other;
-  }
 }
 
 }  // namespace
@@ -74,16 +31,16 @@ bool Tokenizer::next(Piece& piece) {
   return true;
 }
 
+// Ends the piece being read at at; the next one has the place next.  Text
+// of the data state goes to the tree builder as it ends.
 void Tokenizer::cut(std::size_t at, Place next) {
   if (at > mark_) {
+    if (characters_) tree_.characters(page_.substr(mark_, at - mark_));
     pending_[pending_count_++] = Piece{mark_, at, place_, email_off_};
     mark_ = at;
   }
   place_ = next;
-}
-
-bool Tokenizer::in_foreign_content() const {
-  return !foreign_.empty() && foreign_.back().ns != Namespace::html;
+  characters_ = false;
 }
 
 bool Tokenizer::is_appropriate_end_tag() const {
@@ -92,124 +49,59 @@ bool Tokenizer::is_appropriate_end_tag() const {
 
 void Tokenizer::start_tag_opened(bool end_tag) {
   end_tag_ = end_tag;
-  self_closing_ = false;
+  tag_.self_closing = false;
   tag_name_.clear();
-  breaks_out_font_ = false;
-  html_encoding_ = false;
+  attribute_names_.clear();
+  attributes_.clear();
 }
 
 void Tokenizer::attribute_name_done() {
-  if (tag_name_ == "font" && is_one_of(attribute_name_, {"color", "face", "size"})) breaks_out_font_ = true;
+  if (end_tag_) return;
+  attribute_names_ += attribute_name_;
+  attributes_.push_back({attribute_names_.size(), 0, 0});
 }
 
 void Tokenizer::attribute_value_done(std::size_t end) {
-  if (tag_name_ == "annotation-xml" && attribute_name_ == "encoding") {
-    std::string_view value = page_.substr(attribute_value_begin_, end - attribute_value_begin_);
-    html_encoding_ = equals_ignoring_case(value, "text/html") || equals_ignoring_case(value, "application/xhtml+xml");
-  }
+  if (end_tag_ || attributes_.empty()) return;
+  attributes_.back().value_begin = attribute_value_begin_;
+  attributes_.back().value_end = end;
 }
 
-bool Tokenizer::OpenElement::is_mathml_text_integration_point() const {
-  return ns == Namespace::mathml && is_one_of(name, {"mi", "mo", "mn", "ms", "mtext"});
-}
-
-bool Tokenizer::OpenElement::is_html_integration_point() const {
-  return (ns == Namespace::mathml && name == "annotation-xml" && html_encoding) ||
-         (ns == Namespace::svg && is_one_of(name, {"foreignobject", "desc", "title"}));
-}
-
-Place Tokenizer::switch_to_text(State state, Place place) {
-  state_ = state;
-  last_start_tag_ = tag_name_;
-  return place;
-}
-
-Place Tokenizer::start_tag_emitted() {
-  const std::string& name = tag_name_;
-  state_ = State::data;
-  if (in_foreign_content()) {
-    const OpenElement& current = foreign_.back();
-    const bool as_html =
-        (current.is_mathml_text_integration_point() && name != "mglyph" && name != "malignmark") ||
-        (current.ns == Namespace::mathml && current.name == "annotation-xml" && name == "svg") ||
-        current.is_html_integration_point();
-    if (!as_html) {
-      if (!breaks_out_of_foreign_content(name) && !(name == "font" && breaks_out_font_)) {
-        if (!self_closing_) foreign_.push_back({name, current.ns, html_encoding_});
-        update_text_place();
-        return text_place_;
-      }
-      pop_to_html_or_integration_point();
-    }
-  }
-  const Element element = classify_element(name);
-  if (element == Element::svg || element == Element::math) {
-    if (!self_closing_) foreign_.push_back({name, element == Element::svg ? Namespace::svg : Namespace::mathml, false});
-    update_text_place();
-    return text_place_;
-  }
-  // An HTML element inside an integration point: foreign content resumes
-  // once it has ended.
-  if (!foreign_.empty() && !is_void_element(name)) {
-    foreign_.push_back({name, Namespace::html, false});
-    update_text_place();
-  }
-  switch (element) {
-    case Element::title: return switch_to_text(State::rcdata, Place::title);
-    case Element::textarea: return switch_to_text(State::rcdata, Place::textarea);
-    case Element::script: return switch_to_text(State::script_data, Place::script);
-    case Element::style: return switch_to_text(State::rawtext, Place::style);
-    case Element::xmp: return switch_to_text(State::rawtext, Place::xmp);
-    case Element::iframe: return switch_to_text(State::rawtext, Place::iframe);
-    case Element::noembed: return switch_to_text(State::rawtext, Place::noembed);
-    case Element::noframes: return switch_to_text(State::rawtext, Place::noframes);
-    // Browsers run scripts, and then noscript holds raw text.
-    case Element::noscript: return switch_to_text(State::rawtext, Place::noscript);
-    case Element::plaintext: return switch_to_text(State::plaintext, Place::plaintext);
-    default: return text_place_;
-  }
-}
-
-Place Tokenizer::end_tag_emitted() {
-  state_ = State::data;
-  if (in_foreign_content() && (tag_name_ == "p" || tag_name_ == "br")) {
-    pop_to_html_or_integration_point();
-  } else {
-    for (std::size_t i = foreign_.size(); i-- > 0;) {
-      if (foreign_[i].name == tag_name_) {
-        foreign_.resize(i);
-        break;
-      }
-    }
-  }
-  update_text_place();
-  return text_place_;
-}
-
-void Tokenizer::pop_to_html_or_integration_point() {
-  while (in_foreign_content() && !foreign_.back().is_mathml_text_integration_point() &&
-         !foreign_.back().is_html_integration_point()) {
-    foreign_.pop_back();
-  }
-  update_text_place();
-}
-
-void Tokenizer::update_text_place() {
-  text_place_ = in_foreign_content() ? Place::foreign_text : Place::text;
-  for (const OpenElement& element : foreign_) {
-    if (element.ns == Namespace::html) continue;
-    if (element.name == "script") text_place_ = Place::script;
-    if (element.name == "style") text_place_ = Place::style;
-  }
-}
-
+// The tag goes to the tree builder, which says how what follows is read.
 void Tokenizer::emit_tag(std::size_t after) {
-  cut(after, end_tag_ ? end_tag_emitted() : start_tag_emitted());
+  state_ = State::data;
+  Place next = Place::text;
+  if (end_tag_) {
+    tree_.end_tag(tag_name_);
+  } else {
+    tag_.name = tag_name_;
+    tag_.attributes.clear();
+    std::size_t name_begin = 0;
+    for (const RawAttribute& attribute : attributes_) {
+      tag_.attributes.push_back({std::string_view(attribute_names_).substr(name_begin, attribute.name_end - name_begin),
+                                 page_.substr(attribute.value_begin, attribute.value_end - attribute.value_begin)});
+      name_begin = attribute.name_end;
+    }
+    const NextState state = tree_.start_tag(tag_);
+    next = state.place;
+    switch (state.state) {
+      case TokenizerState::data: break;
+      case TokenizerState::rcdata: state_ = State::rcdata; break;
+      case TokenizerState::rawtext: state_ = State::rawtext; break;
+      case TokenizerState::script_data: state_ = State::script_data; break;
+      case TokenizerState::plaintext: state_ = State::plaintext; break;
+    }
+    if (state_ != State::data) last_start_tag_ = tag_name_;
+  }
+  cut(after, state_ == State::data ? tree_.text_place() : next);
+  characters_ = state_ == State::data;
 }
 
 void Tokenizer::emit_comment(std::size_t data_begin, std::size_t data_end, std::size_t after) {
   state_ = State::data;
-  cut(after, text_place_);
+  tree_.comment();
+  cut(after, tree_.text_place());
+  characters_ = true;
   const std::string_view data = trim(page_.substr(data_begin, data_end - data_begin));
   if (data == "email_off") email_off_ = true;
   if (data == "/email_off") email_off_ = false;
@@ -235,51 +127,56 @@ std::size_t Tokenizer::find(char c) const {
   return found == nullptr ? page_.size() : static_cast<const char*>(found) - page_.data();
 }
 
-// The RCDATA, RAWTEXT and script data end tag name states: after "</" and
-// the name of the element that is open, white space, "/" or ">" make it an
-// end tag; anything else leaves it text.
-void Tokenizer::end_tag_name(char c, State otherwise) {
-  if (is_ascii_alpha(c)) {
-    temporary_buffer_ += to_ascii_lower(c);
-    ++pos_;
-    return;
-  }
-  if ((is_ascii_whitespace(c) || c == '/' || c == '>') && is_appropriate_end_tag()) {
-    cut(less_than_, Place::tag);
-    start_tag_opened(true);
-    tag_name_ = temporary_buffer_;
-    ++pos_;
-    if (c == '>') {
-      emit_tag(pos_);
-    } else {
-      state_ = c == '/' ? State::self_closing_start_tag : State::before_attribute_name;
-    }
-    return;
-  }
-  state_ = otherwise;
-}
-
-// One step of the state machine: consumes the next character, or runs of
-// them where nothing happens, or switches state to reconsume it.
+// One step of the state machine, by the group of states it is in.
 void Tokenizer::step() {
   const char c = page_[pos_];
+  using enum State;
   switch (state_) {
-    case State::data:
-    case State::rcdata:
-    case State::rawtext:
-    case State::script_data:
-      pos_ = find('<');
-      if (pos_ == page_.size()) return;
-      less_than_ = pos_++;
-      state_ = state_ == State::data     ? State::tag_open
-               : state_ == State::rcdata ? State::rcdata_less_than_sign
-               : state_ == State::rawtext ? State::rawtext_less_than_sign
-                                          : State::script_data_less_than_sign;
-      return;
-    case State::plaintext:
-      pos_ = page_.size();
-      return;
+    case data: case rcdata: case rawtext: case script_data: case plaintext: return data_states();
+    case tag_open: case end_tag_open: case tag_name: return tag_open_states(c);
+    case rcdata_less_than_sign: case rcdata_end_tag_open: case rcdata_end_tag_name: case rawtext_less_than_sign:
+    case rawtext_end_tag_open: case rawtext_end_tag_name: return rcdata_and_rawtext_end_tag_states(c);
+    case script_data_less_than_sign: case script_data_end_tag_open: case script_data_end_tag_name:
+    case script_data_escape_start: case script_data_escape_start_dash: return script_data_states(c);
+    case script_data_escaped: case script_data_escaped_dash: case script_data_escaped_dash_dash:
+    case script_data_escaped_less_than_sign: case script_data_escaped_end_tag_open:
+    case script_data_escaped_end_tag_name: return script_data_escaped_states(c);
+    case script_data_double_escape_start: case script_data_double_escaped: case script_data_double_escaped_dash:
+    case script_data_double_escaped_dash_dash: case script_data_double_escaped_less_than_sign:
+    case script_data_double_escape_end: return script_data_double_escaped_states(c);
+    case before_attribute_name: case attribute_name: case after_attribute_name: return attribute_name_states(c);
+    case before_attribute_value: case attribute_value_double_quoted: case attribute_value_single_quoted:
+    case attribute_value_unquoted: case after_attribute_value_quoted: case self_closing_start_tag:
+      return attribute_value_states(c);
+    case bogus_comment: case markup_declaration_open: return markup_declaration_open_state();
+    case comment_start: case comment_start_dash: case comment_less_than_sign: case comment_less_than_sign_bang:
+    case comment_less_than_sign_bang_dash: case comment_less_than_sign_bang_dash_dash:
+      return comment_start_states(c);
+    case comment: case comment_end_dash: case comment_end: case comment_end_bang: return comment_states(c);
+    case doctype: case cdata_section: case cdata_section_bracket: case cdata_section_end:
+      return doctype_and_cdata_states(c);
+  }
+}
 
+// 13.2.5.1 to 13.2.5.5: the data, RCDATA, RAWTEXT, script data and
+// PLAINTEXT states run to the next "<".
+void Tokenizer::data_states() {
+  if (state_ == State::plaintext) {
+    pos_ = page_.size();
+    return;
+  }
+  pos_ = find('<');
+  if (pos_ == page_.size()) return;
+  less_than_ = pos_++;
+  state_ = state_ == State::data      ? State::tag_open
+           : state_ == State::rcdata  ? State::rcdata_less_than_sign
+           : state_ == State::rawtext ? State::rawtext_less_than_sign
+                                      : State::script_data_less_than_sign;
+}
+
+// 13.2.5.6 to 13.2.5.8: tag open, end tag open, tag name.
+void Tokenizer::tag_open_states(char c) {
+  switch (state_) {
     case State::tag_open:
       if (c == '!') {
         ++pos_;
@@ -309,13 +206,14 @@ void Tokenizer::step() {
         cut(less_than_, Place::tag);
         ++pos_;
         state_ = State::data;
-        cut(pos_, text_place_);
+        cut(pos_, tree_.text_place());
+        characters_ = true;
       } else {
         cut(less_than_, Place::comment);
         state_ = State::bogus_comment;
       }
       return;
-    case State::tag_name:
+    default:  // tag name
       if (is_ascii_whitespace(c)) {
         ++pos_;
         state_ = State::before_attribute_name;
@@ -328,7 +226,37 @@ void Tokenizer::step() {
         pos_ = append_name(tag_name_, false);
       }
       return;
+  }
+}
 
+// The RCDATA, RAWTEXT and script data end tag name states: after "</" and
+// the name of the element that is open, white space, "/" or ">" make it an
+// end tag; anything else leaves it text.
+void Tokenizer::end_tag_name(char c, State otherwise) {
+  if (is_ascii_alpha(c)) {
+    temporary_buffer_ += to_ascii_lower(c);
+    ++pos_;
+    return;
+  }
+  if ((is_ascii_whitespace(c) || c == '/' || c == '>') && is_appropriate_end_tag()) {
+    cut(less_than_, Place::tag);
+    start_tag_opened(true);
+    tag_name_ = temporary_buffer_;
+    ++pos_;
+    if (c == '>') {
+      emit_tag(pos_);
+    } else {
+      state_ = c == '/' ? State::self_closing_start_tag : State::before_attribute_name;
+    }
+    return;
+  }
+  state_ = otherwise;
+}
+
+// 13.2.5.9 to 13.2.5.14: RCDATA and RAWTEXT less-than sign, end tag open
+// and end tag name.
+void Tokenizer::rcdata_and_rawtext_end_tag_states(char c) {
+  switch (state_) {
     case State::rcdata_less_than_sign:
     case State::rawtext_less_than_sign:
       if (c == '/') {
@@ -345,13 +273,15 @@ void Tokenizer::step() {
     case State::rawtext_end_tag_open:
       state_ = is_ascii_alpha(c) ? State::rawtext_end_tag_name : State::rawtext;
       return;
-    case State::rcdata_end_tag_name:
-      end_tag_name(c, State::rcdata);
-      return;
-    case State::rawtext_end_tag_name:
-      end_tag_name(c, State::rawtext);
-      return;
+    case State::rcdata_end_tag_name: return end_tag_name(c, State::rcdata);
+    default: return end_tag_name(c, State::rawtext);
+  }
+}
 
+// 13.2.5.15 to 13.2.5.19: script data less-than sign, end tag open and
+// name, escape start and escape start dash.
+void Tokenizer::script_data_states(char c) {
+  switch (state_) {
     case State::script_data_less_than_sign:
       if (c == '/') {
         ++pos_;
@@ -367,11 +297,8 @@ void Tokenizer::step() {
     case State::script_data_end_tag_open:
       state_ = is_ascii_alpha(c) ? State::script_data_end_tag_name : State::script_data;
       return;
-    case State::script_data_end_tag_name:
-      end_tag_name(c, State::script_data);
-      return;
-    case State::script_data_escape_start:
-    case State::script_data_escape_start_dash:
+    case State::script_data_end_tag_name: return end_tag_name(c, State::script_data);
+    default:  // escape start, escape start dash
       if (c == '-') {
         ++pos_;
         state_ = state_ == State::script_data_escape_start ? State::script_data_escape_start_dash
@@ -380,6 +307,13 @@ void Tokenizer::step() {
         state_ = State::script_data;
       }
       return;
+  }
+}
+
+// 13.2.5.20 to 13.2.5.26: script data escaped, its dashes, less-than sign,
+// end tag open and end tag name.
+void Tokenizer::script_data_escaped_states(char c) {
+  switch (state_) {
     case State::script_data_escaped:
     case State::script_data_escaped_dash:
     case State::script_data_escaped_dash_dash:
@@ -410,9 +344,14 @@ void Tokenizer::step() {
     case State::script_data_escaped_end_tag_open:
       state_ = is_ascii_alpha(c) ? State::script_data_escaped_end_tag_name : State::script_data_escaped;
       return;
-    case State::script_data_escaped_end_tag_name:
-      end_tag_name(c, State::script_data_escaped);
-      return;
+    default: return end_tag_name(c, State::script_data_escaped);
+  }
+}
+
+// 13.2.5.27 to 13.2.5.32: script data double escape start, double escaped,
+// its dashes and less-than sign, double escape end.
+void Tokenizer::script_data_double_escaped_states(char c) {
+  switch (state_) {
     case State::script_data_double_escape_start:
     case State::script_data_double_escape_end:
       if (is_ascii_whitespace(c) || c == '/' || c == '>') {
@@ -431,9 +370,16 @@ void Tokenizer::step() {
                                                                   : State::script_data_double_escaped;
       }
       return;
-    case State::script_data_double_escaped:
-    case State::script_data_double_escaped_dash:
-    case State::script_data_double_escaped_dash_dash:
+    case State::script_data_double_escaped_less_than_sign:
+      if (c == '/') {
+        ++pos_;
+        temporary_buffer_.clear();
+        state_ = State::script_data_double_escape_end;
+      } else {
+        state_ = State::script_data_double_escaped;
+      }
+      return;
+    default:  // double escaped, its dash and dash dash
       ++pos_;
       if (c == '-') {
         state_ = state_ == State::script_data_double_escaped ? State::script_data_double_escaped_dash
@@ -446,16 +392,13 @@ void Tokenizer::step() {
         state_ = State::script_data_double_escaped;
       }
       return;
-    case State::script_data_double_escaped_less_than_sign:
-      if (c == '/') {
-        ++pos_;
-        temporary_buffer_.clear();
-        state_ = State::script_data_double_escape_end;
-      } else {
-        state_ = State::script_data_double_escaped;
-      }
-      return;
+  }
+}
 
+// 13.2.5.33 to 13.2.5.35: before attribute name, attribute name, after
+// attribute name.
+void Tokenizer::attribute_name_states(char c) {
+  switch (state_) {
     case State::before_attribute_name:
       if (is_ascii_whitespace(c)) {
         while (++pos_ < page_.size() && is_ascii_whitespace(page_[pos_])) {
@@ -464,7 +407,7 @@ void Tokenizer::step() {
         state_ = State::after_attribute_name;
       } else {
         attribute_name_.clear();
-        if (c == '=') {
+        if (c == '=') {  // a name that begins with "="
           ++pos_;
           attribute_name_ += c;
         }
@@ -483,7 +426,7 @@ void Tokenizer::step() {
         pos_ = append_name(attribute_name_, true);
       }
       return;
-    case State::after_attribute_name:
+    default:  // after attribute name
       if (is_ascii_whitespace(c)) {
         ++pos_;
       } else if (c == '/') {
@@ -500,12 +443,18 @@ void Tokenizer::step() {
         state_ = State::attribute_name;
       }
       return;
+  }
+}
+
+// 13.2.5.36 to 13.2.5.41: before attribute value, the three kinds of
+// value, after a quoted value, and self-closing start tag.
+void Tokenizer::attribute_value_states(char c) {
+  switch (state_) {
     case State::before_attribute_value:
       if (is_ascii_whitespace(c)) {
         ++pos_;
       } else if (c == '>') {
-        ++pos_;
-        emit_tag(pos_);
+        emit_tag(++pos_);
       } else {
         if (c == '"' || c == '\'') ++pos_;
         cut(pos_, Place::attribute);
@@ -538,54 +487,58 @@ void Tokenizer::step() {
       }
       return;
     case State::after_attribute_value_quoted:
-      if (is_ascii_whitespace(c)) {
-        ++pos_;
-        state_ = State::before_attribute_name;
-      } else if (c == '/') {
-        ++pos_;
-        state_ = State::self_closing_start_tag;
-      } else if (c == '>') {
-        ++pos_;
-        emit_tag(pos_);
+      if (is_ascii_whitespace(c) || c == '/') ++pos_;
+      if (c == '>') {
+        emit_tag(++pos_);
       } else {
-        state_ = State::before_attribute_name;
+        state_ = c == '/' ? State::self_closing_start_tag : State::before_attribute_name;
       }
       return;
-    case State::self_closing_start_tag:
+    default:  // self-closing start tag
       if (c == '>') {
         ++pos_;
-        self_closing_ = true;
+        tag_.self_closing = true;
         emit_tag(pos_);
       } else {
         state_ = State::before_attribute_name;
       }
       return;
+  }
+}
 
-    case State::bogus_comment:
-      pos_ = find('>');
-      if (pos_ == page_.size()) return;
-      ++pos_;
-      emit_comment(pos_, pos_, pos_);
-      return;
-    case State::markup_declaration_open: {
-      const std::string_view rest = page_.substr(pos_);
-      if (rest.substr(0, 2) == "--") {
-        pos_ += 2;
-        comment_data_begin_ = pos_;
-        state_ = State::comment_start;
-      } else if (equals_ignoring_case(rest.substr(0, 7), "doctype")) {
-        pos_ += 7;
-        place_ = Place::doctype;
-        state_ = State::doctype;
-      } else if (rest.substr(0, 7) == "[CDATA[" && in_foreign_content()) {
-        pos_ += 7;
-        place_ = Place::cdata_section;
-        state_ = State::cdata_section;
-      } else {
-        state_ = State::bogus_comment;
-      }
-      return;
-    }
+// 13.2.5.42 and 13.2.5.43: bogus comment, markup declaration open.
+void Tokenizer::markup_declaration_open_state() {
+  if (state_ == State::bogus_comment) {
+    pos_ = find('>');
+    if (pos_ == page_.size()) return;
+    ++pos_;
+    emit_comment(pos_, pos_, pos_);
+    return;
+  }
+  const std::string_view rest = page_.substr(pos_);
+  if (rest.substr(0, 2) == "--") {
+    pos_ += 2;
+    comment_data_begin_ = pos_;
+    state_ = State::comment_start;
+  } else if (equals_ignoring_case(rest.substr(0, 7), "doctype")) {
+    pos_ += 7;
+    doctype_begin_ = pos_;
+    place_ = Place::doctype;
+    state_ = State::doctype;
+  } else if (rest.substr(0, 7) == "[CDATA[" && tree_.in_foreign_content()) {
+    pos_ += 7;
+    cdata_begin_ = pos_;
+    place_ = Place::cdata_section;
+    state_ = State::cdata_section;
+  } else {
+    state_ = State::bogus_comment;
+  }
+}
+
+// 13.2.5.44 to 13.2.5.50: comment start, its dash, and the less-than sign
+// states, where "<!--" inside a comment is found.
+void Tokenizer::comment_start_states(char c) {
+  switch (state_) {
     case State::comment_start:
     case State::comment_start_dash:
       if (c == '-') {
@@ -598,11 +551,6 @@ void Tokenizer::step() {
         state_ = State::comment;
       }
       return;
-    case State::comment:
-      while (pos_ < page_.size() && page_[pos_] != '-' && page_[pos_] != '<') ++pos_;
-      if (pos_ == page_.size()) return;
-      state_ = page_[pos_++] == '-' ? State::comment_end_dash : State::comment_less_than_sign;
-      return;
     case State::comment_less_than_sign:
       if (c == '!') {
         ++pos_;
@@ -614,31 +562,31 @@ void Tokenizer::step() {
       }
       return;
     case State::comment_less_than_sign_bang:
-      if (c == '-') {
-        ++pos_;
-        state_ = State::comment_less_than_sign_bang_dash;
-      } else {
-        state_ = State::comment;
-      }
+      if (c == '-') ++pos_;
+      state_ = c == '-' ? State::comment_less_than_sign_bang_dash : State::comment;
       return;
     case State::comment_less_than_sign_bang_dash:
-      if (c == '-') {
-        ++pos_;
-        state_ = State::comment_less_than_sign_bang_dash_dash;
-      } else {
-        state_ = State::comment_end_dash;
-      }
+      if (c == '-') ++pos_;
+      state_ = c == '-' ? State::comment_less_than_sign_bang_dash_dash : State::comment_end_dash;
       return;
-    case State::comment_less_than_sign_bang_dash_dash:
+    default:  // comment less-than sign bang dash dash
       state_ = State::comment_end;
       return;
+  }
+}
+
+// 13.2.5.45, 13.2.5.51 to 13.2.5.53: comment, comment end dash, comment
+// end, comment end bang ("--!>" ends a comment too).
+void Tokenizer::comment_states(char c) {
+  switch (state_) {
+    case State::comment:
+      while (pos_ < page_.size() && page_[pos_] != '-' && page_[pos_] != '<') ++pos_;
+      if (pos_ == page_.size()) return;
+      state_ = page_[pos_++] == '-' ? State::comment_end_dash : State::comment_less_than_sign;
+      return;
     case State::comment_end_dash:
-      if (c == '-') {
-        ++pos_;
-        state_ = State::comment_end;
-      } else {
-        state_ = State::comment;
-      }
+      if (c == '-') ++pos_;
+      state_ = c == '-' ? State::comment_end : State::comment;
       return;
     case State::comment_end:
       if (c == '>') {
@@ -653,7 +601,7 @@ void Tokenizer::step() {
         state_ = State::comment;
       }
       return;
-    case State::comment_end_bang:
+    default:  // comment end bang
       if (c == '-') {
         ++pos_;
         state_ = State::comment_end_dash;
@@ -664,15 +612,26 @@ void Tokenizer::step() {
         state_ = State::comment;
       }
       return;
+  }
+}
 
-    case State::doctype:
+// 13.2.5.53 to 13.2.5.68 in one: each DOCTYPE state ends the token at the
+// first ">".  13.2.5.69 to 13.2.5.71: the CDATA section states, whose text
+// is characters for the tree builder.
+void Tokenizer::doctype_and_cdata_states(char c) {
+  switch (state_) {
+    case State::doctype: {
       pos_ = find('>');
       if (pos_ == page_.size()) return;
+      std::string_view name = trim(page_.substr(doctype_begin_, pos_ - doctype_begin_));
+      name = name.substr(0, std::min(name.find_first_of(" \t\n\f\r"), name.size()));
+      tree_.doctype(name);
       ++pos_;
       state_ = State::data;
-      cut(pos_, text_place_);
+      cut(pos_, tree_.text_place());
+      characters_ = true;
       return;
-
+    }
     case State::cdata_section:
       pos_ = find(']');
       if (pos_ == page_.size()) return;
@@ -680,20 +639,18 @@ void Tokenizer::step() {
       state_ = State::cdata_section_bracket;
       return;
     case State::cdata_section_bracket:
-      if (c == ']') {
-        ++pos_;
-        state_ = State::cdata_section_end;
-      } else {
-        state_ = State::cdata_section;
-      }
+      if (c == ']') ++pos_;
+      state_ = c == ']' ? State::cdata_section_end : State::cdata_section;
       return;
-    case State::cdata_section_end:
+    default:  // CDATA section end
       if (c == ']') {
         ++pos_;
       } else if (c == '>') {
+        tree_.characters(page_.substr(cdata_begin_, pos_ - 2 - cdata_begin_));
         ++pos_;
         state_ = State::data;
-        cut(pos_, text_place_);
+        cut(pos_, tree_.text_place());
+        characters_ = true;
       } else {
         state_ = State::cdata_section;
       }

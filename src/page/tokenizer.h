@@ -1,10 +1,9 @@
-// The HTML standard's tokenizer, as far as finding addresses needs it: it
-// cuts a page into pieces (text, attribute values, raw text, comments,
-// markup) without building tokens, and follows the few facts of tree
-// construction that switch its state: the raw-text, RCDATA, script and
-// PLAINTEXT elements, and foreign content (svg and math), where CDATA
-// sections exist, those elements are ordinary, and some HTML elements break
-// back out.
+// The HTML standard's tokenizer (13.2.5), as far as finding addresses needs
+// it: it cuts a page into pieces (text, attribute values, raw text,
+// comments, markup), and gives each tag, run of text and comment to the
+// tree builder (tree_builder.h), which says what the standard's tree
+// construction would: which state the tokenizer goes on in, whether CDATA
+// sections exist, and where text stands.
 #ifndef VEILMARK_TOKENIZER_H_
 #define VEILMARK_TOKENIZER_H_
 
@@ -13,17 +12,21 @@
 #include <string_view>
 #include <vector>
 
-#include "page.h"
+#include "place.h"
+#include "tree_builder.h"
 
 struct Piece {
   std::size_t begin, end;
   Place place;
   bool email_off;  // between <!--email_off--> and <!--/email_off-->
+  // Another reading of the page (readings.h) does not have this piece: its
+  // bytes stand elsewhere there, and nothing may change them.
+  bool readings_differ = false;
 };
 
 class Tokenizer {
  public:
-  explicit Tokenizer(std::string_view page) : page_(page) {}
+  explicit Tokenizer(std::string_view page, Reading reading = {}) : page_(page), tree_(reading) {}
 
   // The next piece of the page; false once the whole page has been given.
   // The pieces follow each other without gaps and none is empty.
@@ -95,47 +98,45 @@ class Tokenizer {
     cdata_section_end,
   };
 
-  enum class Namespace { html, svg, mathml };
-
-  // An element open inside foreign content, from the outermost svg or math
-  // element on: what decides whether a start tag is read as HTML.
-  struct OpenElement {
-    std::string name;
-    Namespace ns;
-    bool html_encoding;  // annotation-xml with encoding="text/html"
-
-    bool is_mathml_text_integration_point() const;
-    bool is_html_integration_point() const;
-  };
-
+  // One function per group of states, named after the standard's
+  // sections; each consumes the next character, or a run of them where
+  // nothing happens, or switches state to reconsume it.
   void step();
+  void data_states();
+  void tag_open_states(char c);
+  void rcdata_and_rawtext_end_tag_states(char c);
+  void script_data_states(char c);
+  void script_data_escaped_states(char c);
+  void script_data_double_escaped_states(char c);
+  void attribute_name_states(char c);
+  void attribute_value_states(char c);
+  void markup_declaration_open_state();
+  void comment_start_states(char c);
+  void comment_states(char c);
+  void doctype_and_cdata_states(char c);
+
   void cut(std::size_t at, Place next);
   void emit_tag(std::size_t after);
   void emit_comment(std::size_t data_begin, std::size_t data_end, std::size_t after);
   void start_tag_opened(bool end_tag);
   void attribute_name_done();
   void attribute_value_done(std::size_t end);
-  // What the tree builder does with a tag; each returns the place of the
-  // text that follows.
-  Place start_tag_emitted();
-  Place end_tag_emitted();
-  Place switch_to_text(State state, Place place);
-  void pop_to_html_or_integration_point();
-  void update_text_place();
   void end_tag_name(char c, State otherwise);
   std::size_t find(char c) const;
   std::size_t append_name(std::string& name, bool attribute) const;
   bool is_appropriate_end_tag() const;
-  bool in_foreign_content() const;
 
   std::string_view page_;
+  TreeBuilder tree_;
   std::size_t pos_ = 0;
   State state_ = State::data;
 
-  // The piece being read.
+  // The piece being read, and whether it is text of the data state, which
+  // the tree builder gets as characters.
   std::size_t mark_ = 0;
   Place place_ = Place::text;
   bool email_off_ = false;
+  bool characters_ = true;
 
   // Pieces cut but not yet given out; one step cuts at most two.
   Piece pending_[2];
@@ -146,23 +147,24 @@ class Tokenizer {
   // The tag being read.
   std::size_t less_than_ = 0;  // where its "<" is
   bool end_tag_ = false;
-  bool self_closing_ = false;
+  TagToken tag_;
   std::string tag_name_;
   std::string attribute_name_;
   std::size_t attribute_value_begin_ = 0;
-  bool breaks_out_font_ = false;  // font with color, face or size
-  bool html_encoding_ = false;
+  // Its attributes' names one after the other, and where each attribute's
+  // name ends in them and its value stands in the page.
+  std::string attribute_names_;
+  struct RawAttribute {
+    std::size_t name_end, value_begin, value_end;
+  };
+  std::vector<RawAttribute> attributes_;
 
   // The element whose end tag ends raw text, RCDATA or script data.
   std::string last_start_tag_;
   std::string temporary_buffer_;
   std::size_t comment_data_begin_ = 0;
-
-  std::vector<OpenElement> foreign_;
-  // Where text in the data state stands: a script or style element of
-  // foreign content holds ordinary text to the tokenizer, which nothing may
-  // touch all the same.
-  Place text_place_ = Place::text;
+  std::size_t doctype_begin_ = 0;
+  std::size_t cdata_begin_ = 0;
 };
 
 #endif  // VEILMARK_TOKENIZER_H_

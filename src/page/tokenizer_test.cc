@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "page.h"
+
 namespace {
 
 // The pieces as "place{bytes}" one after the other, with "off:" before

@@ -1,0 +1,26 @@
+// veilmark for Astro: an integration that hides every address in the built
+// .html files once the build is done.  Inside <astro-island> the addresses
+// get character references alone, so that hydration meets the nodes its
+// framework rendered.
+import { fileURLToPath } from "node:url";
+import { exposedError, hideSiteFolder, siteSeed } from "./lib/site.js";
+
+export default function veilmark(options = {}) {
+  const { referencesOnly = false, failOnExposed = false } = options;
+  let root;
+  return {
+    name: "veilmark",
+    hooks: {
+      "astro:config:done": ({ config }) => {
+        root = fileURLToPath(config.root);
+      },
+      "astro:build:done": ({ dir, logger }) => {
+        const seed = siteSeed(options, root);
+        const exposed = hideSiteFolder(fileURLToPath(dir), { seed, referencesOnly, islands: true });
+        if (!exposed) return;
+        if (failOnExposed) throw exposedError(exposed);
+        logger.warn(`addresses that cannot be hidden:\n${exposed}`);
+      },
+    },
+  };
+}

@@ -1,0 +1,29 @@
+/** A page that veilmark refuses (code "VEILMARK_UTF16"), or a module out of memory ("VEILMARK_OUT_OF_MEMORY"). */
+export class VeilmarkError extends Error {
+  code: "VEILMARK_UTF16" | "VEILMARK_OUT_OF_MEMORY";
+}
+
+export interface HideOptions {
+  /** The seed of the filler comments, 0 to 4294967295; without it, a new one on each call. */
+  seed?: number;
+  /** Character references alone: no filler comment anywhere. */
+  referencesOnly?: boolean;
+}
+
+/** The page with every e-mail address hidden, byte for byte as veilmark-page writes it. */
+export function hidePage(html: string, options?: HideOptions): string;
+export function hidePage(html: Uint8Array, options?: HideOptions): Uint8Array;
+
+export interface Finding {
+  /** From 1; LF, CRLF and a lone CR each end a line. */
+  line: number;
+  /** From 1, in bytes of the page's UTF-8. */
+  column: number;
+  /** As a harvester reads it, references decoded. */
+  address: string;
+  /** "text", "attribute", "mailto link", "CDATA section", "comment", "doctype", "tag", or an element's name. */
+  place: string;
+}
+
+/** Every address that veilmark-page --check would list: plain in the page, or hidden by the rewrite. */
+export function checkPage(html: string | Uint8Array, options?: { name?: string }): Finding[];

@@ -1,0 +1,195 @@
+#include "elements.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+
+namespace {
+
+bool is_one_of(Name name, std::initializer_list<Name> names) {
+  for (Name candidate : names) {
+    if (name == candidate) return true;
+  }
+  return false;
+}
+
+// 13.1.2 "Elements": the special category.
+bool is_special_html(Name name) {
+  using enum Name;
+  return is_one_of(name, {address, applet, area, article, aside, base, basefont, bgsound, blockquote, body, br,
+                          button, caption, center, col, colgroup, dd, details, dir, div, dl, dt, embed, fieldset,
+                          figcaption, figure, footer, form, frame, frameset, h1, h2, h3, h4, h5, h6, head, header,
+                          hgroup, hr, html, iframe, img, input, keygen, li, link, listing, main, marquee, menu, meta,
+                          nav, noembed, noframes, noscript, object, ol, p, param, plaintext, pre, script, search,
+                          section, select, source, style, summary, table, tbody, td, template_, textarea, tfoot, th,
+                          thead, title, tr, track, ul, wbr, xmp});
+}
+
+bool is_html_scope_boundary(Name name) {
+  using enum Name;
+  return is_one_of(name, {applet, caption, html, table, td, th, marquee, object, template_});
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::string_view name_texts[] = {
+#define VEILMARK_ELEMENT_TEXT(id, text) text,
+    VEILMARK_ELEMENT_NAMES(VEILMARK_ELEMENT_TEXT)
+#undef VEILMARK_ELEMENT_TEXT
+};
+
+// Every start and end tag is looked up: a table by length and first and
+// last letter, open addressing.
+constexpr std::size_t table_size = 1024;
+
+std::size_t slot_for(std::string_view name) {
+  return (name.size() * 131 + static_cast<unsigned char>(name.front()) * 31 +
+          static_cast<unsigned char>(name.back())) % table_size;
+}
+
+struct NameTable {
+  Name names[table_size];
+  NameTable() {
+    for (Name& name : names) name = Name::count;
+    for (std::size_t i = 0; i < std::size(name_texts); ++i) {
+      std::size_t slot = slot_for(name_texts[i]);
+      while (names[slot] != Name::count) slot = (slot + 1) % table_size;
+      names[slot] = static_cast<Name>(i);
+    }
+  }
+};
+
+}  // namespace
+
+Name known_name(std::string_view lower_name) {
+  static const NameTable table;
+  if (lower_name.empty() || lower_name.size() > 14) return Name::count;
+  for (std::size_t slot = slot_for(lower_name);; slot = (slot + 1) % table_size) {
+    const Name name = table.names[slot];
+    if (name == Name::count || name_texts[static_cast<std::size_t>(name)] == lower_name) return name;
+  }
+}
+
+bool is_mathml_text_integration_point(Name name, Namespace ns) {
+  using enum Name;
+  return ns == Namespace::mathml && is_one_of(name, {mi, mo, mn, ms, mtext});
+}
+
+bool is_svg_html_integration_point(Name name, Namespace ns) {
+  using enum Name;
+  return ns == Namespace::svg && is_one_of(name, {foreignobject, desc, title});
+}
+
+static std::uint16_t compute_categories(Name name, Namespace ns, bool select_resets);
+
+std::uint16_t categories_of(Name name, Namespace ns, bool select_resets) {
+  // A table for the names the rules know, in each namespace and reading.
+  struct Table {
+    std::uint16_t categories[static_cast<std::size_t>(Name::count) + 1][3][2];
+    Table() {
+      for (std::size_t n = 0; n <= static_cast<std::size_t>(Name::count); ++n) {
+        for (int s = 0; s < 3; ++s) {
+          for (int r = 0; r < 2; ++r) {
+            categories[n][s][r] = compute_categories(static_cast<Name>(n), static_cast<Namespace>(s), r == 1);
+          }
+        }
+      }
+    }
+  };
+  static const Table table;
+  const std::size_t n = std::min(static_cast<std::size_t>(name), static_cast<std::size_t>(Name::count));
+  return table.categories[n][static_cast<int>(ns)][select_resets ? 1 : 0];
+}
+
+static std::uint16_t compute_categories(Name name, Namespace ns, bool select_resets) {
+  using enum Name;
+  std::uint16_t categories = any_element;
+  const bool is_html = ns == Namespace::html;
+  // The MathML and SVG elements that bound a scope are the integration
+  // points (annotation-xml whatever its encoding), and they are special.
+  const bool foreign_boundary = is_mathml_text_integration_point(name, ns) ||
+                                is_svg_html_integration_point(name, ns) ||
+                                (ns == Namespace::mathml && name == annotation_xml);
+  if (is_html) categories |= html_element;
+  if ((is_html && is_special_html(name)) || foreign_boundary) {
+    categories |= special;
+    if (!(is_html && is_one_of(name, {address, div, p}))) categories |= special_but_address_div_p;
+  }
+  if ((is_html && is_html_scope_boundary(name)) || foreign_boundary) {
+    categories |= scope_boundary | list_item_scope_boundary | button_scope_boundary;
+  }
+  if (is_html && is_one_of(name, {ol, ul})) categories |= list_item_scope_boundary;
+  if (is_html && name == button) categories |= button_scope_boundary;
+  if (is_html && is_one_of(name, {html, table, template_})) categories |= table_scope_boundary;
+  if (!(is_html && is_one_of(name, {optgroup, option}))) categories |= select_scope_boundary;
+  if (is_html && (is_one_of(name, {td, th, tr, tbody, thead, tfoot, caption, colgroup, table, template_, head, body,
+                                frameset, html}) ||
+               (select_resets && name == select))) {
+    categories |= resets_insertion_mode;
+  }
+  return categories;
+}
+
+static bool is_formatting_element_by_list(Name name) {
+  using enum Name;
+  return is_one_of(name, {a, b, big, code, em, font, i, nobr, s, small, strike, strong, tt, u});
+}
+
+static bool breaks_out_of_foreign_content_by_list(Name name) {
+  using enum Name;
+  return is_one_of(name, {b,  big, blockquote, body, br, center, code, dd, div, dl, dt, em, embed, h1, h2, h3, h4,
+                          h5, h6, head, hr, i, img, li, listing, menu, meta, nobr, ol, p, pre, ruby, s, small, span,
+                          strong, strike, sub, sup, table, tt, u, ul, var});
+}
+
+static bool has_implied_end_tag_by_list(Name name) {
+  using enum Name;
+  return is_one_of(name, {dd, dt, li, optgroup, option, p, rb, rp, rt, rtc});
+}
+
+static bool has_implied_end_tag_thoroughly_by_list(Name name) {
+  using enum Name;
+  return has_implied_end_tag_by_list(name) || is_one_of(name, {caption, colgroup, tbody, td, tfoot, th, thead, tr});
+}
+
+namespace {
+
+// The four lists above as bits by name, for the tags that ask them each time.
+enum NameFlag : std::uint8_t { formatting = 1, breakout = 2, implied = 4, implied_thoroughly = 8 };
+
+std::uint8_t flags_of(Name name) {
+  struct Table {
+    std::uint8_t flags[static_cast<std::size_t>(Name::count) + 1] = {};
+    Table() {
+      for (std::size_t n = 0; n < static_cast<std::size_t>(Name::count); ++n) {
+        const Name name = static_cast<Name>(n);
+        flags[n] = (is_formatting_element_by_list(name) ? formatting : 0) |
+                   (breaks_out_of_foreign_content_by_list(name) ? breakout : 0) |
+                   (has_implied_end_tag_by_list(name) ? implied : 0) |
+                   (has_implied_end_tag_thoroughly_by_list(name) ? implied_thoroughly : 0);
+      }
+    }
+  };
+  static const Table table;
+  return table.flags[std::min(static_cast<std::size_t>(name), static_cast<std::size_t>(Name::count))];
+}
+
+}  // namespace
+
+bool is_formatting_element(Name name) {
+  return flags_of(name) & formatting;
+}
+
+bool breaks_out_of_foreign_content(Name name) {
+  return flags_of(name) & breakout;
+}
+
+bool has_implied_end_tag(Name name) {
+  return flags_of(name) & implied;
+}
+
+bool has_implied_end_tag_thoroughly(Name name) {
+  return flags_of(name) & implied_thoroughly;
+}

@@ -1,0 +1,33 @@
+// Where in a page a piece of it stands, as the HTML parser reads it.
+#ifndef VEILMARK_PLACE_H_
+#define VEILMARK_PLACE_H_
+
+// Where in a page an address stands.  Raw-text and RCDATA elements are
+// named by their element.
+enum class Place {
+  text,           // ordinary text
+  foreign_text,   // text that gets references alone, printed as "text": in
+                  // svg or MathML, anywhere inside math (MathML renders
+                  // each text node on its own) or astro-island (whose
+                  // hydration compares text nodes)
+  attribute,      // an attribute value
+  mailto_link,    // an attribute value that starts with "mailto:"
+  title,          // RCDATA
+  textarea,       // RCDATA
+  script,         // script data, or a script element in foreign content
+  style,          // raw text, or a style element in foreign content
+  xmp,            // raw text
+  iframe,         // raw text
+  noembed,        // raw text
+  noframes,       // raw text
+  noscript,       // raw text
+  plaintext,      // everything after <plaintext>
+  frameset,       // text after a frameset, which the parser drops but for
+                  // white space (and html5lib with the white space after it)
+  comment,
+  cdata_section,  // foreign content only
+  doctype,
+  tag,            // a tag's name, an attribute's name, or other markup
+};
+
+#endif  // VEILMARK_PLACE_H_

@@ -1,0 +1,41 @@
+// A page's pieces as every reading of it agrees on them.  Browsers read a
+// page with scripting on and the select rules of 2025; with scripting off
+// (JavaScript off, text browsers, many parsers) noscript holds markup, and
+// before 2025 (html5lib 1.1, browsers not yet updated) select ignored most
+// start tags.  The pieces are the default reading's, each marked where
+// another reading cuts the page otherwise around it.  A page without
+// "<noscript" or "<select" has one reading, read once.
+#ifndef VEILMARK_READINGS_H_
+#define VEILMARK_READINGS_H_
+
+#include <string_view>
+#include <vector>
+
+#include "tokenizer.h"
+
+class Readings {
+ public:
+  explicit Readings(std::string_view page);
+
+  // The next piece of the default reading, as Tokenizer::next.
+  bool next(Piece& piece);
+
+ private:
+  struct Other {
+    Tokenizer tokenizer;
+    Piece piece{0, 0, Place::text, false};
+    bool more = true;
+  };
+
+  Tokenizer default_;
+  std::vector<Other> others_;
+};
+
+// Whether the page holds a noscript or a select tag ("<" and the name, in
+// any case).
+struct HeldTags {
+  bool noscript = false, select = false;
+};
+HeldTags held_tags(std::string_view page);
+
+#endif  // VEILMARK_READINGS_H_

@@ -1,0 +1,223 @@
+// The HTML standard's tree construction (13.2.6), simulated without a
+// tree: it keeps what decides how the tokenizer reads what follows and
+// where text stands, namely the insertion modes, the stack of open elements
+// with every element's namespace, the list of active formatting elements
+// as far as it changes that stack, the stack of template insertion modes,
+// the head and form element pointers and the frameset-ok flag.  Where a
+// node goes in the document, foster parenting included, does not matter;
+// that text stays text does.
+#ifndef VEILMARK_TREE_BUILDER_H_
+#define VEILMARK_TREE_BUILDER_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "elements.h"
+#include "flat_map.h"
+#include "open_elements.h"
+#include "place.h"
+
+// Which reading of the page: browsers run scripts, and follow the select
+// rules of 2025 (select may hold more elements); with scripting off,
+// noscript holds markup; before 2025, select ignored most start tags.
+struct Reading {
+  bool scripting = true;
+  bool select_2025 = true;
+};
+
+struct Attribute {
+  std::string_view name;   // lower case
+  std::string_view value;  // as in the page, references not decoded
+};
+
+struct TagToken {
+  std::string_view name;  // lower case
+  bool self_closing = false;
+  std::vector<Attribute> attributes;  // in the page's order, duplicates included
+};
+
+// How the tokenizer goes on after a tag: its state, and the place of the
+// raw text or RCDATA that follows (an element's own place).
+enum class TokenizerState { data, rcdata, rawtext, script_data, plaintext };
+struct NextState {
+  TokenizerState state = TokenizerState::data;
+  Place place = Place::text;  // of what follows, in any state but data
+};
+
+class TreeBuilder {
+ public:
+  explicit TreeBuilder(Reading reading = {});
+
+  NextState start_tag(const TagToken& tag);
+  // An end tag's attributes and self-closing flag mean nothing.
+  void end_tag(std::string_view name);
+  // A run of characters in the data state or a CDATA section.
+  void characters(std::string_view text);
+  void comment();
+  void doctype(std::string_view name);
+
+  // Where text in the data state stands now.
+  Place text_place() const;
+  // Whether the adjusted current node is foreign: "<![CDATA[" opens a
+  // CDATA section then, and not a bogus comment.
+  bool in_foreign_content() const;
+
+  enum class Mode {
+    initial,
+    before_html,
+    before_head,
+    in_head,
+    in_head_noscript,
+    after_head,
+    in_body,
+    text,
+    in_table,
+    in_table_text,
+    in_caption,
+    in_column_group,
+    in_table_body,
+    in_row,
+    in_cell,
+    in_select,
+    in_select_in_table,
+    in_template,
+    after_body,
+    in_frameset,
+    after_frameset,
+    after_after_body,
+    after_after_frameset,
+  };
+  Mode mode() const { return mode_; }
+
+ private:
+  using Slot = OpenElements::Slot;
+  // A tag as the rules see it: its name interned, and what they ask of its
+  // attributes.
+  struct Tag {
+    Name name;
+    std::uint32_t number;  // name's number, the NameTable's for other names
+    bool start;
+    bool self_closing;
+    const TagToken* token;  // a start tag's attributes; null for an implied tag
+  };
+  // What processing a token in a mode did: done, or to be processed again
+  // (in the mode it switched to).
+  enum class Step { done, reprocess };
+  struct Formatting {
+    bool marker;
+    std::uint32_t id;
+    std::uint32_t name;
+    std::uint64_t attributes;  // a digest of its attributes, for the Noah's Ark clause
+  };
+
+  Tag intern(std::string_view name, bool start, const TagToken* token);
+  Tag implied(Name name, bool start) const;
+  NextState take_next_state();
+  void process(const Tag& tag);
+  bool uses_foreign_rules(const Tag& tag) const;
+  Step in_mode(Mode mode, const Tag& tag);
+
+  // The insertion modes, one function each (13.2.6.4).
+  Step initial(const Tag& tag);
+  Step before_html(const Tag& tag);
+  Step before_head(const Tag& tag);
+  Step in_head(const Tag& tag);
+  Step in_head_noscript(const Tag& tag);
+  Step after_head(const Tag& tag);
+  Step in_body(const Tag& tag);
+  Step in_body_start(const Tag& tag);
+  Step in_body_start_block(const Tag& tag);
+  Step in_body_start_inline(const Tag& tag);
+  Step in_body_start_text(const Tag& tag);
+  Step in_body_start_select(const Tag& tag);
+  Step in_body_end(const Tag& tag);
+  Step in_body_end_form();
+  Step text_mode(const Tag& tag);
+  Step in_table(const Tag& tag);
+  Step in_table_start(const Tag& tag);
+  Step in_table_text_flush();
+  Step in_caption(const Tag& tag);
+  Step in_column_group(const Tag& tag);
+  Step in_table_body(const Tag& tag);
+  Step in_row(const Tag& tag);
+  Step in_cell(const Tag& tag);
+  Step in_select(const Tag& tag);
+  Step in_select_in_table(const Tag& tag);
+  Step in_template(const Tag& tag);
+  Step after_body(const Tag& tag);
+  Step in_frameset(const Tag& tag);
+  Step after_frameset(const Tag& tag);
+  Step after_after_body(const Tag& tag);
+  Step after_after_frameset(const Tag& tag);
+  Step foreign_content(const Tag& tag);
+  Step foreign_end_tag(const Tag& tag);
+  void characters_decoded(std::string_view text);
+  std::size_t characters_in(Mode mode, std::string_view text);
+  std::size_t characters_before_body(Mode mode, std::string_view text, std::size_t space);
+  void in_body_characters(std::string_view text);
+
+  // The algorithms the modes share.
+  Slot insert(const Tag& tag, Namespace ns = Namespace::html);
+  void insert_and_pop(const Tag& tag);
+  void insert_formatting(const Tag& tag);
+  void raw_text(const Tag& tag, TokenizerState state, Place place);
+  bool in_scope(Name name, Category boundary) const;
+  bool in_scope_any(std::initializer_list<Name> names, Category boundary) const;
+  Slot topmost_of(std::initializer_list<Name> names) const;
+  bool current_is(Name name) const;
+  bool current_is_any(std::initializer_list<Name> names) const;
+  void pop_until(Name name);
+  void pop_until_any(std::initializer_list<Name> names);
+  void generate_implied_end_tags(Name except = Name::count);
+  void generate_implied_end_tags_thoroughly();
+  void close_p_element();
+  void close_p_if_in_button_scope();
+  void clear_stack_back_to(std::initializer_list<Name> names);
+  void close_the_cell();
+  void reset_insertion_mode();
+  void reconstruct_active_formatting_elements();
+  void clear_active_formatting_elements_to_last_marker();
+  std::uint64_t kind_of(const Formatting& entry) const;
+  void push_marker();
+  void add_formatting(std::size_t index, const Formatting& entry);
+  void erase_formatting(std::size_t index);
+  void adoption_agency(const Tag& tag);
+  bool adoption_agency_once(const Tag& tag);
+  void adoption_agency_inner_loop(Slot formatting, Slot furthest, std::size_t& fi, std::size_t& bookmark);
+  void any_other_end_tag(const Tag& tag);
+  std::size_t formatting_index(std::uint32_t id) const;
+  void push_template_mode(Mode mode);
+  void set_frameset_not_ok() { frameset_ok_ = false; }
+  bool has_template() const;
+  std::uint64_t digest_attributes(const TagToken& token) const;
+  bool attribute_is(const Tag& tag, std::string_view name, std::string_view lower_value) const;
+  bool has_attribute(const Tag& tag, std::string_view name) const;
+
+  Reading reading_;
+  Mode mode_ = Mode::initial;
+  Mode original_mode_ = Mode::initial;
+  std::vector<Mode> template_modes_;
+  OpenElements open_;
+  std::vector<Formatting> formatting_;
+  std::size_t markers_ = 0;  // on the list
+  FlatMap<std::uint64_t, std::uint32_t> alike_;  // entries since the last marker, by kind
+  std::uint32_t next_id_ = 1;
+  std::uint32_t head_id_ = 0;  // the head element pointer, 0 if none
+  std::uint32_t form_id_ = 0;  // the form element pointer
+  bool frameset_ok_ = true;
+  bool quirks_ = true;
+  bool table_text_has_non_whitespace_ = false;
+  NextState next_state_;
+  // Element names the rules do not name, numbered from Name::count on.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> other_names_;
+};
+
+#endif  // VEILMARK_TREE_BUILDER_H_

@@ -1,0 +1,261 @@
+// The tree builder as the tokenizer meets it: where a piece of the page
+// stands after the markup before it, which the standard's tree
+// construction decides.  Each case is a page and the place of the first
+// "a@b.co" in it.
+#include "tree_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "page.h"
+#include "tokenizer.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr Reading scripting_off{false, true};
+constexpr Reading before_2025{true, false};
+
+std::string place_of_address(std::string_view page, Reading reading = {}) {
+  const std::size_t at = page.find("a@b.co");
+  Tokenizer tokenizer(page, reading);
+  Piece piece;
+  while (tokenizer.next(piece)) {
+    if (piece.begin <= at && at < piece.end) {
+      return piece.place == Place::foreign_text ? "foreign text" : place_name(piece.place);
+    }
+  }
+  return "none";
+}
+
+struct Case {
+  std::string_view page;
+  std::string_view place;
+};
+
+void expect_places(const Case* begin, const Case* end, Reading reading = {}) {
+  for (const Case* c = begin; c != end; ++c) EXPECT_EQ(place_of_address(c->page, reading), c->place) << c->page;
+}
+
+template <std::size_t n>
+void expect_places(const Case (&cases)[n], Reading reading = {}) {
+  expect_places(cases, cases + n, reading);
+}
+
+// The pages that today's foreign_ stack got wrong: an ancestor's end tag
+// closes the svg or math element inside it.
+TEST(TreeBuilder, AncestorsEndTagClosesForeignContent) {
+  const Case cases[] = {
+      {"<div><svg></div><script>if (x<y) m = \"a@b.co\";</script>", "script"},
+      {"<option><svg></option><iframe>a@b.co", "iframe"},
+      {"<table><svg></table><style><b>a@b.co", "style"},
+      {"<ul><li><math><li><xmp>a@b.co", "xmp"},  // li breaks out, and closes the li
+      {"<ul><li><math></li><xmp>a@b.co", "xmp"},
+      {"<table><tr><td><svg><td><xmp>a@b.co", "foreign text"},  // td is no breakout tag
+      {"<table><tr><td><svg></td><xmp>a@b.co", "xmp"},
+      {"<p><svg></p><xmp>a@b.co", "xmp"},  // 13.2.6.5: </p> breaks out
+      // The adoption agency (13.2.6.4.7): with no furthest block, </a> pops
+      // the svg inside it; with one, the b moves into the div, and the
+      // second round pops it with the svg.
+      {"<a><svg></a><xmp>a@b.co", "xmp"},
+      {"<b><div><svg></b><xmp>a@b.co", "xmp"},
+      {"<b><div><svg></svg></b><xmp>a@b.co", "xmp"},
+  };
+  expect_places(cases);
+}
+
+// 13.2.6.5: the HTML start tags that break out of foreign content, font
+// only with color, face or size, each tag judged by its own attributes.
+TEST(TreeBuilder, BreakoutStartTags) {
+  const Case cases[] = {
+      {"<svg><span><xmp>a@b.co", "xmp"},
+      {"<svg><div><xmp>a@b.co", "xmp"},
+      {"<math><table><xmp>a@b.co", "xmp"},
+      {"<svg><font size=2><xmp>a@b.co", "xmp"},
+      {"<svg><font face=x><xmp>a@b.co", "xmp"},
+      {"<svg><font COLOR><xmp>a@b.co", "xmp"},
+      {"<svg><font><xmp>a@b.co", "foreign text"},
+      {"<svg><font class=x><xmp>a@b.co", "foreign text"},
+      {"<svg><font color=x><svg><font><xmp>a@b.co", "foreign text"},
+      {"<svg><g><xmp>a@b.co", "foreign text"},
+      {"<svg></br><xmp>a@b.co", "xmp"},  // </br> and </p> break out too
+      {"<svg></span><xmp>a@b.co", "foreign text"},
+  };
+  expect_places(cases);
+}
+
+// 13.2.6 (the dispatcher) and 13.2.4.4: integration points.
+TEST(TreeBuilder, IntegrationPoints) {
+  const Case cases[] = {
+      {"<math><mi><xmp>a@b.co", "xmp"},
+      {"<math><mtext><xmp>a@b.co", "xmp"},
+      {"<math><ms><xmp>a@b.co", "xmp"},
+      {"<math><mtext><mglyph><xmp>a@b.co", "foreign text"},
+      {"<math><mrow><xmp>a@b.co", "foreign text"},
+      {"<svg><desc><xmp>a@b.co", "xmp"},
+      {"<svg><title><xmp>a@b.co", "xmp"},
+      {"<svg><foreignObject><xmp>a@b.co", "xmp"},
+      {"<math><annotation-xml encoding=\"text/html\"><xmp>a@b.co", "xmp"},
+      {"<math><annotation-xml encoding=\"application/xhtml+xml\"><xmp>a@b.co", "xmp"},
+      {"<math><annotation-xml encoding=\"Text/HTML\"><xmp>a@b.co", "xmp"},
+      {"<math><annotation-xml encoding=\"text&#47;html\"><xmp>a@b.co", "xmp"},
+      // The first of two attributes of one name counts (13.2.5.33).
+      {"<math><annotation-xml encoding=\"text/html\" encoding=\"x\"><xmp>a@b.co", "xmp"},
+      {"<math><annotation-xml encoding=\"x\" encoding=\"text/html\"><xmp>a@b.co", "foreign text"},
+      {"<math><annotation-xml><xmp>a@b.co", "foreign text"},
+      {"<math><annotation-xml><svg><desc><xmp>a@b.co", "xmp"},
+      {"<svg><annotation-xml encoding=text/html><xmp>a@b.co", "foreign text"},  // only MathML's
+      {"<math><svg><desc><xmp>a@b.co", "foreign text"},  // a MathML svg, a MathML desc
+      {"<svg><desc></desc><xmp>a@b.co", "foreign text"},
+  };
+  expect_places(cases);
+}
+
+// Foreign content's end tag walk, "</>", CDATA sections (13.2.5.42), and
+// script and style inside svg, whose text nothing may touch.
+TEST(TreeBuilder, ForeignContentText) {
+  const Case cases[] = {
+      {"<svg><g></g>a@b.co", "foreign text"},
+      {"<svg></>a@b.co", "foreign text"},
+      {"<svg><g></svg>a@b.co", "text"},
+      {"<svg><foreignObject><div></foreignObject>a@b.co", "text"},  // the div stays open
+      {"<svg><foreignObject></foreignObject>a@b.co", "foreign text"},
+      {"<svg><![CDATA[a@b.co]]>", "CDATA section"},
+      {"<svg><![CDATA[x]]>a@b.co", "foreign text"},
+      {"<svg><foreignObject><![CDATA[a@b.co]]>", "CDATA section"},
+      {"<svg><foreignObject><p><![CDATA[a@b.co]]>", "comment"},
+      {"<svg><script>a@b.co", "script"},
+      {"<svg><style><g>a@b.co", "style"},
+      {"<svg><script></script>a@b.co", "foreign text"},
+  };
+  expect_places(cases);
+}
+
+// Text that gets references alone: anywhere inside math or astro-island.
+TEST(TreeBuilder, TextInsideMathAndAstroIsland) {
+  const Case cases[] = {
+      {"<math><mi><span>a@b.co", "foreign text"},
+      {"<math><annotation-xml encoding=text/html><div><p>a@b.co", "foreign text"},
+      {"<math></math>a@b.co", "text"},
+      {"<div><math></div>a@b.co", "text"},
+      {"<astro-island><p>a@b.co", "foreign text"},
+      {"<astro-island><span></astro-island>a@b.co", "text"},
+      {"<astro-island><p></astro-island>a@b.co", "foreign text"},  // p is special: the end tag is ignored
+      {"<astro-islands>a@b.co", "text"},
+  };
+  expect_places(cases);
+}
+
+// Each insertion mode that ignores a start tag which, processed, would
+// switch the tokenizer.
+TEST(TreeBuilder, IgnoredStartTags) {
+  const Case cases[] = {
+      // 13.2.6.4.7 "in body": frameset once frameset-ok is "not ok"...
+      {"<p>x</p><frameset><xmp>a@b.co", "xmp"},
+      {"<input><frameset><xmp>a@b.co", "xmp"},
+      {"<pre></pre><frameset><xmp>a@b.co", "xmp"},
+      // ...and not before (white space, NUL, a hidden input keep it).
+      {"<p> </p><frameset><xmp>a@b.co", "frameset"},
+      {"<p>\0</p><frameset><xmp>a@b.co"sv, "frameset"},
+      {"<input type=HIDDEN><frameset><xmp>a@b.co", "frameset"},
+      {"<p>&#32;&#x0A;</p><frameset><xmp>a@b.co", "frameset"},  // white space by reference
+      {"<p>&#33;</p><frameset><xmp>a@b.co", "xmp"},
+      // 13.2.6.4.20 "in frameset", 13.2.6.4.21 "after frameset",
+      // 13.2.6.4.23 "after after frameset": all but noframes.
+      {"<frameset><textarea>a@b.co", "frameset"},
+      {"<frameset><noframes>a@b.co", "noframes"},
+      {"<frameset></frameset><xmp>a@b.co", "frameset"},
+      {"<frameset></frameset></html><style>a@b.co", "frameset"},
+      {"<frameset></frameset></html><noframes>a@b.co", "noframes"},
+      // 13.2.6.4.12 "in column group", where the current node is no
+      // colgroup (in a template).
+      {"<template><col><xmp>a@b.co", "text"},
+      {"<table><colgroup><xmp>a@b.co", "xmp"},
+      // 13.2.6.4.13 "in table body" without a tbody in table scope.
+      {"<template><tr><caption><xmp>a@b.co", "xmp"},
+      // 13.2.6.4.4 "in head": a second head; 13.2.6.4.7: a second body.
+      {"<head><head><title>a@b.co", "title"},
+      {"<body><body><textarea>a@b.co", "textarea"},
+  };
+  expect_places(cases);
+}
+
+// 13.2.6.4.16 "in select" and 13.2.6.4.17 "in select in table", before
+// 2025 (as html5lib 1.1), against the rules of 2025.
+TEST(TreeBuilder, SelectRules) {
+  const struct {
+    std::string_view page;
+    std::string_view current, before;
+  } cases[] = {
+      {"<select><style><!--</style>a@b.co", "text", "comment"},
+      {"<select><xmp>a@b.co", "xmp", "text"},
+      {"<select><plaintext>a@b.co", "plaintext", "text"},
+      {"<select><svg><xmp>a@b.co", "foreign text", "text"},
+      {"<select><noscript>a@b.co", "noscript", "text"},
+      {"<select><script>a@b.co", "script", "script"},
+      {"<select><textarea>a@b.co", "textarea", "textarea"},  // closes the select before 2025
+      {"<select><input><xmp>a@b.co", "xmp", "xmp"},
+      {"<select><option><select><xmp>a@b.co", "xmp", "xmp"},
+      {"<table><tr><td><select><iframe>a@b.co", "iframe", "text"},
+      {"<table><tr><td><select><td><iframe>a@b.co", "iframe", "iframe"},
+      {"<table><select><tr><td><iframe>a@b.co", "iframe", "iframe"},
+      {"<select><div><xmp>a@b.co", "xmp", "text"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(place_of_address(c.page), c.current) << c.page;
+    EXPECT_EQ(place_of_address(c.page, before_2025), c.before) << c.page;
+  }
+}
+
+// 13.2.6.4.4 "in head" and 13.2.6.4.5 "in head noscript": with scripting
+// off, noscript holds markup.
+TEST(TreeBuilder, ScriptingOff) {
+  const struct {
+    std::string_view page;
+    std::string_view on, off;
+  } cases[] = {
+      {"<noscript><!--</noscript> a@b.co --></noscript>", "text", "comment"},
+      {"<body><noscript><p>a@b.co</p></noscript>", "noscript", "text"},
+      {"<head><noscript><style>a@b.co</style></noscript>", "noscript", "style"},
+      {"<head><noscript><xmp>a@b.co", "noscript", "xmp"},
+      {"<noscript><noscript>a@b.co", "noscript", "text"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(place_of_address(c.page), c.on) << c.page;
+    EXPECT_EQ(place_of_address(c.page, scripting_off), c.off) << c.page;
+  }
+}
+
+// Tables: text stays text wherever foster parenting puts it, and the
+// table's end resets the mode (13.2.4.1).
+TEST(TreeBuilder, Tables) {
+  const Case cases[] = {
+      {"<table>a@b.co", "text"},
+      {"<table><tr><td>x</td></tr></table><xmp>a@b.co", "xmp"},
+      {"<table><caption><svg></caption><xmp>a@b.co", "xmp"},
+      {"<table><td><math></table><xmp>a@b.co", "xmp"},
+      {"<table><template><svg></template><xmp>a@b.co", "xmp"},
+      {"<table><style>x</style>a@b.co", "text"},
+      {"<table><b><svg>a@b.co", "foreign text"},
+  };
+  expect_places(cases);
+}
+
+// 13.2.4.3: the Noah's Ark clause keeps three alike formatting elements
+// (name and attributes, the first of each name, decoded) for
+// reconstruction; with a fourth alike reopened, a b would stay open around
+// the svg and its end tag would close the svg.
+TEST(TreeBuilder, ActiveFormattingElements) {
+  const Case cases[] = {
+      {"<p><b><b><b><b></p><p>x</b></b></b><svg></b><xmp>a@b.co", "foreign text"},
+      {"<p><b><b><b><b class=x></p><p>x</b></b></b><svg></b><xmp>a@b.co", "xmp"},
+      {"<p><b id=1><b id=&#49;><b id=1><b id=1 id=2></p><p>x</b></b></b><svg></b><xmp>a@b.co", "foreign text"},
+      {"<p><b id=1><b id=2><b id=1><b id=1></p><p>x</b></b></b><svg></b><xmp>a@b.co", "xmp"},
+  };
+  expect_places(cases);
+}
+
+}  // namespace

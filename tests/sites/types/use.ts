@@ -1,0 +1,28 @@
+// The package's declarations as a TypeScript user meets them: each call
+// below must type-check under --strict, and each @ts-expect-error line must
+// be an error.
+import { checkPage, hidePage, VeilmarkError, type Finding } from "veilmark";
+import eleventy from "veilmark/eleventy";
+import astro from "veilmark/astro";
+import vite from "veilmark/vite";
+
+const text: string = hidePage("<p>jo@example.org</p>", { seed: 1, referencesOnly: true });
+const bytes: Uint8Array = hidePage(new Uint8Array([60, 112, 62]), { seed: 2 });
+const findings: Finding[] = checkPage(text, { name: "contact.html" });
+const first: { line: number; column: number; address: string; place: string } | undefined = findings[0];
+eleventy({}, { failOnExposed: true, seed: 3 });
+const integration: { name: string } = astro({ site: "example" });
+const plugin: { name: string } = vite({ referencesOnly: true });
+try {
+  hidePage(bytes);
+} catch (error) {
+  if (error instanceof VeilmarkError) console.log(error.code === "VEILMARK_UTF16", first, integration, plugin);
+}
+
+// @ts-expect-error: a number is no page
+hidePage(42);
+// @ts-expect-error: bytes in give bytes out
+const wrong: string = hidePage(new Uint8Array());
+// @ts-expect-error: no such option
+vite({ seeds: 1 });
+console.log(wrong);

@@ -1,0 +1,182 @@
+"""veilmark's plug-ins in real site builds, with Eleventy, Astro (a Preact
+island in its page) and Vite from the lock file in tests/sites/: each site
+built twice with the plug-in and once without.  The two builds are the same
+byte for byte, no planted address is left in plain form, parse5 reads each
+page as the unprocessed build's, Chromium hydrates the Astro island, and
+with SOURCE_DATE_EPOCH a page is the native program's rewrite of the
+unprocessed one with that seed.  TypeScript
+takes the package's declarations as a user's code meets them."""
+
+import functools
+import http.server
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from chromium import chromium_command  # noqa: E402
+from fragment import require_file  # noqa: E402
+
+SITES = os.environ["VEILMARK_SITES"]  # the build's copy, with node_modules
+SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sites")
+PACKAGE = os.environ["VEILMARK_NPM_PACKAGE"]
+VEILMARK_PAGE = os.environ["VEILMARK_PAGE"]
+NODE = os.environ["NODE"]
+PLANTED = [b"jane@example.org", b"sales@example.com", b"help@example.net", b"office@example.org",
+           b"press@example.org", b"island@example.org", b"prop@example.org"]
+
+MODULES = os.path.join(SITES, "node_modules")
+BUILDERS = {
+    "eleventy": lambda out: [NODE, os.path.join(MODULES, "@11ty", "eleventy", "cmd.cjs"), "--quiet", "--input=.",
+                             f"--output={out}"],
+    "astro": lambda out: [NODE, os.path.join(MODULES, "astro", "astro.js"), "build", "--silent", "--outDir", out],
+    "vite": lambda out: [NODE, os.path.join(MODULES, "vite", "bin", "vite.js"), "build", "--logLevel", "warn",
+                         "--emptyOutDir", "--outDir", out],
+}
+
+
+def setUpModule():
+    require_file(os.path.join(PACKAGE, "veilmark.wasm"))
+    require_file(os.path.join(MODULES, "parse5"))
+    # The package as a site's node_modules would hold it.
+    link = os.path.join(MODULES, "veilmark")
+    if os.path.islink(link):
+        os.unlink(link)
+    os.symlink(PACKAGE, link)
+
+
+def files(folder: str) -> dict:
+    found = {}
+    for top, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(top, name)
+            with open(path, "rb") as file:
+                found[os.path.relpath(path, folder)] = file.read()
+    return found
+
+
+class Site:
+    """One site's sources copied beside the installed packages, and its builds."""
+
+    def __init__(self, name: str, work: str):
+        self.name = name
+        self.source = shutil.copytree(os.path.join(SOURCES, name), os.path.join(work, name))
+        self.work = work
+
+    def build(self, label: str, **variables) -> dict:
+        out = os.path.join(self.work, f"{self.name}-{label}")
+        env = {k: v for k, v in os.environ.items() if k not in ("SOURCE_DATE_EPOCH", "VEILMARK_OFF")}
+        env.update(variables)
+        result = subprocess.run(BUILDERS[self.name](out), cwd=self.source, env=env, capture_output=True,
+                                timeout=300)
+        if result.returncode != 0:
+            raise AssertionError(f"{self.name} build failed:\n{result.stdout.decode()}{result.stderr.decode()}")
+        return files(out)
+
+
+class Builds(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(dir=SITES)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    def pages(self, built: dict) -> dict:
+        return {name: content for name, content in built.items() if name.endswith(".html")}
+
+    def test_sites(self):
+        for name in BUILDERS:
+            with self.subTest(site=name):
+                site = Site(name, self.work)
+                unprocessed = site.build("unprocessed", VEILMARK_OFF="1")
+                first, second = site.build("first"), site.build("second")
+                self.assertEqual(sorted(first), sorted(unprocessed))
+                self.assertEqual(first, second)
+                planted = [address for address in PLANTED if any(address in page for page in
+                                                                 self.pages(unprocessed).values())]
+                self.assertGreaterEqual(len(planted), 2)
+                for page, content in self.pages(first).items():
+                    for address in planted:
+                        self.assertNotIn(address, content, page)
+                    self.assert_same_document(os.path.join(self.work, f"{name}-unprocessed", page),
+                                              os.path.join(self.work, f"{name}-first", page))
+                if name != "astro":
+                    self.assert_seeded(site, unprocessed)
+                else:
+                    self.assert_island_hydrates(os.path.join(self.work, "astro-unprocessed"),
+                                                os.path.join(self.work, "astro-first"))
+
+    def assert_island_hydrates(self, unprocessed: str, processed: str):
+        """Chromium hydrates the island of the rewritten page (Astro takes
+        its ssr attribute away then) into what it makes of the unprocessed
+        page's."""
+        islands = [hydrated_island(folder) for folder in (unprocessed, processed)]
+        self.assertNotIn(" ssr", islands[1])
+        self.assertEqual(islands[1], islands[0])
+
+    def assert_same_document(self, unprocessed: str, processed: str):
+        result = subprocess.run([NODE, os.path.join(SOURCES, "dom.mjs"), unprocessed, processed],
+                                capture_output=True, cwd=SITES, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stdout.decode() + result.stderr.decode())
+
+    def assert_seeded(self, site: Site, unprocessed: dict):
+        built = site.build("seeded", SOURCE_DATE_EPOCH="4294967308")
+        for page, content in self.pages(unprocessed).items():
+            native = subprocess.run([VEILMARK_PAGE, "--seed=12"], input=content, capture_output=True, check=True)
+            self.assertEqual(built[page], native.stdout, page)
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *arguments):
+        pass
+
+
+def hydrated_island(folder: str) -> str:
+    """The <astro-island> of the site's index.html as Chromium has it once
+    the page's scripts have run, served from the folder over HTTP on the
+    loopback interface (the page loads its scripts from /_astro/)."""
+    handler = functools.partial(QuietHandler, directory=folder)
+    with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        with tempfile.TemporaryDirectory() as profile:
+            # The last rule list wins: no network still, but the loopback server.
+            command = chromium_command(profile, "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
+                                       "--virtual-time-budget=10000", "--dump-dom",
+                                       f"http://127.0.0.1:{server.server_address[1]}/")
+            dom = subprocess.run(command, capture_output=True, text=True, check=True, timeout=120).stdout
+        server.shutdown()
+    island = re.search(r"<astro-island.*</astro-island>", dom, re.S)
+    if island is None:
+        raise AssertionError(f"no island in {dom[:2000]}")
+    return re.sub(r' uid="[^"]*"', "", island.group(0))
+
+
+class Declarations(unittest.TestCase):
+    def test_typescript_takes_the_declarations(self):
+        with tempfile.TemporaryDirectory(dir=SITES) as work:
+            types = shutil.copytree(os.path.join(SOURCES, "types"), os.path.join(work, "types"))
+            result = subprocess.run([NODE, os.path.join(MODULES, "typescript", "bin", "tsc"), "-p", types],
+                                    capture_output=True, timeout=300)
+            self.assertEqual(result.returncode, 0, result.stdout.decode() + result.stderr.decode())
+
+
+class FailOnExposed(unittest.TestCase):
+    def test_an_address_in_a_script_fails_the_build(self):
+        with tempfile.TemporaryDirectory(dir=SITES) as work:
+            site = Site("eleventy", work)
+            with open(os.path.join(site.source, "index.html"), "a") as page:
+                page.write("<script>const to = 'script@example.org';</script>\n")
+            with self.assertRaises(AssertionError) as failure:
+                site.build("exposed")
+            self.assertIn("eleventy-exposed/index.html:10:21: script@example.org: script", str(failure.exception))
+
+
+if __name__ == "__main__":
+    unittest.main()
