@@ -79,8 +79,9 @@ static bool read_page(const char* name, std::string* page, std::string* messages
     page->reserve(static_cast<size_t>(info.st_size));
   }
   // Static, not on the stack: 64 KiB is a whole WebAssembly stack by
-  // default, and the page module's sources are built for one too.
-  static char buffer[65536];
+  // default, and the page module's sources are built for one too.  One for
+  // each thread, as -j reads pages on several.
+  static thread_local char buffer[65536];
   size_t count;
   while ((count = fread(buffer, 1, sizeof buffer, in)) > 0) page->append(buffer, count);
   bool ok = !ferror(in);
