@@ -15,6 +15,8 @@ from fragment import require_file
 INPUT_REFERENCE = re.compile(rb"&(?:#[xX][0-9A-Fa-f]+;?|#[0-9]+;?|[A-Za-z][A-Za-z0-9]*;?)")
 # What the rewrite puts in place of an address's byte.
 OUTPUT_REFERENCE = re.compile(rb"&#([0-9]{1,3});")
+# References just before a point, which the rewrite kept as they were.
+KEPT_REFERENCES = re.compile(rb"(?:&#[0-9]{1,3};)+\Z")
 FILLER = re.compile(rb"<!--[1-8B-Yb-y]{1,8}-->")
 # A byte of text as the rewrite hides it: its decimal reference, and after
 # an "@" a filler comment.
@@ -228,8 +230,11 @@ def replacements(before: bytes, after: bytes) -> list:
         text = "".join(token[0] for token in tokens)
         addresses = list(ADDRESS.finditer(text))
         # After "mailto:" the whole value, query included, may be written as
-        # references, once it holds an address.
-        mailto = addresses and after[max(0, out_begin - 7):out_begin].lower() == b"mailto:"
+        # references, once it holds an address; the input may have written
+        # its first characters as references already.
+        kept_before = KEPT_REFERENCES.search(after, max(0, out_begin - 64), out_begin)
+        scheme_end = kept_before.start() if kept_before else out_begin
+        mailto = addresses and after[max(0, scheme_end - 7):scheme_end].lower() == b"mailto:"
         for index, same in enumerate(kept):
             if not same and not mailto and not any(match.start() <= index < match.end() for match in addresses):
                 raise AssertionError(f"{text!r} at byte {begin} is rewritten, but {text[index]!r} in it is not "

@@ -225,6 +225,9 @@ TEST(Readings, RewrittenWhereTheyAgree) {
   } cases[] = {
       {"<noscript>x</noscript><p>a@b.co", "<noscript>x</noscript><p>&#97;&#64;&#98;&#46;&#99;&#111;"},
       {"<select><option>a@b.co</select>", "<select><option>&#97;&#64;&#98;&#46;&#99;&#111;</select>"},
+      // In MathML by the rules of 2025, in the select before them: both
+      // readings decode references alone.
+      {"<select><math><mi>a@b.co", "<select><math><mi>&#97;&#64;&#98;&#46;&#99;&#111;"},
       {"<!--email_off--!>a@b.co<!--/email_off-->", "<!--email_off--!>a@b.co<!--/email_off-->"},
       {"<!-- <!-- -->a@b.co", "<!-- <!-- -->&#97;&#64;&#98;&#46;&#99;&#111;"},
       // 13.2.5.17, 13.2.5.21: "<!-->" leaves the escape at once; "/" ends
@@ -234,6 +237,11 @@ TEST(Readings, RewrittenWhereTheyAgree) {
       {"<p\fclass=x\ftitle=a@b.co>", "<p\fclass=x\ftitle=&#97;&#64;&#98;&#46;&#99;&#111;>"},
   };
   for (const auto& c : cases) EXPECT_EQ(without_fillers(rewritten(c.page)), c.fillers_removed) << c.page;
+  // Text in one reading, foreign text or RCDATA in another: references
+  // alone.
+  EXPECT_EQ(rewritten("<select><math><mi>a@b.co"), "<select><math><mi>&#97;&#64;&#98;&#46;&#99;&#111;");
+  EXPECT_EQ(rewritten("<select><title><textarea>a@b.co"),
+            "<select><title><textarea>&#97;&#64;&#98;&#46;&#99;&#111;");
 }
 
 TEST(WideEncoding, RefusedByItsMarks) {

@@ -1,5 +1,6 @@
 #include "readings.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ascii.h"
@@ -23,17 +24,43 @@ Readings::Readings(std::string_view page) : default_(page) {
   if (held.select) others_.push_back({Tokenizer(page, Reading{true, false})});
 }
 
-// A piece agrees when every other reading has the same piece: the same
-// bytes, in the same place, inside or outside the email_off markers alike.
+namespace {
+
+// Text, foreign text and RCDATA differ only in how a rewrite may hide them:
+// references alone undo themselves in all of them.
+// "<select><math><mi>a@b.co" is text in MathML by the rules of 2025 and
+// text in the select before them; "<select><title><textarea>a@b.co" is the
+// title's text by the rules of 2025 and the textarea's before them.
+bool decodes_references(Place place) {
+  return place == Place::text || place == Place::foreign_text || place == Place::title || place == Place::textarea;
+}
+
+}  // namespace
+
+// The pieces given out are the default reading's, cut wherever another
+// reading's pieces begin or end, so that each lies within one piece of
+// every reading.  One agrees when every reading has its bytes in the same
+// place, inside or outside the email_off markers alike.  Places that all
+// decode references agree too, and text then gets references alone, as
+// foreign text.
 bool Readings::next(Piece& piece) {
-  if (!default_.next(piece)) return false;
+  if (rest_.begin == rest_.end && !default_.next(rest_)) return false;
+  piece = rest_;
   for (Other& other : others_) {
     while (other.more && other.piece.end <= piece.begin) other.more = other.tokenizer.next(other.piece);
     const Piece& theirs = other.piece;
-    if (!other.more || theirs.begin != piece.begin || theirs.end != piece.end || theirs.place != piece.place ||
-        theirs.email_off != piece.email_off) {
+    if (!other.more) {
       piece.readings_differ = true;
+      continue;
+    }
+    piece.end = std::min(piece.end, theirs.end);
+    const bool alike = theirs.place == piece.place || (decodes_references(theirs.place) && decodes_references(piece.place));
+    if (!alike || theirs.email_off != piece.email_off) {
+      piece.readings_differ = true;
+    } else if (theirs.place != piece.place && piece.place == Place::text) {
+      piece.place = Place::foreign_text;
     }
   }
+  rest_.begin = piece.end;
   return true;
 }

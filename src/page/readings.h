@@ -2,8 +2,9 @@
 // page with scripting on and the select rules of 2025; with scripting off
 // (JavaScript off, text browsers, many parsers) noscript holds markup, and
 // before 2025 (html5lib 1.1, browsers not yet updated) select ignored most
-// start tags.  The pieces are the default reading's, each marked where
-// another reading cuts the page otherwise around it.  A page without
+// start tags.  The pieces are the default reading's, cut where another
+// reading's pieces meet, each marked where another reading puts its bytes
+// elsewhere.  A page without
 // "<noscript" or "<select" has one reading, read once.
 #ifndef VEILMARK_READINGS_H_
 #define VEILMARK_READINGS_H_
@@ -28,6 +29,7 @@ class Readings {
   };
 
   Tokenizer default_;
+  Piece rest_{0, 0, Place::text, false};  // of the default reading's piece
   std::vector<Other> others_;
 };
 

@@ -1,0 +1,252 @@
+"""The documents that independent parsers build from many pages, in one
+form for all: html5lib (the select rules before 2025; two of its older
+departures from the HTML standard are mended here, and pages with a
+template are left to Chromium) and Chromium (the current rules), each with
+scripting on and off.
+
+A node is a string (text, adjacent text merged), ["#comment", data],
+["#doctype", name, public id, system id] or [namespace, local name,
+[[namespace, local name, value], ...], [children]]; a template's children
+are its contents.  Comments that look like veilmark-page's fillers are left
+out, so that the text around them merges as it does for a reader."""
+
+import html
+import json
+import multiprocessing
+import os
+import re
+import subprocess
+import tempfile
+
+from chromium import chromium_command
+
+try:
+    import html5lib
+except ImportError:
+    html5lib = None
+
+HTML = "http://www.w3.org/1999/xhtml"
+FILLER = re.compile(r"[1-8B-Yb-y]{1,8}\Z")
+READINGS = ["html5lib, scripting on", "html5lib, scripting off", "Chromium, scripting on", "Chromium, scripting off"]
+# The scripting flag of each reading.
+SCRIPTING = [True, False, True, False]
+
+
+def keep_frameset_whitespace():
+    """html5lib drops the white space of a run of characters that holds
+    others in frameset and after it, where the HTML standard ("in frameset",
+    "after frameset", "after after frameset") inserts each white space
+    character and ignores the rest, as Chromium does: a filler comment in
+    such a run would otherwise change html5lib's document alone."""
+    phases = html5lib.HTMLParser().phases
+
+    def process_characters(self, token):
+        spaces = "".join(c for c in token["data"] if c in "\t\n\f\r ")
+        if spaces:
+            self.processSpaceCharacters(dict(token, data=spaces))
+
+    for name in ("inFrameset", "afterFrameset", "afterAfterFrameset"):
+        type(phases[name]).processCharacters = process_characters
+
+
+def break_out_on_br_and_p():
+    """html5lib 1.1 predates the HTML standard's rule that "br" and "p" end
+    tags in foreign content (its section "The rules for parsing tokens in
+    foreign content") pop the stack down to an integration point or an
+    HTML element and are then processed in the insertion mode, as
+    Chromium does: html5lib alone would read "<svg></p><title>" as svg,
+    for a reason other than its select rules."""
+    phase = type(html5lib.HTMLParser().phases["inForeignContent"])
+    process_end_tag = phase.processEndTag
+
+    def break_out(self, token):
+        if token["name"] not in ("br", "p"):
+            return process_end_tag(self, token)
+        parser, stack = self.parser, self.tree.openElements
+        while not (stack[-1].namespace == self.tree.defaultNamespace or parser.isHTMLIntegrationPoint(stack[-1])
+                   or parser.isMathMLTextIntegrationPoint(stack[-1])):
+            stack.pop()
+        return parser.phase.processEndTag(token)
+
+    phase.processEndTag = break_out
+
+
+if html5lib is not None:
+    keep_frameset_whitespace()
+    break_out_on_br_and_p()
+
+ELEMENT, TEXT, COMMENT, DOCTYPE = 1, 3, 8, 10
+
+
+def html5lib_children(node) -> list:
+    children = []
+    for child in node.childNodes:
+        if child.nodeType == TEXT:
+            if children and isinstance(children[-1], str):
+                children[-1] += child.data
+            else:
+                children.append(child.data)
+        elif child.nodeType == COMMENT:
+            if not FILLER.match(child.data):
+                children.append(["#comment", child.data])
+        elif child.nodeType == DOCTYPE:
+            children.append(["#doctype", child.name, child.publicId or "", child.systemId or ""])
+        elif child.nodeType == ELEMENT:
+            attributes = [[a.namespaceURI, a.localName, a.value] for a in child.attributes.values()]
+            children.append([child.namespaceURI, child.localName, attributes, html5lib_children(child)])
+        else:
+            children.append(["#other", child.nodeType])
+    return children
+
+
+def html5lib_document(page: bytes, scripting: bool) -> list:
+    parser = html5lib.HTMLParser(tree=html5lib.getTreeBuilder("dom"))
+    return html5lib_children(parser.parse(page, scripting=scripting, useChardet=False))
+
+
+def html5lib_pair(pair) -> list:
+    """[original, rewrite or None where it is the same] with scripting on,
+    then the same with scripting off; None for both where html5lib does
+    not read the page as the HTML standard does but for its select rules."""
+    before, after = pair
+    # html5lib 1.1 has no template element: it reads one as an ordinary
+    # element, whose content the HTML standard's "in template" insertion
+    # mode reads otherwise.
+    if b"<template" in before.lower():
+        return [None] * 4
+    found = []
+    for scripting in (True, False):
+        try:
+            original = html5lib_document(before, scripting)
+            rewrite = html5lib_document(after, scripting) if after is not None else original
+        except AssertionError:
+            # html5lib 1.1 asserts on some stacks of open elements that a
+            # template, table or select leaves ("resetInsertionMode"): that
+            # page has no reading of its.
+            found += [None, None]
+            continue
+        found += [original, None if rewrite == original else rewrite]
+    return found
+
+
+def html5lib_pairs(pairs: list, pool) -> list:
+    return pool.map(html5lib_pair, pairs, chunksize=16)
+
+
+# One page that parses each pair with scripting off (DOMParser's documents
+# have no browsing context) and on (written into an iframe), and writes
+# what it found into a <pre> that --dump-dom shows.  The policy lets only
+# this script run: none of the pages' own scripts or event handlers, in the
+# iframe too, which inherits it.
+HARNESS = """<!doctype html><meta charset="utf-8">
+<meta http-equiv="Content-Security-Policy" content="script-src 'nonce-%(nonce)s'; object-src 'none'; frame-src 'none'">
+<body><iframe id="frame"></iframe><pre id="found"></pre>
+<script nonce="%(nonce)s">
+const pairs = %(pairs)s;
+const filler = /^[1-8B-Yb-y]{1,8}$/;
+function children(node) {
+  const list = node.localName === 'template' && node.namespaceURI === '%(html)s' ? node.content.childNodes
+                                                                              : node.childNodes;
+  const found = [];
+  for (const child of list) {
+    if (child.nodeType === 3) {
+      if (typeof found[found.length - 1] === 'string') found[found.length - 1] += child.data;
+      else found.push(child.data);
+    } else if (child.nodeType === 8) {
+      if (!filler.test(child.data)) found.push(['#comment', child.data]);
+    } else if (child.nodeType === 10) {
+      found.push(['#doctype', child.name, child.publicId, child.systemId]);
+    } else if (child.nodeType === 1) {
+      found.push([child.namespaceURI, child.localName,
+                  Array.from(child.attributes, a => [a.namespaceURI, a.localName, a.value]), children(child)]);
+    } else {
+      found.push(['#other', child.nodeType]);
+    }
+  }
+  return found;
+}
+const frame = document.getElementById('frame').contentDocument;
+function scriptingOn(page) {
+  frame.open();
+  frame.write(page);
+  frame.close();
+  return children(frame);
+}
+function scriptingOff(page) {
+  return children(new DOMParser().parseFromString(page, 'text/html'));
+}
+const found = [];
+for (const [before, after] of pairs) {
+  for (const read of [scriptingOn, scriptingOff]) {
+    const original = read(before), text = JSON.stringify(original);
+    const rewrite = after === null ? original : read(after);
+    found.push(original, JSON.stringify(rewrite) === text ? null : rewrite);
+  }
+}
+document.getElementById('found').textContent = JSON.stringify(found);
+document.currentScript.remove();
+</script>"""
+
+
+def chromium_start(pairs: list, folder: str) -> subprocess.Popen:
+    """Chromium, started on the pairs (text, or None for a rewrite that is
+    the original); chromium_finish reads what it found."""
+    data = json.dumps([[before, after] for before, after in pairs], ensure_ascii=True)
+    data = data.replace("<", "\\u003c").replace("&", "\\u0026")
+    nonce = os.urandom(12).hex()
+    path = os.path.join(folder, "harness.html")
+    with open(path, "w", encoding="utf-8") as file:
+        file.write(HARNESS % {"nonce": nonce, "pairs": data, "html": HTML})
+    command = chromium_command(os.path.join(folder, "profile"), "--dump-dom", "file://" + path)
+    with open(os.path.join(folder, "dom"), "wb") as output:
+        return subprocess.Popen(command, stdout=output, stderr=subprocess.DEVNULL)
+
+
+def chromium_finish(process: subprocess.Popen, folder: str, count: int) -> list:
+    if process.wait(timeout=900) != 0:
+        raise AssertionError(f"Chromium exited {process.returncode}")
+    with open(os.path.join(folder, "dom"), encoding="utf-8") as file:
+        dom = file.read()
+    start = dom.find('<pre id="found">')
+    end = dom.find("</pre>", start)
+    if start < 0 or end < 0:
+        raise AssertionError(f"Chromium wrote no results: {dom[:500]!r}")
+    found = json.loads(html.unescape(dom[start + len('<pre id="found">'):end]))
+    if len(found) != 4 * count:
+        raise AssertionError(f"Chromium read {len(found) // 4} pages of {count}")
+    return [found[i:i + 4] for i in range(0, len(found), 4)]
+
+
+def text_of(page: bytes) -> str:
+    return page.decode("utf-8", "replace")
+
+
+def read_all(pairs: list, chromium: bool = True, html5lib_too: bool = True) -> list:
+    """For each (original, rewrite or None), the documents in READINGS'
+    order: [original, rewrite or None where it is the same] for each, None
+    for the parsers left out.  Chromium runs in a few processes beside the
+    html5lib workers."""
+    count = len(pairs)
+    empty = [[None, None, None, None] for _ in range(count)]
+    with tempfile.TemporaryDirectory() as folder:
+        processes = []
+        if chromium:
+            parts = max(1, min(4, len(os.sched_getaffinity(0)), count // 200))
+            size = -(-count // parts)
+            for part in range(parts):
+                chunk = pairs[part * size:(part + 1) * size]
+                sub = os.path.join(folder, str(part))
+                os.mkdir(sub)
+                texts = [(text_of(before), None if after is None else text_of(after)) for before, after in chunk]
+                processes.append((chromium_start(texts, sub), sub, len(chunk)))
+        if html5lib_too:
+            with multiprocessing.Pool() as pool:
+                parsed = html5lib_pairs(pairs, pool)
+        else:
+            parsed = empty
+        browser = []
+        for process, sub, size in processes:
+            browser += chromium_finish(process, sub, size)
+        if not chromium:
+            browser = empty
+    return [first + second for first, second in zip(parsed, browser)]
