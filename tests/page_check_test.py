@@ -208,18 +208,27 @@ class Check(unittest.TestCase):
 
 class MarkersInside(unittest.TestCase):
     """The markers inside an element whose contents are markup in some
-    parse: <noscript>'s, when scripting is off, hold real comments.  The
-    tokenizer reads <noscript> as raw text, as a browser with scripting
-    does, and so sees no comment there; the markers inside it wait for the
-    tokenizer to take them in noscript's raw text (see issue 14)."""
+    parse: <noscript>'s, when scripting is off, hold real comments, and with
+    it on the tokenizer takes the markers out of noscript's raw text.  What
+    every reading puts between them is left alone; they mark the bytes
+    between them, as anywhere, not the element."""
 
-    @unittest.expectedFailure
     def test_markers_inside_noscript(self):
         for page in [b"<noscript><!--email_off-->a@b.org<!--/email_off--></noscript><p>c@d.org</p>",
-                     b"<head><noscript><!--email_off--><p>a@b.org</p><!--/email_off--></noscript></head>"]:
+                     b"<head><noscript><!--email_off--><p>a@b.org</p><!--/email_off--></noscript></head><p>c@d.org</p>",
+                     b"<noscript><!--email_off-->a@b.org</noscript><p>x@y.org</p><!--/email_off--><p>c@d.org</p>",
+                     # A style sheet with scripting off: no marker in any reading.
+                     b"<noscript><style><!--email_off--></style></noscript><p>c@d.org</p>"]:
             with self.subTest(page=page):
                 result = check(input=page)
-                self.assertNotIn(b"a@b.org", result.stdout)
+                self.assertEqual(result.stdout, b"-:1:" + str(page.index(b"c@d") + 1).encode() + b": c@d.org: text\n")
+
+    def test_markers_are_text_where_no_parse_has_comments(self):
+        for element in ["textarea", "title", "script", "style", "xmp", "iframe", "noembed", "noframes"]:
+            with self.subTest(element=element):
+                page = f"<{element}><!--email_off-->a@b.org<!--/email_off--></{element}>".encode()
+                result = check(input=page)
+                self.assertEqual(result.stdout, f"-:1:{page.index(b'a@b') + 1}: a@b.org: {element}\n".encode())
 
     def test_markers_around_any_element(self):
         for element in ["script", "style", "noscript", "iframe", "noembed", "noframes", "xmp"]:

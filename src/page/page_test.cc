@@ -244,6 +244,51 @@ TEST(Readings, RewrittenWhereTheyAgree) {
             "<select><title><textarea>&#97;&#64;&#98;&#46;&#99;&#111;");
 }
 
+// Between the markers is what every reading puts there; where the readings
+// differ on them, nothing is touched and --check reports.  Inside noscript
+// they are comments with scripting off, and raw text with it on, where the
+// tokenizer takes them as that reading's comments; they mark the bytes
+// between them, across the element's end as anywhere, to the page's end
+// when never closed.  In the other elements no reading has a comment.
+TEST(Readings, EmailOffMarkers) {
+  const std::string_view cd = "&#99;&#64;&#100;&#46;&#99;&#111;", ab = "&#97;&#64;&#98;&#46;&#99;&#111;";
+  const struct {
+    std::string page;
+    std::string_view report;
+    std::string fillers_removed;
+  } cases[] = {
+      {"<noscript><!--email_off-->a@b.co<!--/email_off--></noscript><p>c@d.co", "page.html:1:64: c@d.co: text\n",
+       "<noscript><!--email_off-->a@b.co<!--/email_off--></noscript><p>" + std::string(cd)},
+      {"<head><noscript><!--email_off--><p>a@b.co</p><!--/email_off--></noscript></head><p>c@d.co",
+       "page.html:1:84: c@d.co: text\n",
+       "<head><noscript><!--email_off--><p>a@b.co</p><!--/email_off--></noscript></head><p>" + std::string(cd)},
+      {"<noscript><!--email_off-->a@b.co</noscript><p>c@d.co</p><!--/email_off--><p>e@f.co",
+       "page.html:1:77: e@f.co: text\n",
+       "<noscript><!--email_off-->a@b.co</noscript><p>c@d.co</p><!--/email_off--><p>&#101;&#64;&#102;&#46;&#99;&#111;"},
+      {"<noscript><!--email_off-->a@b.co</noscript><p>c@d.co", "",
+       "<noscript><!--email_off-->a@b.co</noscript><p>c@d.co"},
+      {"<!--email_off--><noscript>a@b.co<!--/email_off-->c@d.co</noscript>", "page.html:1:50: c@d.co: noscript\n",
+       "<!--email_off--><noscript>a@b.co<!--/email_off-->c@d.co</noscript>"},
+      // A style sheet with scripting off: the readings differ on the marker.
+      {"<noscript><style><!--email_off--></style></noscript><p>a@b.co", "page.html:1:56: a@b.co: text\n",
+       "<noscript><style><!--email_off--></style></noscript><p>a@b.co"},
+      // Before 2025 xmp in a select is ignored, and the marker a comment.
+      {"<!--email_off--><select><xmp><!--/email_off-->a@b.co</xmp>", "page.html:1:47: a@b.co: xmp\n",
+       "<!--email_off--><select><xmp><!--/email_off-->a@b.co</xmp>"},
+      {"<noscript><title><!--email_off-->a@b.co<!--/email_off--></title></noscript>",
+       "page.html:1:34: a@b.co: noscript\n",
+       "<noscript><title><!--email_off-->a@b.co<!--/email_off--></title></noscript>"},
+      {"<textarea><!--email_off-->a@b.co<!--/email_off--></textarea>", "page.html:1:27: a@b.co: textarea\n",
+       "<textarea><!--email_off-->" + std::string(ab) + "<!--/email_off--></textarea>"},
+      {"<style><!--email_off-->a@b.co<!--/email_off--></style>", "page.html:1:24: a@b.co: style\n",
+       "<style><!--email_off-->a@b.co<!--/email_off--></style>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(written(c.page, 1, true), c.report) << c.page;
+    EXPECT_EQ(without_fillers(rewritten(c.page)), c.fillers_removed) << c.page;
+  }
+}
+
 TEST(WideEncoding, RefusedByItsMarks) {
   struct Case {
     std::string_view page;

@@ -42,7 +42,10 @@ bool decodes_references(Place place) {
 // every reading.  One agrees when every reading has its bytes in the same
 // place, inside or outside the email_off markers alike.  Places that all
 // decode references agree too, and text then gets references alone, as
-// foreign text.
+// foreign text.  A piece stands between the markers only where every
+// reading puts it there: in "<noscript><!--email_off--><p>a@b.org" the
+// default reading's raw text after the marker is cut into three pieces by
+// the reading with scripting off, each between the markers in both.
 bool Readings::next(Piece& piece) {
   if (rest_.begin == rest_.end && !default_.next(rest_)) return false;
   piece = rest_;
@@ -60,6 +63,7 @@ bool Readings::next(Piece& piece) {
     } else if (theirs.place != piece.place && piece.place == Place::text) {
       piece.place = Place::foreign_text;
     }
+    piece.email_off = piece.email_off && theirs.email_off;
   }
   rest_.begin = piece.end;
   return true;

@@ -4,8 +4,9 @@
 // before 2025 (html5lib 1.1, browsers not yet updated) select ignored most
 // start tags.  The pieces are the default reading's, cut where another
 // reading's pieces meet, each marked where another reading puts its bytes
-// elsewhere.  A page without
-// "<noscript" or "<select" has one reading, read once.
+// elsewhere or otherwise inside or outside the email_off markers, and
+// between the markers only where every reading puts it there.  A page
+// without "<noscript" or "<select" has one reading, read once.
 #ifndef VEILMARK_READINGS_H_
 #define VEILMARK_READINGS_H_
 

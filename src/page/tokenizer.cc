@@ -13,6 +13,15 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
+// The markers' rule: a comment whose data, white space trimmed, is
+// "email_off" opens them, "/email_off" closes them.
+enum class Marker { none, opening, closing };
+
+Marker marker(std::string_view comment_data) {
+  const std::string_view data = trim(comment_data);
+  return data == "email_off" ? Marker::opening : data == "/email_off" ? Marker::closing : Marker::none;
+}
+
 }  // namespace
 
 bool Tokenizer::next(Piece& piece) {
@@ -102,9 +111,31 @@ void Tokenizer::emit_comment(std::size_t data_begin, std::size_t data_end, std::
   tree_.comment();
   cut(after, tree_.text_place());
   characters_ = true;
-  const std::string_view data = trim(page_.substr(data_begin, data_end - data_begin));
-  if (data == "email_off") email_off_ = true;
-  if (data == "/email_off") email_off_ = false;
+  const Marker found = marker(page_.substr(data_begin, data_end - data_begin));
+  if (found != Marker::none) email_off_ = found == Marker::opening;
+}
+
+// 13.2.5.12, the RAWTEXT less-than sign state, in noscript: a marker at the
+// "<" is a piece of its own, between the raw text before it and after it,
+// which goes on to "</noscript>".  A reader with scripting off has markup
+// there and the marker as a comment, so that "<noscript><!--email_off-->
+// a@b.org" puts a@b.org between the markers in both readings.  A marker
+// holds no "<", and hides no "</noscript>".  Script, style and the other
+// raw-text and RCDATA elements are never markup, and a marker is text there.
+void Tokenizer::noscript_marker() {
+  const std::string_view rest = page_.substr(less_than_);
+  if (!rest.starts_with("<!--")) return;
+  // The comment states end the comment at the first "-->" or "--!>", and
+  // a marker's data holds no "-".
+  const std::size_t dash = rest.find('-', 4);
+  if (dash == std::string_view::npos) return;
+  const std::size_t close = rest.substr(dash).starts_with("-->") ? 3 : rest.substr(dash).starts_with("--!>") ? 4 : 0;
+  const Marker found = marker(rest.substr(4, dash - 4));
+  if (close == 0 || found == Marker::none) return;
+  cut(less_than_, Place::noscript);
+  pos_ = less_than_ + dash + close;
+  cut(pos_, Place::noscript);
+  email_off_ = found == Marker::opening;
 }
 
 // A run of a tag's or an attribute's name, lower-cased onto name; returns
@@ -264,6 +295,7 @@ void Tokenizer::rcdata_and_rawtext_end_tag_states(char c) {
         temporary_buffer_.clear();
         state_ = state_ == State::rcdata_less_than_sign ? State::rcdata_end_tag_open : State::rawtext_end_tag_open;
       } else {
+        if (state_ == State::rawtext_less_than_sign && place_ == Place::noscript) noscript_marker();
         state_ = state_ == State::rcdata_less_than_sign ? State::rcdata : State::rawtext;
       }
       return;

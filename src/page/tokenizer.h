@@ -118,6 +118,7 @@ class Tokenizer {
   void cut(std::size_t at, Place next);
   void emit_tag(std::size_t after);
   void emit_comment(std::size_t data_begin, std::size_t data_end, std::size_t after);
+  void noscript_marker();
   void start_tag_opened(bool end_tag);
   void attribute_name_done();
   void attribute_value_done(std::size_t end);

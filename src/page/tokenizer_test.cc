@@ -112,9 +112,35 @@ TEST(Tokenizer, ForeignContent) {
 }
 
 TEST(Tokenizer, EmailOffMarkers) {
-  EXPECT_EQ(pieces_of("a<!--email_off-->b<p>c<!-- /email_off -->d"),
-            "text{a}comment{<!--email_off-->}off:text{b}off:tag{<p>}off:text{c}off:comment{<!-- /email_off -->}"
-            "text{d}");
+  const struct {
+    std::string_view page;
+    std::string_view pieces;
+  } cases[] = {
+      {"a<!--email_off-->b<p>c<!-- /email_off -->d",
+       "text{a}comment{<!--email_off-->}off:text{b}off:tag{<p>}off:text{c}off:comment{<!-- /email_off -->}text{d}"},
+      // In noscript's raw text, the comments of the reading with scripting
+      // off; raw text goes on after them, and </noscript> ends it.
+      {"<noscript>a<!--email_off-->b<!-- /email_off\n-->c</noscript>d",
+       "tag{<noscript>}noscript{a}noscript{<!--email_off-->}off:noscript{b}off:noscript{<!-- /email_off\n-->}"
+       "noscript{c}tag{</noscript>}text{d}"},
+      // The markers mark the bytes between them, and the element's end is
+      // not theirs.
+      {"<noscript><!--email_off--!>a</noscript>b<!--/email_off-->c",
+       "tag{<noscript>}noscript{<!--email_off--!>}off:noscript{a}off:tag{</noscript>}off:text{b}"
+       "off:comment{<!--/email_off-->}text{c}"},
+      // Not markers, as the comment states read them.
+      {"<noscript><!--email_off--->a<!-->email_off-->b<!--email_off- -><!--email_off",
+       "tag{<noscript>}noscript{<!--email_off--->a<!-->email_off-->b<!--email_off- -><!--email_off}"},
+      {"<noscript><!--x--><!email_off></noscript>", "tag{<noscript>}noscript{<!--x--><!email_off>}tag{</noscript>}"},
+      // Elsewhere the contents are never markup, and a marker is their text.
+      {"<style><!--email_off-->a</style><xmp><!--email_off-->b</xmp><title><!--email_off-->c</title>",
+       "tag{<style>}style{<!--email_off-->a}tag{</style>}tag{<xmp>}xmp{<!--email_off-->b}tag{</xmp>}"
+       "tag{<title>}title{<!--email_off-->c}tag{</title>}"},
+      {"<textarea><!--email_off-->a</textarea><script><!--email_off-->b</script>",
+       "tag{<textarea>}textarea{<!--email_off-->a}tag{</textarea>}tag{<script>}script{<!--email_off-->b}"
+       "tag{</script>}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pieces_of(c.page), c.pieces) << c.page;
 }
 
 }  // namespace
