@@ -1,7 +1,7 @@
 // veilmark for Astro: an integration that hides every address in the built
-// .html files once the build is done.  Inside <astro-island> the addresses
-// get character references alone, so that hydration meets the nodes its
-// framework rendered.
+// .html files once the build is done.  Inside <astro-island> the page
+// module gives text character references alone, so that hydration meets the
+// nodes its framework rendered.
 import { fileURLToPath } from "node:url";
 import { exposedError, hideSiteFolder, siteSeed } from "./lib/site.js";
 
@@ -16,7 +16,7 @@ export default function veilmark(options = {}) {
       },
       "astro:build:done": ({ dir, logger }) => {
         const seed = siteSeed(options, root);
-        const exposed = hideSiteFolder(fileURLToPath(dir), { seed, referencesOnly, islands: true });
+        const exposed = hideSiteFolder(fileURLToPath(dir), { seed, referencesOnly });
         if (!exposed) return;
         if (failOnExposed) throw exposedError(exposed);
         logger.warn(`addresses that cannot be hidden:\n${exposed}`);

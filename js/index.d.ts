@@ -1,4 +1,4 @@
-/** A page that veilmark refuses (code "VEILMARK_UTF16"), or a module out of memory ("VEILMARK_OUT_OF_MEMORY"). */
+/** A page that veilmark refuses, in UTF-16 or UTF-32 (code "VEILMARK_UTF16"), or a module out of memory ("VEILMARK_OUT_OF_MEMORY"). */
 export class VeilmarkError extends Error {
   code: "VEILMARK_UTF16" | "VEILMARK_OUT_OF_MEMORY";
 }

@@ -13,7 +13,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fragment import decode, require_file  # noqa: E402
+from fragment import require_file  # noqa: E402
+from page_diff import decode_text  # noqa: E402
 
 PACKAGE = os.environ["VEILMARK_NPM_PACKAGE"]
 TARBALL = os.environ["VEILMARK_NPM_TARBALL"]
@@ -89,7 +90,7 @@ class Installed(unittest.TestCase):
         self.assertEqual((hidden.returncode, hidden.stderr), (0, b""))
         before, after = PAGE.split(b"jane@example.org")
         self.assertTrue(hidden.stdout.startswith(before) and hidden.stdout.endswith(after), hidden.stdout)
-        self.assertEqual(decode(hidden.stdout[len(before):-len(after)]), b"jane@example.org")
+        self.assertEqual(decode_text(hidden.stdout[len(before):-len(after)]), b"jane@example.org")
         check = self.run_in([program, "--check"], input=hidden.stdout)
         self.assertEqual((check.returncode, check.stdout), (1, b"-:3:12: sales@example.com: script\n"))
 

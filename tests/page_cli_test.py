@@ -353,7 +353,7 @@ class InPlaceFaults(Files):
         if inject:
             command += ["-e", inject]
         # The sanitize build's leak checker cannot work under ptrace.
-        result = run_captured(command + [VEILMARK_PAGE, *arguments], env=environment(ASAN_OPTIONS="detect_leaks=0"))
+        result = run_captured(command + [*PROGRAM, *arguments], env=environment(ASAN_OPTIONS="detect_leaks=0"))
         with open(log) as f:
             calls = [line.split(None, 1)[1] for line in f if ".veilmark-page-" in line or "EBADF" in line]
         return result, calls
@@ -467,7 +467,7 @@ class ReadOnlyFolder(Files):
         locked = os.path.join(site, "locked")
         os.chmod(locked, 0)
         self.addCleanup(os.chmod, locked, 0o755)
-        result = run_captured(unprivileged([VEILMARK_PAGE, "--check", site]))
+        result = run_captured(unprivileged([*PROGRAM, "--check", site]))
         self.assertEqual(result.returncode, 2)
         self.assertEqual(result.stderr, f"veilmark-page: {locked}: {os.strerror(errno.EACCES)}\n".encode())
         self.assertEqual(result.stdout, f"{site}/a/page.html:2:13: jane@example.org: text\n"

@@ -3,9 +3,13 @@ hidden folder, symbolic links and the files that sit beside pages (a
 stylesheet, a script, a sitemap, an image whose metadata holds an address).
 The pages are rewritten, and every other file is left as it is, byte for
 byte and inode for inode; a file that is not HTML, named on the command
-line, is refused."""
+line, is refused.
+
+The same tests run against the npm package's veilmark-page on Node.js:
+VEILMARK_PAGE is then a command line, "node .../bin/veilmark-page.js"."""
 
 import os
+import shlex
 import shutil
 import struct
 import subprocess
@@ -18,12 +22,12 @@ sys.path.insert(0, os.path.dirname(__file__))
 from fragment import run_captured  # noqa: E402
 from page_diff import decode_text  # noqa: E402
 
-VEILMARK_PAGE = os.environ["VEILMARK_PAGE"]
+PROGRAM = shlex.split(os.environ["VEILMARK_PAGE"])
 ENVIRONMENT = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
 
 
 def run(*arguments, **options) -> subprocess.CompletedProcess:
-    return run_captured([VEILMARK_PAGE, *arguments], env=ENVIRONMENT, **options)
+    return run_captured([*PROGRAM, *arguments], env=ENVIRONMENT, **options)
 
 
 def png_with_text(text: bytes) -> bytes:
@@ -150,6 +154,20 @@ class Site(unittest.TestCase):
                 self.assertEqual(len(advice), 1, advice)
                 self.assertRegex(advice[0], r"^veilmark-page: no rewrite can hide an address in script: .*"
                                  r"<!--email_off-->.*<!--/email_off-->.*-i hides the others$")
+
+    def test_names_in_the_order_of_their_bytes(self):
+        # U+FF01 comes before U+1F600 in UTF-8 (and in code points), after
+        # it in UTF-16's code units, which JavaScript sorts by.
+        folder = os.path.join(self.root, "order")
+        os.mkdir(folder)
+        names = ["\U0001F600.html", "\uFF01.html", "z.html"]
+        for number, name in enumerate(names):
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(page(f"p{number}@example.org"))
+        result = run("--check", "order", cwd=self.root)
+        self.assertEqual(result.returncode, 1)
+        listed = [line.split(":")[0] for line in result.stdout.decode().splitlines()]
+        self.assertEqual(listed, [f"order/{name}" for name in sorted(names, key=str.encode)])
 
     def test_standard_output_is_the_pages_one_after_another(self):
         expected = b"".join(run("--seed=4", name, cwd=self.root).stdout for name in self.pages_in_order())

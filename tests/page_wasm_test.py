@@ -5,7 +5,6 @@ package's veilmark-page program and through its API."""
 
 import json
 import os
-import re
 import subprocess
 import sys
 import tempfile
@@ -20,9 +19,9 @@ PACKAGE = os.environ["VEILMARK_NPM_PACKAGE"]
 NODE = os.environ["NODE"]
 SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page_wasm")
 API = os.path.join(SCRIPTS, "api.mjs")
+PROGRAM = os.path.join(PACKAGE, "bin", "veilmark-page.js")
 SEEDS = [1, 4294967295]
-FILLER = re.compile(rb"(&#[0-9]+;)<!--[1-8B-Yb-y]{1,8}-->")
-UTF16 = "\ufeff<p>jane@example.org</p>".encode("utf-16-le")
+WIDE = "\ufeff<p>jane@example.org</p>"
 
 
 def corpus() -> dict:
@@ -31,7 +30,8 @@ def corpus() -> dict:
     pages.update(insertion_corpus(step=7))
     for path, page in manual_corpus(150).items():
         pages["manual " + path.strip("/").replace("/", " ")] = page
-    pages["utf-16"] = UTF16
+    pages["utf-16"] = WIDE.encode("utf-16-le")
+    pages["utf-32"] = WIDE.encode("utf-32-be")
     return pages
 
 
@@ -60,6 +60,13 @@ def native(*arguments) -> subprocess.CompletedProcess:
     return run([VEILMARK_PAGE, *arguments])
 
 
+def native_on(name: str, *arguments) -> subprocess.CompletedProcess:
+    """The native program on the page from standard input, which it takes
+    whatever its bytes, as the API does: a named file of binary data is
+    refused."""
+    return subprocess.run([VEILMARK_PAGE, *arguments], input=PAGES_BY_NAME[name], capture_output=True, timeout=600)
+
+
 def difference(got: bytes, expected: bytes) -> str:
     """Where two long outputs part, in few words (a diff of pages is slow and long)."""
     at = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), min(len(got), len(expected)))
@@ -69,9 +76,10 @@ def difference(got: bytes, expected: bytes) -> str:
 class Program(unittest.TestCase):
     """The package's veilmark-page over every page in one run."""
 
-    def assert_same(self, arguments: list):
-        expected = native(*arguments, *NAMES)
-        got = run([NODE, os.path.join(PACKAGE, "bin", "veilmark-page.js"), *arguments, *NAMES])
+    def assert_same(self, arguments: list, operands: list = None):
+        operands = operands or NAMES
+        expected = native(*arguments, *operands)
+        got = run([NODE, PROGRAM, *arguments, *operands])
         self.assertEqual((got.returncode, got.stderr), (expected.returncode, expected.stderr))
         if got.stdout != expected.stdout:
             self.fail(f"the outputs differ {difference(got.stdout, expected.stdout)} (the Api tests name the page)")
@@ -80,16 +88,24 @@ class Program(unittest.TestCase):
         for seed in SEEDS:
             with self.subTest(seed=seed):
                 self.assert_same([f"--seed={seed}"])
+        self.assert_same(["--seed=3", "--references-only", "-v"])
 
     def test_check(self):
+        # With the advice on standard error after the report, and with -v a
+        # line for each clean page and the total.
         self.assert_same(["--check"])
+        self.assert_same(["--check", "--verbose"])
+
+    def test_folder(self):
+        self.assert_same(["--check", "-v"], operands=["."])
+        self.assert_same(["--seed=5"], operands=[FOLDER.name])
 
     def test_help_and_version(self):
         # Word for word: the package's program keeps its own copy of the text.
         for option in ["--help", "--version"]:
             with self.subTest(option=option):
                 expected = native(option)
-                got = run([NODE, os.path.join(PACKAGE, "bin", "veilmark-page.js"), option])
+                got = run([NODE, PROGRAM, option])
                 self.assertEqual((got.returncode, got.stdout, got.stderr),
                                  (expected.returncode, expected.stdout, expected.stderr))
 
@@ -124,28 +140,29 @@ class Api(unittest.TestCase):
 
     def test_hide_page(self):
         for name in NAMES:
-            expected = native("--seed=7", name)
+            expected = native_on(name, "--seed=7")
             with self.subTest(name=name):
                 if expected.returncode != 0:
-                    self.assertEqual(expected.stderr, f"veilmark-page: {name}: UTF-16 page, left as it is\n".encode())
-                    self.assertEqual(self.output(name, "hidden"), ("error", "VeilmarkError: UTF-16 page, left as it is"))
+                    message = expected.stderr.decode().removeprefix("veilmark-page: -: ").rstrip("\n")
+                    self.assertRegex(message, "^UTF-(16|32) page, left as it is$")
+                    self.assertEqual(self.output(name, "hidden"), ("error", f"VeilmarkError: {message}"))
                     continue
                 self.assert_output(name, "hidden", expected.stdout)
                 if os.path.exists(os.path.join(self.out.name, f"{name}.string")):
                     self.assert_output(name, "string", expected.stdout)
-                # References alone: the same rewrite without a filler comment.
-                self.assert_output(name, "refs", FILLER.sub(rb"\1", expected.stdout))
+                self.assert_output(name, "refs", native_on(name, "--seed=7", "--references-only").stdout)
 
     def test_check_page(self):
         for name in NAMES:
-            expected = native("--check", name)
+            expected = native_on(name, "--check")
             with self.subTest(name=name):
                 status, listed = self.output(name, "json")
                 if expected.returncode == 2:
                     self.assertEqual(status, "error")
-                    self.assertEqual(listed, f"VeilmarkError: {name}: UTF-16 page, left as it is")
+                    message = expected.stderr.decode().removeprefix("veilmark-page: -: ").rstrip("\n")
+                    self.assertEqual(listed, f"VeilmarkError: {name}: {message}")
                     continue
-                lines = [f"{name}:{f['line']}:{f['column']}: {f['address']}: {f['place']}"
+                lines = [f"-:{f['line']}:{f['column']}: {f['address']}: {f['place']}"
                          for f in json.loads(listed)]
                 self.assertEqual(lines, expected.stdout.decode(errors="replace").splitlines())
                 self.assertEqual(expected.returncode, 1 if lines else 0)

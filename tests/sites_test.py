@@ -122,7 +122,9 @@ class Builds(unittest.TestCase):
         self.assertEqual(islands[1], islands[0])
 
     def assert_same_document(self, unprocessed: str, processed: str):
-        result = subprocess.run([NODE, os.path.join(SOURCES, "dom.mjs"), unprocessed, processed],
+        # From the build's copy, beside the node_modules that its imports
+        # are found in.
+        result = subprocess.run([NODE, os.path.join(SITES, "dom.mjs"), unprocessed, processed],
                                 capture_output=True, cwd=SITES, timeout=60)
         self.assertEqual(result.returncode, 0, result.stdout.decode() + result.stderr.decode())
 

@@ -1,29 +1,39 @@
 // veilmark-page on Node.js: the native program's command line, messages and
 // exit statuses, with the page module in WebAssembly and the files read and
 // written here.
-import { VeilmarkError, checkPage, rewritePage } from "./module.js";
+import * as fs from "node:fs";
+import { REFERENCES_ONLY, VeilmarkError, checkPage, rewritePage, summary, whyRefused } from "./module.js";
 import { FileError, readPage, reason, replaceFile, writeAll } from "./files.js";
 import { parseOptions } from "./options.js";
+import { forEachPage } from "./walk.js";
 import { version } from "./version.js";
 
 const usage = `Usage: veilmark-page [OPTION]... [FILE]...
 Hides every e-mail address in HTML pages from address harvesters, while
 browsers show the pages as before.  Writes each page to standard output.
 
-With no FILE, or when FILE is -, reads standard input.
+A FILE that is a folder stands for every *.html and *.htm page in it and in
+its folders, in the order of their paths.  With no FILE, or when FILE is -,
+reads standard input.  A FILE that is not an HTML page, by its name or its
+bytes, is left as it is.
 
   -i, --in-place  rewrite each FILE in place; a FILE with nothing to hide
                     is not written at all
       --check     change nothing: list each exposed address as
                     FILE:LINE:COLUMN: ADDRESS: PLACE
+      --references-only  hide text with character references alone, no
+                    filler comment, for pages that a framework hydrates
+  -v, --verbose   tell how many addresses each FILE had, and the total
       --seed=N    draw the filler comments from the seed N (0 to 4294967295)
-                    instead of SOURCE_DATE_EPOCH or, without it, a new seed
-                    on each run
+                    instead of SOURCE_DATE_EPOCH (seconds since 1970, in
+                    decimal; empty counts as unset) or, without it, a new
+                    seed on each run
   -h, --help      display this help and exit
       --version   output version information and exit
 
 Exit status: 0 if all went well, 1 if --check found an address, 2 if there
-was trouble (bad usage, a file that could not be read or written).
+was trouble (bad usage, a file that could not be read or written, or that
+is not an HTML page).
 `;
 
 const encoder = new TextEncoder();
@@ -46,8 +56,46 @@ const output = {
   },
 };
 
+// Standard error takes the summary as the native program writes it, line
+// by line between the warnings.
+function tell(bytes) {
+  if (bytes.length > 0) process.stderr.write(bytes);
+}
+
+// In place only a regular file is replaced; a FIFO is not even read, as
+// that would take its data from whoever writes to it.
+function isRegularFile(name) {
+  let info;
+  try {
+    info = fs.statSync(name);
+  } catch {
+    return true;
+  }
+  if (info.isFile()) return true;
+  warn(name, "not a regular file");
+  return false;
+}
+
+// The page rewritten, or checked; false when it could not be written in place.
+function doPage(name, page, options, seed) {
+  if (options.check) {
+    const { report, count } = checkPage(page, encoder.encode(name));
+    output.write(report);
+    return count > 0 ? 1 : 0;
+  }
+  const { output: bytes, changed } = rewritePage(page, seed, options.referencesOnly ? REFERENCES_ONLY : 0);
+  if (!options.inPlace) {
+    output.write(bytes);
+  } else if (changed) {
+    // An untouched file keeps its time stamp, so that a site's upload skips it.
+    replaceFile(name, bytes);
+  }
+  return 0;
+}
+
 // 0, 1 for a --check that found an address, 2 for trouble.
 function processFile(name, options, seed) {
+  if (options.inPlace && !isRegularFile(name)) return 2;
   let page;
   try {
     page = readPage(name);
@@ -56,24 +104,36 @@ function processFile(name, options, seed) {
     return 2;
   }
   try {
-    if (options.check) {
-      const { report, count } = checkPage(page, encoder.encode(name));
-      output.write(report);
-      return count > 0 ? 1 : 0;
+    const why = whyRefused(page, encoder.encode(name));
+    if (why !== "") {
+      warn(name, why);
+      return 2;
     }
-    const { output: bytes, changed } = rewritePage(page, seed);
-    if (!options.inPlace) {
-      output.write(bytes);
-    } else if (changed) {
-      // An untouched file keeps its time stamp, so that a site's upload skips it.
-      replaceFile(name, bytes);
-    }
-    return 0;
+    const status = doPage(name, page, options, seed);
+    tell(summary.add(encoder.encode(name)));
+    return status;
   } catch (error) {
     if (!(error instanceof VeilmarkError || error instanceof FileError)) throw error;
     warn(name, error.message);
     return 2;
   }
+}
+
+function processAll(options) {
+  // One seed for the whole run, drawn again from the start for each file:
+  // a file's output then depends on its own bytes alone.
+  const seed = options.seedGiven ? options.seed : Math.floor(Math.random() * 2 ** 32);
+  let status = 0;
+  summary.start(options.check, options.verbose);
+  const trouble = (name, why) => {
+    warn(name, why);
+    status = 2;
+  };
+  for (const operand of options.files) {
+    forEachPage(operand, (name) => { status = Math.max(status, processFile(name, options, seed)); }, trouble);
+  }
+  tell(summary.finish());
+  return status;
 }
 
 function run(argv, environment) {
@@ -88,10 +148,7 @@ function run(argv, environment) {
   } else if (options.version) {
     output.write(`veilmark-page ${version}\nCopyright (c) 2026 the veilmark developers\nLicense: MIT.\n`);
   } else {
-    // One seed for the whole run, drawn again from the start for each file:
-    // a file's output then depends on its own bytes alone.
-    const seed = options.seedGiven ? options.seed : Math.floor(Math.random() * 2 ** 32);
-    for (const name of options.files) status = Math.max(status, processFile(name, options, seed));
+    status = processAll(options);
   }
   if (output.error !== null) {
     process.stderr.write(`veilmark-page: write error: ${reason(output.error)}\n`);

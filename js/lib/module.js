@@ -81,7 +81,8 @@ function call(inputs, run, asText) {
     // The call may grow the memory, which detaches the buffer of before.
     const resultPointer = run(module, placed) >>> 0;
     const [status, data, size, count] = new Uint32Array(module.memory.buffer, resultPointer, 4);
-    if (status === UTF16_PAGE) throw new VeilmarkError("UTF-16 page, left as it is", "VEILMARK_UTF16");
+    // UTF-16 or UTF-32: the module's refusal names which.
+    if (status === UTF16_PAGE) throw new VeilmarkError(whyRefused(inputs[0], STANDARD_INPUT), "VEILMARK_UTF16");
     if (status === OUT_OF_MEMORY) throw new VeilmarkError("out of memory", "VEILMARK_OUT_OF_MEMORY");
     if (status !== OK) throw new Error(`veilmark: unknown status ${status}`);
     const output = new Uint8Array(module.memory.buffer, data, size);
@@ -97,16 +98,21 @@ function call(inputs, run, asText) {
 
 /**
  * The page (bytes, or a string taken as UTF-8) rewritten as veilmark-page
- * writes it with the seed; spans are pairs of byte offsets, in order, where
- * text gets references alone.  The output is a string for a string;
- * changed says whether any address was hidden.
+ * writes it with the seed, with REFERENCES_ONLY in flags as with
+ * --references-only.  The output is a string for a string; changed says
+ * whether any address was hidden.
  */
-export function rewritePage(page, seed, flags = 0, spans = []) {
-  const spanBytes = new Uint8Array(new Uint32Array(spans).buffer);
-  const { output, count } = call([page, spanBytes], (module, [text, spanList]) =>
-    module.veilmark_rewrite(text.pointer, text.size, seed, flags, spanList.pointer, spans.length / 2),
-  typeof page === "string");
+export function rewritePage(page, seed, flags = 0) {
+  const { output, count } = call([page], (module, [text]) =>
+    module.veilmark_rewrite(text.pointer, text.size, seed, flags), typeof page === "string");
   return { output, changed: count !== 0 };
+}
+
+// A name as the module takes it: bytes and a closing NUL.
+function nameBytes(name) {
+  const bytes = new Uint8Array(name.length + 1);
+  bytes.set(name);
+  return bytes;
 }
 
 /**
@@ -114,9 +120,38 @@ export function rewritePage(page, seed, flags = 0, spans = []) {
  * with plainOnly, only the addresses in plain form.
  */
 export function checkPage(page, name, plainOnly = false) {
-  const nameBytes = new Uint8Array(name.length + 1);
-  nameBytes.set(name);
-  const { output, count } = call([page, nameBytes], (module, [text, nameText]) =>
+  const { output, count } = call([page, nameBytes(name)], (module, [text, nameText]) =>
     module.veilmark_check(text.pointer, text.size, nameText.pointer, plainOnly ? 1 : 0), false);
   return { report: output, count };
 }
+
+const STANDARD_INPUT = encoder.encode("-");
+
+/**
+ * Why veilmark-page leaves the page read from the file of that name (bytes)
+ * as it is, in the words of its message, or "" to take it.
+ */
+export function whyRefused(page, name) {
+  return call([page, nameBytes(name)], (module, [text, nameText]) =>
+    module.veilmark_why_refused(text.pointer, text.size, nameText.pointer), true).output;
+}
+
+/**
+ * What veilmark-page says on standard error about the pages of a run, as
+ * bytes: begun with start, then for each page done, after its rewrite or
+ * check, add under its name (bytes); finish gives the total and the advice.
+ */
+export const summary = {
+  start(check, verbose) {
+    if (!exports().veilmark_summary_start(check ? 1 : 0, verbose ? 1 : 0)) {
+      throw new VeilmarkError("out of memory", "VEILMARK_OUT_OF_MEMORY");
+    }
+  },
+  add(name) {
+    return call([nameBytes(name)], (module, [nameText]) => module.veilmark_summary_add(nameText.pointer), false)
+      .output;
+  },
+  finish() {
+    return call([], (module) => module.veilmark_summary_finish(), false).output;
+  },
+};

@@ -7,12 +7,14 @@
 const longOptions = [
   { name: "in-place", set: (options) => { options.inPlace = true; } },
   { name: "check", set: (options) => { options.check = true; } },
+  { name: "verbose", set: (options) => { options.verbose = true; } },
+  { name: "references-only", set: (options) => { options.referencesOnly = true; } },
   { name: "seed", argument: true, set: (options, text) => { options.seedText = text; } },
   { name: "help", set: (options) => { options.help = true; }, ends: true },
   { name: "version", set: (options) => { options.version = true; }, ends: true },
 ];
 
-const shortOptions = { i: "in-place", h: "help" };
+const shortOptions = { i: "in-place", v: "verbose", h: "help" };
 
 const quoted = (text) => `'${text}'`;
 
@@ -33,7 +35,10 @@ function findLong(name) {
 }
 
 function blank() {
-  return { inPlace: false, check: false, help: false, version: false, seedGiven: false, seed: 0, files: [] };
+  return {
+    inPlace: false, check: false, verbose: false, referencesOnly: false, help: false, version: false,
+    seedGiven: false, seed: 0, files: [],
+  };
 }
 
 // Reads the options and files of argv (without the program's name); an
@@ -90,7 +95,8 @@ export function parseOptions(argv, sourceDateEpoch) {
     const seed = parseDecimal(options.seedText);
     if (seed === null || !seed.fits) return { error: `invalid seed ${quoted(options.seedText)}` };
     Object.assign(options, { seed: seed.value, seedGiven: true });
-  } else if (sourceDateEpoch !== undefined) {
+  } else if (sourceDateEpoch !== undefined && sourceDateEpoch !== "") {
+    // An empty value counts as unset, as other tools that read it take it.
     // Seconds since 1970, which outgrow 32 bits in 2106: the seed is the
     // value modulo 2^32.
     const seed = parseDecimal(sourceDateEpoch);

@@ -5,6 +5,7 @@ import * as path from "node:path";
 import { REFERENCES_ONLY, checkPage, rewritePage } from "./module.js";
 import { replaceFile } from "./files.js";
 import { parseOptions } from "./options.js";
+import { forEachPage } from "./walk.js";
 
 // FNV-1a over the name's UTF-8: the same name, the same seed, everywhere.
 function nameSeed(name) {
@@ -34,41 +35,13 @@ export function siteSeed({ seed, site } = {}, root = process.cwd()) {
 }
 
 const encoder = new TextEncoder();
-const islandOpen = encoder.encode("<astro-island");
-const islandClose = encoder.encode("</astro-island>");
-
-function startsAt(bytes, at, word) {
-  for (let i = 0; i < word.length; ++i) if (bytes[at + i] !== word[i]) return false;
-  return true;
-}
-
-/**
- * The byte spans of the outermost <astro-island> elements of a page that
- * Astro wrote: a framework hydrates what is inside, and a comment there
- * would be a node the framework's own render does not have.
- */
-export function islandSpans(bytes) {
-  const spans = [];
-  let depth = 0;
-  for (let at = bytes.indexOf(0x3c); at >= 0; at = bytes.indexOf(0x3c, at + 1)) {
-    if (startsAt(bytes, at, islandOpen) && (bytes[at + islandOpen.length] === 0x20 ||
-                                            bytes[at + islandOpen.length] === 0x3e)) {
-      if (depth++ === 0) spans.push(at);
-    } else if (depth > 0 && startsAt(bytes, at, islandClose) && --depth === 0) {
-      spans.push(at + islandClose.length);
-    }
-  }
-  if (depth > 0) spans.push(bytes.length);
-  return spans;
-}
 
 /**
  * The page with its addresses hidden, and the addresses that stay exposed
  * (in scripts, styles, comments...) as --check lists them under the name.
  */
-export function hideSitePage(bytes, name, { seed, referencesOnly = false, islands = false }) {
-  const spans = islands ? islandSpans(bytes) : [];
-  const { output: hidden, changed } = rewritePage(bytes, seed, referencesOnly ? REFERENCES_ONLY : 0, spans);
+export function hideSitePage(bytes, name, { seed, referencesOnly = false }) {
+  const { output: hidden, changed } = rewritePage(bytes, seed, referencesOnly ? REFERENCES_ONLY : 0);
   const { report, count } = checkPage(hidden, encoder.encode(name), true);
   return { hidden, changed, exposed: count ? new TextDecoder().decode(report) : "" };
 }
@@ -77,26 +50,20 @@ export function exposedError(report) {
   return new Error(`veilmark: addresses that cannot be hidden:\n${report}`);
 }
 
-function htmlFiles(folder) {
-  const files = [];
-  for (const entry of fs.readdirSync(folder, { withFileTypes: true })) {
-    const file = path.join(folder, entry.name);
-    if (entry.isDirectory()) files.push(...htmlFiles(file));
-    else if (entry.isFile() && entry.name.endsWith(".html")) files.push(file);
-  }
-  return files.sort();
-}
-
 /**
- * Rewrites every .html file under the folder in place (those with nothing
- * to hide are not written); returns the report of what stays exposed.
+ * Rewrites every page under the folder in place, as veilmark-page -i walks
+ * it (those with nothing to hide are not written); returns the report of
+ * what stays exposed.
  */
 export function hideSiteFolder(folder, options) {
   let report = "";
-  for (const file of htmlFiles(folder)) {
+  const page = (file) => {
     const { hidden, changed, exposed } = hideSitePage(fs.readFileSync(file), path.relative(folder, file), options);
     if (changed) replaceFile(file, hidden);
     report += exposed;
-  }
+  };
+  forEachPage(folder, page, (name, why) => {
+    throw new Error(`veilmark: ${name}: ${why}`);
+  });
   return report;
 }

@@ -13,11 +13,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "page.h"
 #include "random.h"
+#include "sniff.h"
+#include "summary.h"
 
 namespace {
 
@@ -63,16 +67,8 @@ void collect(Write write) {
   result.size = static_cast<std::uint32_t>(size);
 }
 
-// Text findings inside the spans, pairs of byte offsets in order, get
-// character references alone, as findings in svg or math text do.
-void references_alone(std::vector<Finding>& findings, const std::uint32_t* spans, std::uint32_t span_count) {
-  std::uint32_t span = 0;
-  for (Finding& finding : findings) {
-    while (span < span_count && spans[2 * span + 1] <= finding.begin) ++span;
-    if (span == span_count) return;
-    if (finding.place == Place::text && spans[2 * span] <= finding.begin) finding.place = Place::foreign_text;
-  }
-}
+// The findings of the last rewrite or check, for the run's summary.
+std::vector<Finding> last_findings;
 
 }  // namespace
 
@@ -87,29 +83,21 @@ __attribute__((export_name("veilmark_free"))) void veilmark_free(void* pointer) 
   std::free(pointer);
 }
 
-// The page rewritten as veilmark-page writes it with the seed.  With
-// references_only in flags no filler comment is written; spans (span_count
-// pairs of offsets, in order) mark the parts of the page where text gets
-// none either.
+// The page rewritten as veilmark-page writes it with the seed; with
+// references_only in flags, as with --references-only.
 __attribute__((export_name("veilmark_rewrite"))) const Result* veilmark_rewrite(const char* page, std::uint32_t size,
                                                                                std::uint32_t seed,
-                                                                               std::uint32_t flags,
-                                                                               const std::uint32_t* spans,
-                                                                               std::uint32_t span_count) {
+                                                                               std::uint32_t flags) {
   const std::string_view text(page, size);
   if (wide_encoding(text) != nullptr) return refuse_utf16();
-  std::vector<Finding> findings = find_page_addresses(text);
-  if ((flags & references_only) != 0) {
-    const std::uint32_t whole[] = {0, size};
-    references_alone(findings, whole, 1);
-  } else {
-    references_alone(findings, spans, span_count);
-  }
+  const TextForm form = (flags & references_only) != 0 ? TextForm::references_only : TextForm::filler_after_at_sign;
+  std::vector<Finding> findings = find_page_addresses(text, form);
   collect([&](FILE* out) {
     seed_random(seed);
     write_rewritten_page(text, findings, out);
     return rewrite_changes(findings) ? 1u : 0u;
   });
+  last_findings = std::move(findings);
   return &result;
 }
 
@@ -126,6 +114,93 @@ __attribute__((export_name("veilmark_check"))) const Result* veilmark_check(cons
     std::erase_if(findings, [](const Finding& finding) { return !finding.plain; });
   }
   collect([&](FILE* out) { return static_cast<std::uint32_t>(write_check_report(name, text, findings, out)); });
+  last_findings = std::move(findings);
+  return &result;
+}
+
+}  // extern "C"
+
+// What veilmark-page's program says beside the pages, from the same code as
+// the native program's: why it refuses a file, and its summary.
+
+namespace {
+
+// The summary of a run, written to a memory stream; each call hands the host
+// what it wrote since the call before, for standard error.
+std::optional<Summary> summary;
+FILE* summary_stream = nullptr;
+char* summary_text = nullptr;
+std::size_t summary_size = 0, summary_handed = 0;
+
+const Result* hand_nothing() {
+  collect([](FILE*) { return 0u; });
+  return &result;
+}
+
+const Result* hand_summary() {
+  if (std::fflush(summary_stream) != 0) {
+    std::free(result.data);
+    result = {out_of_memory, nullptr, 0, 0};
+    return &result;
+  }
+  const std::size_t from = summary_handed;
+  summary_handed = summary_size;
+  collect([&](FILE* out) {
+    return static_cast<std::uint32_t>(std::fwrite(summary_text + from, 1, summary_size - from, out));
+  });
+  return &result;
+}
+
+void end_summary() {
+  if (summary_stream == nullptr) return;
+  summary.reset();
+  std::fclose(summary_stream);
+  std::free(summary_text);
+  summary_stream = nullptr;
+  summary_text = nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Why veilmark-page leaves the page read from the file name as it is, in
+// the words of its message, or nothing (size 0) to take it.
+__attribute__((export_name("veilmark_why_refused"))) const Result* veilmark_why_refused(const char* page,
+                                                                                       std::uint32_t size,
+                                                                                       const char* name) {
+  const std::string why = why_refused(name, std::string_view(page, size));
+  collect([&](FILE* out) { return static_cast<std::uint32_t>(std::fwrite(why.data(), 1, why.size(), out)); });
+  return &result;
+}
+
+// Begins a run's summary, as veilmark-page -v (verbose) or --check (check)
+// keeps it; false when memory is exhausted.
+__attribute__((export_name("veilmark_summary_start"))) std::uint32_t veilmark_summary_start(std::uint32_t check,
+                                                                                           std::uint32_t verbose) {
+  end_summary();
+  summary_handed = 0;
+  summary_stream = open_memstream(&summary_text, &summary_size);
+  if (summary_stream == nullptr) return 0;
+  summary.emplace(check != 0, verbose != 0, summary_stream);
+  return 1;
+}
+
+// Adds the last page rewritten or checked, under the name, to the summary.
+// An instance that has none (the host took a new one after a trap) says
+// nothing.
+__attribute__((export_name("veilmark_summary_add"))) const Result* veilmark_summary_add(const char* name) {
+  if (!summary) return hand_nothing();
+  summary->add(name, last_findings);
+  return hand_summary();
+}
+
+// Ends the summary: its total and its advice.
+__attribute__((export_name("veilmark_summary_finish"))) const Result* veilmark_summary_finish() {
+  if (!summary) return hand_nothing();
+  summary->finish();
+  hand_summary();
+  end_summary();
   return &result;
 }
 
