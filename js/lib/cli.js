@@ -23,6 +23,9 @@ bytes, is left as it is.
                     FILE:LINE:COLUMN: ADDRESS: PLACE
       --references-only  hide text with character references alone, no
                     filler comment, for pages that a framework hydrates
+  -j, --jobs=N    read and rewrite up to N pages at once (1 to 1024); by
+                    default one for each processor when there is more than
+                    one page, the output and messages in order all the same
   -v, --verbose   tell how many addresses each FILE had, and the total
       --seed=N    draw the filler comments from the seed N (0 to 4294967295)
                     instead of SOURCE_DATE_EPOCH (seconds since 1970, in
@@ -124,6 +127,8 @@ function processAll(options) {
   // a file's output then depends on its own bytes alone.
   const seed = options.seedGiven ? options.seed : Math.floor(Math.random() * 2 ** 32);
   let status = 0;
+  // Node.js reads one page at a time: -j is taken, as the native program
+  // takes it, and changes nothing, its output being the same for any N.
   summary.start(options.check, options.verbose);
   const trouble = (name, why) => {
     warn(name, why);
