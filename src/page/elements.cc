@@ -6,7 +6,7 @@
 
 namespace {
 
-bool is_one_of(Name name, std::initializer_list<Name> names) {
+constexpr bool is_one_of(Name name, std::initializer_list<Name> names) {
   for (Name candidate : names) {
     if (name == candidate) return true;
   }
@@ -41,17 +41,17 @@ constexpr std::string_view name_texts[] = {
 };
 
 // Every start and end tag is looked up: a table by length and first and
-// last letter, open addressing.
+// last letter, open addressing, built when the program is.
 constexpr std::size_t table_size = 1024;
 
-std::size_t slot_for(std::string_view name) {
+constexpr std::size_t slot_for(std::string_view name) {
   return (name.size() * 131 + static_cast<unsigned char>(name.front()) * 31 +
           static_cast<unsigned char>(name.back())) % table_size;
 }
 
 struct NameTable {
   Name names[table_size];
-  NameTable() {
+  constexpr NameTable() : names() {
     for (Name& name : names) name = Name::count;
     for (std::size_t i = 0; i < std::size(name_texts); ++i) {
       std::size_t slot = slot_for(name_texts[i]);
@@ -61,14 +61,23 @@ struct NameTable {
   }
 };
 
+constexpr NameTable name_table;
+
+bool same_bytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Name known_name(std::string_view lower_name) {
-  static const NameTable table;
   if (lower_name.empty() || lower_name.size() > 14) return Name::count;
   for (std::size_t slot = slot_for(lower_name);; slot = (slot + 1) % table_size) {
-    const Name name = table.names[slot];
-    if (name == Name::count || name_texts[static_cast<std::size_t>(name)] == lower_name) return name;
+    const Name name = name_table.names[slot];
+    if (name == Name::count || same_bytes(name_texts[static_cast<std::size_t>(name)], lower_name)) return name;
   }
 }
 
@@ -132,24 +141,24 @@ static std::uint16_t compute_categories(Name name, Namespace ns, bool select_res
   return categories;
 }
 
-static bool is_formatting_element_by_list(Name name) {
+static constexpr bool is_formatting_element_by_list(Name name) {
   using enum Name;
   return is_one_of(name, {a, b, big, code, em, font, i, nobr, s, small, strike, strong, tt, u});
 }
 
-static bool breaks_out_of_foreign_content_by_list(Name name) {
+static constexpr bool breaks_out_of_foreign_content_by_list(Name name) {
   using enum Name;
   return is_one_of(name, {b,  big, blockquote, body, br, center, code, dd, div, dl, dt, em, embed, h1, h2, h3, h4,
                           h5, h6, head, hr, i, img, li, listing, menu, meta, nobr, ol, p, pre, ruby, s, small, span,
                           strong, strike, sub, sup, table, tt, u, ul, var});
 }
 
-static bool has_implied_end_tag_by_list(Name name) {
+static constexpr bool has_implied_end_tag_by_list(Name name) {
   using enum Name;
   return is_one_of(name, {dd, dt, li, optgroup, option, p, rb, rp, rt, rtc});
 }
 
-static bool has_implied_end_tag_thoroughly_by_list(Name name) {
+static constexpr bool has_implied_end_tag_thoroughly_by_list(Name name) {
   using enum Name;
   return has_implied_end_tag_by_list(name) || is_one_of(name, {caption, colgroup, tbody, td, tfoot, th, thead, tr});
 }
@@ -159,21 +168,23 @@ namespace {
 // The four lists above as bits by name, for the tags that ask them each time.
 enum NameFlag : std::uint8_t { formatting = 1, breakout = 2, implied = 4, implied_thoroughly = 8 };
 
-std::uint8_t flags_of(Name name) {
-  struct Table {
-    std::uint8_t flags[static_cast<std::size_t>(Name::count) + 1] = {};
-    Table() {
-      for (std::size_t n = 0; n < static_cast<std::size_t>(Name::count); ++n) {
-        const Name name = static_cast<Name>(n);
-        flags[n] = (is_formatting_element_by_list(name) ? formatting : 0) |
-                   (breaks_out_of_foreign_content_by_list(name) ? breakout : 0) |
-                   (has_implied_end_tag_by_list(name) ? implied : 0) |
-                   (has_implied_end_tag_thoroughly_by_list(name) ? implied_thoroughly : 0);
-      }
+struct FlagTable {
+  std::uint8_t flags[static_cast<std::size_t>(Name::count) + 1] = {};
+  constexpr FlagTable() {
+    for (std::size_t n = 0; n < static_cast<std::size_t>(Name::count); ++n) {
+      const Name name = static_cast<Name>(n);
+      flags[n] = static_cast<std::uint8_t>((is_formatting_element_by_list(name) ? formatting : 0) |
+                                           (breaks_out_of_foreign_content_by_list(name) ? breakout : 0) |
+                                           (has_implied_end_tag_by_list(name) ? implied : 0) |
+                                           (has_implied_end_tag_thoroughly_by_list(name) ? implied_thoroughly : 0));
     }
-  };
-  static const Table table;
-  return table.flags[std::min(static_cast<std::size_t>(name), static_cast<std::size_t>(Name::count))];
+  }
+};
+
+constexpr FlagTable flag_table;
+
+std::uint8_t flags_of(Name name) {
+  return flag_table.flags[std::min(static_cast<std::size_t>(name), static_cast<std::size_t>(Name::count))];
 }
 
 }  // namespace

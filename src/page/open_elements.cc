@@ -2,7 +2,14 @@
 
 #include <algorithm>
 #include <bit>
-#include <utility>
+
+namespace {
+
+OpenElements::Slot last_or_none(const std::vector<OpenElements::Slot>& list) {
+  return list.empty() ? OpenElements::none : list.back();
+}
+
+}  // namespace
 
 OpenElements::Slot OpenElements::topmost_of_names(std::initializer_list<Name> names) const {
   Slot top = none;
@@ -17,14 +24,14 @@ OpenElements::Slot OpenElements::topmost(Category category) const {
   using enum Name;
   auto max = [](Slot a, Slot b) { return a == none ? b : b == none ? a : std::max(a, b); };
   switch (category) {
-    case any_element: return heads_[0];
-    case html_element: return heads_[1];
-    case special: return heads_[2];
-    case special_but_address_div_p: return heads_[3];
-    case scope_boundary: return heads_[4];
-    case select_scope_boundary: return heads_[5];
-    case list_item_scope_boundary: return max(heads_[4], topmost_of_names({ol, ul}));
-    case button_scope_boundary: return max(heads_[4], topmost_named(button));
+    case any_element: return current();
+    case html_element: return last_or_none(category_lists_[0]);
+    case special: return last_or_none(category_lists_[1]);
+    case special_but_address_div_p: return last_or_none(category_lists_[2]);
+    case scope_boundary: return last_or_none(category_lists_[3]);
+    case select_scope_boundary: return last_or_none(category_lists_[4]);
+    case list_item_scope_boundary: return max(topmost(scope_boundary), topmost_of_names({ol, ul}));
+    case button_scope_boundary: return max(topmost(scope_boundary), topmost_named(button));
     case table_scope_boundary: return topmost_of_names({html, table, template_});
     case resets_insertion_mode:
       return max(select_resets_ ? topmost_named(select) : none,
@@ -34,26 +41,13 @@ OpenElements::Slot OpenElements::topmost(Category category) const {
   return none;
 }
 
-
-OpenElements::Slot& OpenElements::head(int list, const OpenElement& element) {
-  if (list != name_list) return heads_[list];
-  const std::size_t key = element.name * std::size_t{3} + static_cast<std::size_t>(element.ns);
-  if (key >= name_heads_.size()) name_heads_.resize(key + 1, none);
-  return name_heads_[key];
-}
-
-OpenElements::Slot OpenElements::topmost_named(std::uint32_t name, Namespace ns) const {
-  const std::size_t key = name * std::size_t{3} + static_cast<std::size_t>(ns);
-  return key < name_heads_.size() ? name_heads_[key] : none;
-}
-
 OpenElements::Slot OpenElements::slot_of(std::uint32_t id) const {
   const Slot* slot = tracked_.find(id);
   return slot == nullptr ? none : *slot;
 }
 
 void OpenElements::renumber(Slot slot, std::uint32_t id) {
-  OpenElement& element = slots_[slot].element;
+  OpenElement& element = stack_[slot];
   if (element.tracked) {
     tracked_.erase(element.id);
     tracked_[id] = slot;
@@ -61,140 +55,98 @@ void OpenElements::renumber(Slot slot, std::uint32_t id) {
   element.id = id;
 }
 
-// Links the element at slot, the topmost one, onto its lists.
-void OpenElements::link(Slot slot) {
-  Entry& entry = slots_[slot];
-  for (unsigned lists = lists_of(entry.element); lists != 0; lists &= lists - 1) {
-    const int list = std::countr_zero(lists);
-    Slot& top = head(list, entry.element);
-    entry.prev[list] = top;
-    entry.next[list] = none;
-    if (top != none) slots_[top].next[list] = slot;
-    top = slot;
-  }
-}
-
-void OpenElements::unlink(Slot slot) {
-  Entry& entry = slots_[slot];
-  for (unsigned lists = lists_of(entry.element); lists != 0; lists &= lists - 1) {
-    const int list = std::countr_zero(lists);
-    const Slot prev = entry.prev[list], next = entry.next[list];
-    if (prev != none) slots_[prev].next[list] = next;
-    if (next != none) {
-      slots_[next].prev[list] = prev;
-    } else {
-      head(list, entry.element) = prev;
-    }
-  }
-}
-
 OpenElements::Slot OpenElements::push(OpenElement element) {
-  // Once the removed elements outnumber the open ones, all of them go, so
-  // that memory follows the stack.  Only here: the slots change, and no
-  // caller holds one across a push.
-  if (slots_.size() - live_ > live_ + 1024) compact();
   element.categories = categories_of(static_cast<Name>(element.name), element.ns, select_resets_);
-  const Slot slot = static_cast<Slot>(slots_.size());
-  slots_.emplace_back(element);
-  link(slot);
+  const Slot slot = static_cast<Slot>(stack_.size());
+  stack_.push_back(element);
+  for (unsigned lists = lists_of(element); lists != 0; lists &= lists - 1) {
+    category_lists_[std::countr_zero(lists)].push_back(slot);
+  }
+  const std::size_t key = key_of(element);
+  if (key >= name_lists_.size()) name_lists_.resize(key + 1);
+  name_lists_[key].push_back(slot);
   if (element.tracked) tracked_[element.id] = slot;
-  ++live_;
+  foreign_or_island_ += is_foreign_or_island(element);
   return slot;
 }
 
 void OpenElements::pop() {
-  remove(current());
+  const OpenElement& element = stack_.back();
+  for (unsigned lists = lists_of(element); lists != 0; lists &= lists - 1) {
+    category_lists_[std::countr_zero(lists)].pop_back();
+  }
+  name_lists_[key_of(element)].pop_back();
+  if (element.tracked) tracked_.erase(element.id);
+  foreign_or_island_ -= is_foreign_or_island(element);
+  stack_.pop_back();
 }
 
+// The elements above slot come off and go back on, a step lower: the cost
+// is what moves.
 void OpenElements::remove(Slot slot) {
-  Entry& entry = slots_[slot];
-  unlink(slot);
-  entry.live = false;
-  if (entry.element.tracked) tracked_.erase(entry.element.id);
-  --live_;
-  trim();
+  mark_for_removal(slot);
+  remove_marked();
 }
 
-void OpenElements::pop_through(Slot slot) {
-  while (current() != none && current() >= slot) pop();
-}
-
-// Drops the removed elements from the top of the slots.
-void OpenElements::trim() {
-  while (!slots_.empty() && !slots_.back().live) slots_.pop_back();
-}
-
-void OpenElements::compact() {
-  std::vector<Entry> old;
-  old.swap(slots_);
-  for (Slot& top : heads_) top = none;
-  name_heads_.assign(name_heads_.size(), none);
-  tracked_.clear();
-  live_ = 0;
-  for (const Entry& entry : old) {
-    if (entry.live) push(entry.element);
-  }
-}
-
-// The live elements from slot to target take one step down, each into the
-// slot of the live one below it, and the new element takes target's slot.
-// Between those slots there are only removed ones.  The elements of each
-// list keep their order among themselves, so each list is the same but for
-// the slots within the range, which are relinked between the list's
-// neighbours outside it.
-OpenElements::Slot OpenElements::move_above(Slot slot, Slot target, std::uint32_t id) {
-  std::vector<Slot> range;
-  for (Slot s = target; s != none && s >= slot; s = below(s)) range.insert(range.begin(), s);
-  std::vector<Neighbours> outer;
-  for (Slot s : range) {
-    const Entry& entry = slots_[s];
-    for (int list = 0; list < list_count; ++list) {
-      if (!on_list(list, entry.element)) continue;
-      Neighbours& o = neighbours(outer, list, entry.element);
-      if (o.last == none) o.before = entry.prev[list];
-      o.after = entry.next[list];
-      o.last = s;
-    }
-  }
-  std::vector<OpenElement> moved;
-  for (std::size_t i = 1; i < range.size(); ++i) moved.push_back(slots_[range[i]].element);
-  moved.push_back(slots_[slot].element);
-  moved.back().id = id;
-  if (slots_[slot].element.tracked) tracked_.erase(slots_[slot].element.id);
-  for (Neighbours& o : outer) o.last = o.before;
-  for (std::size_t i = 0; i < range.size(); ++i) {
-    Entry& entry = slots_[range[i]];
-    entry.element = moved[i];
-    if (entry.element.tracked) tracked_[entry.element.id] = range[i];
-    for (int list = 0; list < list_count; ++list) {
-      entry.prev[list] = entry.next[list] = none;
-      if (!on_list(list, entry.element)) continue;
-      Neighbours& o = neighbours(outer, list, entry.element);
-      entry.prev[list] = o.last;
-      if (o.last != none) slots_[o.last].next[list] = range[i];
-      o.last = range[i];
-    }
-  }
-  for (const Neighbours& o : outer) {
-    slots_[o.last].next[o.list] = o.after;
-    if (o.after != none) {
-      slots_[o.after].prev[o.list] = o.last;
+std::size_t OpenElements::remove_marked() {
+  if (marked_.empty()) return 0;
+  std::sort(marked_.begin(), marked_.end());
+  const Slot lowest = marked_.front();
+  std::vector<OpenElement> kept;
+  std::size_t next = 0;
+  for (Slot slot = lowest; slot < stack_.size(); ++slot) {
+    if (next < marked_.size() && marked_[next] == slot) {
+      ++next;
     } else {
-      head(o.list, o.element) = o.last;
+      kept.push_back(stack_[slot]);
     }
   }
+  pop_through(lowest);
+  for (const OpenElement& element : kept) push(element);
+  const std::size_t removed = marked_.size();
+  marked_.clear();
+  return removed;
+}
+
+// The elements from slot to target take one step down, each into the slot
+// below it, and the new element takes target's slot.  Every list keeps
+// its elements' order and has as many of them within the range as
+// before, so its entries there are written again in place.
+OpenElements::Slot OpenElements::move_above(Slot slot, Slot target, std::uint32_t id) {
+  OpenElement moved = stack_[slot];
+  if (moved.tracked) tracked_.erase(moved.id);
+  moved.id = id;
+  std::copy(stack_.begin() + slot + 1, stack_.begin() + target + 1, stack_.begin() + slot);
+  stack_[target] = moved;
+  for (Slot s = slot; s <= target; ++s) {
+    if (stack_[s].tracked) tracked_[stack_[s].id] = s;
+  }
+  rewrite_lists(slot, target);
   return target;
 }
 
-// The record of one list (one name's list, for the name list) among those
-// of a move.
-OpenElements::Neighbours& OpenElements::neighbours(std::vector<Neighbours>& outer, int list,
-                                                  const OpenElement& element) {
-  for (Neighbours& o : outer) {
-    if (o.list == list && (list != name_list || (o.element.name == element.name && o.element.ns == element.ns))) {
-      return o;
+// Writes the slots from..to onto the lists their elements are on, where
+// the list's entries for that range stand.  A move's range holds a few
+// elements (the adoption agency leaves at most three between its two).
+void OpenElements::rewrite_lists(Slot from, Slot to) {
+  for (int list = 0; list < category_list_count; ++list) {
+    std::vector<Slot>& entries = category_lists_[list];
+    auto entry = std::lower_bound(entries.begin(), entries.end(), from);
+    for (Slot s = from; s <= to; ++s) {
+      if ((lists_of(stack_[s]) >> list) & 1u) *entry++ = s;
     }
   }
-  outer.push_back({list, element, none, none, none});
-  return outer.back();
+  for (Slot s = from; s <= to; ++s) {
+    const auto same_name = [this, s](Slot other) {
+      return stack_[other].name == stack_[s].name && stack_[other].ns == stack_[s].ns;
+    };
+    bool seen = false;
+    for (Slot earlier = from; earlier < s && !seen; ++earlier) seen = same_name(earlier);
+    if (seen) continue;
+    std::vector<Slot>& entries = name_lists_[key_of(stack_[s])];
+    auto entry = std::lower_bound(entries.begin(), entries.end(), from);
+    for (Slot t = s; t <= to; ++t) {
+      if (same_name(t)) *entry++ = t;
+    }
+  }
 }

@@ -2,9 +2,13 @@
 // rules ask of it answered in constant time: the topmost element of a name
 // or of a category, so that "has an element in scope" is a comparison of
 // two positions, and an end tag finds its element without a search down
-// the stack.  Every element stands on one list per category it is in and
-// on the list of its name; the lists are linked through the slots, so
-// that the adoption agency can remove and move elements in the middle.
+// the stack.  The stack is a plain vector, bottom first, and a slot is a
+// position in it; beside it, for each category and each name, the
+// positions of its elements in order, so that the topmost is the last.
+// A push and a pop touch the ends of those lists only.  What happens in
+// the middle of the stack is rare (the adoption agency, a misnested form
+// or a): a removal moves the elements above it down, and a move rewrites
+// the lists within its range alone.
 #ifndef VEILMARK_OPEN_ELEMENTS_H_
 #define VEILMARK_OPEN_ELEMENTS_H_
 
@@ -33,29 +37,36 @@ class OpenElements {
   using Slot = std::uint32_t;
   static constexpr Slot none = UINT32_MAX;
 
-  explicit OpenElements(bool select_resets)
-      : select_resets_(select_resets), name_heads_((static_cast<std::size_t>(Name::count) + 1) * 3, none) {
-    slots_.reserve(64);
-  }
+  explicit OpenElements(bool select_resets) : select_resets_(select_resets) { stack_.reserve(64); }
 
-  // Slots stay where they are until the next push.
+  // Slots stay where they are until an element below them leaves.
   Slot push(OpenElement element);
   void pop();
   void remove(Slot slot);
   // Pops elements until the one at slot has been popped.
-  void pop_through(Slot slot);
+  void pop_through(Slot slot) {
+    while (stack_.size() > slot) pop();
+  }
+  // The adoption agency's inner loop takes elements out as it walks down:
+  // they are marked, and leave together, the slots staying where they are
+  // till then.  Returns how many left.
+  void mark_for_removal(Slot slot) { marked_.push_back(slot); }
+  std::size_t remove_marked();
 
-  bool empty() const { return live_ == 0; }
-  std::size_t size() const { return live_; }
-  Slot current() const { return heads_[0]; }
-  const OpenElement& at(Slot slot) const { return slots_[slot].element; }
-  OpenElement& at(Slot slot) { return slots_[slot].element; }
+  bool empty() const { return stack_.empty(); }
+  std::size_t size() const { return stack_.size(); }
+  Slot current() const { return stack_.empty() ? none : static_cast<Slot>(stack_.size() - 1); }
+  const OpenElement& at(Slot slot) const { return stack_[slot]; }
+  OpenElement& at(Slot slot) { return stack_[slot]; }
   // The element just below slot (the one above it, in the standard's
   // words), or none.
-  Slot below(Slot slot) const { return slots_[slot].prev[0]; }
-  Slot above(Slot slot) const { return slots_[slot].next[0]; }
+  Slot below(Slot slot) const { return slot == 0 ? none : slot - 1; }
+  Slot above(Slot slot) const { return slot + 1 < stack_.size() ? slot + 1 : none; }
   Slot topmost(Category category) const;
-  Slot topmost_named(std::uint32_t name, Namespace ns) const;
+  Slot topmost_named(std::uint32_t name, Namespace ns) const {
+    const std::size_t key = name * std::size_t{3} + static_cast<std::size_t>(ns);
+    return key < name_lists_.size() && !name_lists_[key].empty() ? name_lists_[key].back() : none;
+  }
   Slot topmost_named(Name name, Namespace ns = Namespace::html) const {
     return topmost_named(static_cast<std::uint32_t>(name), ns);
   }
@@ -67,6 +78,9 @@ class OpenElements {
   // The element at slot becomes a new one like it (the adoption agency's
   // "create an element for the token").
   void renumber(Slot slot, std::uint32_t id);
+  // How many open elements are not HTML elements, or are astro-islands:
+  // while there are none, text in the data state is plain text.
+  std::size_t foreign_or_island_count() const { return foreign_or_island_; }
 
   // The adoption agency's last step: the element at slot leaves the stack
   // and one like it, numbered id, goes in just above the element at target.
@@ -74,46 +88,30 @@ class OpenElements {
   Slot move_above(Slot slot, Slot target, std::uint32_t id);
 
  private:
-  // The lists: every element, html_element, special,
-  // special_but_address_div_p, scope_boundary, select_scope_boundary, and
-  // the list of the element's name.  The other scopes' boundaries and the
-  // elements that reset the insertion mode are found by their names.
-  static constexpr int list_count = 7;
-  static constexpr int name_list = 6;
-  struct Entry {
-    explicit Entry(const OpenElement& e) : element(e) {}
-    OpenElement element;
-    bool live = true;
-    Slot prev[list_count], next[list_count];  // set for the lists it is on
-  };
-
-  // A list's neighbours outside the range of a move, and the last slot of
-  // the range linked onto it.
-  struct Neighbours {
-    int list;
-    OpenElement element;  // whose name, for the name list
-    Slot before, after, last;
-  };
-
-  static Neighbours& neighbours(std::vector<Neighbours>& outer, int list, const OpenElement& element);
-  Slot& head(int list, const OpenElement& element);
+  // The lists by category: html_element, special,
+  // special_but_address_div_p, scope_boundary, select_scope_boundary.  The
+  // other scopes' boundaries and the elements that reset the insertion
+  // mode are found by their names.
+  static constexpr int category_list_count = 5;
   static unsigned lists_of(const OpenElement& element) {
-    return (element.categories & 0x1fu) | ((element.categories & select_scope_boundary) ? 1u << 5 : 0u) |
-           1u << name_list;
+    return ((element.categories >> 1) & 0xfu) | ((element.categories & select_scope_boundary) ? 1u << 4 : 0u);
   }
-  bool on_list(int list, const OpenElement& element) const { return (lists_of(element) >> list) & 1u; }
+  static bool is_foreign_or_island(const OpenElement& element) {
+    return element.ns != Namespace::html || element.name == static_cast<std::uint32_t>(Name::astro_island);
+  }
+  static std::size_t key_of(const OpenElement& element) {
+    return element.name * std::size_t{3} + static_cast<std::size_t>(element.ns);
+  }
   Slot topmost_of_names(std::initializer_list<Name> names) const;
-  void link(Slot slot);
-  void unlink(Slot slot);
-  void trim();
-  void compact();
+  void rewrite_lists(Slot from, Slot to);
 
   bool select_resets_;
-  std::vector<Entry> slots_;
-  Slot heads_[name_list] = {none, none, none, none, none, none};
-  std::vector<Slot> name_heads_;  // by name * 3 + namespace
-  FlatMap<std::uint32_t, Slot> tracked_;  // the slots of the tracked elements by their ids
-  std::size_t live_ = 0;
+  std::vector<OpenElement> stack_;
+  std::vector<Slot> category_lists_[category_list_count];
+  std::vector<std::vector<Slot>> name_lists_;  // by name * 3 + namespace
+  FlatMap<std::uint32_t, Slot> tracked_;      // the slots of the tracked elements by their ids
+  std::vector<Slot> marked_;
+  std::size_t foreign_or_island_ = 0;
 };
 
 #endif  // VEILMARK_OPEN_ELEMENTS_H_

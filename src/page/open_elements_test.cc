@@ -22,7 +22,7 @@ TEST(OpenElements, TopmostOfEachListAfterMovesAndRemovals) {
   std::vector<OpenElement> model;
   std::uint32_t id = 1;
   for (int step = 0; step < 20000; ++step) {
-    const unsigned action = random() % 10;
+    const unsigned action = random() % 11;
     if (action < 5 || model.size() < 3) {
       const Name name = names[random() % std::size(names)];
       const OpenElement element{static_cast<std::uint32_t>(name), random() % 5 ? Namespace::html : Namespace::svg,
@@ -37,6 +37,18 @@ TEST(OpenElements, TopmostOfEachListAfterMovesAndRemovals) {
       const std::size_t k = random() % model.size();
       stack.remove(stack.slot_of(model[k].id));
       model.erase(model.begin() + static_cast<std::ptrdiff_t>(k));
+    } else if (action < 9) {
+      // Several leave at once, marked from the top down, as the adoption
+      // agency's inner loop takes them.
+      const std::size_t count = 1 + random() % std::min<std::size_t>(3, model.size() - 1);
+      std::size_t k = model.size();
+      for (std::size_t n = 0; n < count; ++n) {
+        k = random() % k;
+        stack.mark_for_removal(stack.slot_of(model[k].id));
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(k));
+        if (k == 0) break;
+      }
+      stack.remove_marked();
     } else {
       // Moves an element a few places up, as the adoption agency does.
       const std::size_t from = random() % (model.size() - 1);

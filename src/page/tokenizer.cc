@@ -66,7 +66,6 @@ void Tokenizer::start_tag_opened(bool end_tag) {
 
 void Tokenizer::attribute_name_done() {
   if (end_tag_) return;
-  attribute_names_ += attribute_name_;
   attributes_.push_back({attribute_names_.size(), 0, 0});
 }
 
@@ -138,19 +137,47 @@ void Tokenizer::noscript_marker() {
   email_off_ = found == Marker::opening;
 }
 
+// Which bytes end a name: white space, "/" and ">" any name, "=" only an
+// attribute's; and which are upper case.  A table, since every byte of
+// every name asks.
+namespace {
+
+enum NameByte : unsigned char { ends_tag_name = 1, ends_attribute_name = 2, upper_case = 4 };
+
+constexpr auto name_bytes = [] {
+  struct Table {
+    unsigned char kinds[256] = {};
+  } table;
+  for (const char c : {' ', '\t', '\n', '\f', '\r', '/', '>'}) {
+    table.kinds[static_cast<unsigned char>(c)] = ends_tag_name | ends_attribute_name;
+  }
+  table.kinds[static_cast<unsigned char>('=')] = ends_attribute_name;
+  for (char c = 'A'; c <= 'Z'; ++c) table.kinds[static_cast<unsigned char>(c)] = upper_case;
+  return table;
+}();
+
+}  // namespace
+
 // A run of a tag's or an attribute's name, lower-cased onto name; returns
-// where it ends.  "=" ends only an attribute's name.
+// where it ends.  "=" ends only an attribute's name.  Most names are
+// written in lower case, and are copied as they are.
 std::size_t Tokenizer::append_name(std::string& name, bool attribute) const {
-  std::size_t end = pos_;
-  while (end < page_.size()) {
-    const char c = page_[end];
-    if (is_ascii_whitespace(c) || c == '/' || c == '>' || (attribute && c == '=')) break;
-    ++end;
+  const unsigned char ends = attribute ? ends_attribute_name : ends_tag_name;
+  const char* const begin = page_.data() + pos_;
+  const char* const limit = page_.data() + page_.size();
+  const char* end = begin;
+  unsigned char seen = 0;
+  for (; end < limit; ++end) {
+    const unsigned char kind = name_bytes.kinds[static_cast<unsigned char>(*end)];
+    if (kind & ends) break;
+    seen |= kind;
   }
   const std::size_t start = name.size();
-  name.append(page_.substr(pos_, end - pos_));
-  for (std::size_t i = start; i < name.size(); ++i) name[i] = to_ascii_lower(name[i]);
-  return end;
+  name.append(begin, end);
+  if (seen & upper_case) {
+    for (std::size_t i = start; i < name.size(); ++i) name[i] = to_ascii_lower(name[i]);
+  }
+  return static_cast<std::size_t>(end - page_.data());
 }
 
 std::size_t Tokenizer::find(char c) const {
@@ -438,10 +465,9 @@ void Tokenizer::attribute_name_states(char c) {
       } else if (c == '/' || c == '>') {
         state_ = State::after_attribute_name;
       } else {
-        attribute_name_.clear();
         if (c == '=') {  // a name that begins with "="
           ++pos_;
-          attribute_name_ += c;
+          attribute_names_ += c;
         }
         state_ = State::attribute_name;
       }
@@ -455,7 +481,7 @@ void Tokenizer::attribute_name_states(char c) {
         attribute_name_done();
         state_ = State::before_attribute_value;
       } else {
-        pos_ = append_name(attribute_name_, true);
+        pos_ = append_name(attribute_names_, true);
       }
       return;
     default:  // after attribute name
@@ -471,7 +497,6 @@ void Tokenizer::attribute_name_states(char c) {
         ++pos_;
         emit_tag(pos_);
       } else {
-        attribute_name_.clear();
         state_ = State::attribute_name;
       }
       return;

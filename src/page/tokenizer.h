@@ -150,10 +150,10 @@ class Tokenizer {
   bool end_tag_ = false;
   TagToken tag_;
   std::string tag_name_;
-  std::string attribute_name_;
   std::size_t attribute_value_begin_ = 0;
-  // Its attributes' names one after the other, and where each attribute's
-  // name ends in them and its value stands in the page.
+  // Its attributes' names one after the other, each read straight onto
+  // the end, and where each attribute's name ends in them and its value
+  // stands in the page.
   std::string attribute_names_;
   struct RawAttribute {
     std::size_t name_end, value_begin, value_end;

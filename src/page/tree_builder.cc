@@ -37,18 +37,18 @@ std::string decoded_value(std::string_view value) {
 TreeBuilder::TreeBuilder(Reading reading) : reading_(reading), open_(!reading.select_2025) {}
 
 TreeBuilder::Tag TreeBuilder::intern(std::string_view name, bool start, const TagToken* token) {
-  Name known = known_name(name);
-  std::uint32_t number = static_cast<std::uint32_t>(known);
-  if (known == Name::count) {
-    const auto found = other_names_.find(name);
-    if (found != other_names_.end()) {
-      number = found->second;
-    } else {
-      number = static_cast<std::uint32_t>(Name::count) + 1 + static_cast<std::uint32_t>(other_names_.size());
-      other_names_.emplace(std::string(name), number);
-    }
-  }
+  const Name known = known_name(name);
+  const std::uint32_t number = known == Name::count ? other_name_number(name) : static_cast<std::uint32_t>(known);
   return Tag{known, number, start, token != nullptr && token->self_closing, token};
+}
+
+// Kept out of intern's way: most tags have names the rules know.
+[[gnu::noinline]] std::uint32_t TreeBuilder::other_name_number(std::string_view name) {
+  const auto found = other_names_.find(name);
+  if (found != other_names_.end()) return found->second;
+  const std::uint32_t number = static_cast<std::uint32_t>(Name::count) + 1 + static_cast<std::uint32_t>(other_names_.size());
+  other_names_.emplace(std::string(name), number);
+  return number;
 }
 
 TreeBuilder::Tag TreeBuilder::implied(Name name, bool start) const {
@@ -86,7 +86,7 @@ void TreeBuilder::doctype(std::string_view name) {
 
 // 13.2.6 "Tree construction": the dispatcher.
 bool TreeBuilder::uses_foreign_rules(const Tag& tag) const {
-  if (open_.empty()) return false;
+  if (open_.foreign_or_island_count() == 0) return false;
   const OpenElement& node = open_.at(open_.current());
   if (node.ns == Namespace::html) return false;
   if (is_mathml_text_integration_point(static_cast<Name>(node.name), node.ns) && tag.start &&
@@ -142,6 +142,12 @@ TreeBuilder::Step TreeBuilder::in_mode(Mode mode, const Tag& tag) {
 
 void TreeBuilder::characters(std::string_view text) {
   if (text.empty()) return;
+  // Most text: in the body, with frameset-ok already off and no foreign
+  // element open, where what follows comes to this.
+  if (mode_ == Mode::in_body && !frameset_ok_ && open_.foreign_or_island_count() == 0) {
+    if (text.find_first_not_of('\0') != std::string_view::npos) reconstruct_active_formatting_elements();
+    return;
+  }
   // White space written as a reference ("&#32;") is white space to the
   // rules; a run is decoded only when a reference comes before anything
   // else that is not white space, and where the rules tell them apart.
@@ -273,6 +279,7 @@ Place TreeBuilder::text_place() const {
   if (mode_ == Mode::in_frameset || mode_ == Mode::after_frameset || mode_ == Mode::after_after_frameset) {
     return Place::frameset;
   }
+  if (open_.foreign_or_island_count() == 0) return Place::text;
   Slot script_slot = OpenElements::none, style_slot = OpenElements::none;
   for (Namespace ns : {Namespace::svg, Namespace::mathml}) {
     const Slot a = open_.topmost_named(script, ns), b = open_.topmost_named(style, ns);
@@ -357,7 +364,16 @@ std::uint64_t TreeBuilder::digest_attributes(const TagToken& token) const {
   }
   std::size_t count = 0;
   for (const Attribute& attribute : token.attributes) kept[count++] = &attribute;
-  std::stable_sort(kept, kept + count, [](const Attribute* a, const Attribute* b) { return a->name < b->name; });
+  // By insertion, which keeps the order of equal names and needs no
+  // buffer, for the few; by merging for the many.
+  const auto by_name = [](const Attribute* a, const Attribute* b) { return a->name < b->name; };
+  if (count <= std::size(few)) {
+    for (std::size_t i = 1; i < count; ++i) {
+      for (std::size_t j = i; j > 0 && by_name(kept[j], kept[j - 1]); --j) std::swap(kept[j], kept[j - 1]);
+    }
+  } else {
+    std::stable_sort(kept, kept + count, by_name);
+  }
   count = static_cast<std::size_t>(
       std::unique(kept, kept + count, [](const Attribute* a, const Attribute* b) { return a->name == b->name; }) -
       kept);
@@ -618,6 +634,8 @@ bool TreeBuilder::adoption_agency_once(const Tag& tag) {
   }
   std::size_t bookmark = fi;
   adoption_agency_inner_loop(formatting, furthest, fi, bookmark);
+  // Those it took out stood between the two.
+  furthest -= static_cast<Slot>(open_.remove_marked());
   const std::uint32_t id = next_id_++;
   const Formatting entry{false, id, formatting_[fi].name, formatting_[fi].attributes};
   erase_formatting(fi);
@@ -645,9 +663,7 @@ void TreeBuilder::adoption_agency_inner_loop(Slot formatting, Slot furthest, std
       ni = formatting_.size();
     }
     if (ni == formatting_.size()) {
-      const Slot above = open_.above(node);
-      open_.remove(node);
-      node = above;
+      open_.mark_for_removal(node);
       continue;
     }
     formatting_[ni].id = next_id_++;

@@ -115,6 +115,7 @@ class TreeBuilder {
   };
 
   Tag intern(std::string_view name, bool start, const TagToken* token);
+  std::uint32_t other_name_number(std::string_view name);
   Tag implied(Name name, bool start) const;
   NextState take_next_state();
   void process(const Tag& tag);
