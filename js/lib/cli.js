@@ -25,6 +25,9 @@ bytes, is left as it is.
                     filler comment, for pages that a framework hydrates
       --encoding=LABEL  read a page that declares no encoding (no byte order
                     mark, no <meta charset>) in LABEL instead of UTF-8
+  -j, --jobs=N    read and rewrite up to N pages at once (1 to 1024); by
+                    default one for each processor when there is more than
+                    one page, the output and messages in order all the same
   -v, --verbose   tell how many addresses each FILE had, and the total
       --seed=N    draw the filler comments from the seed N (0 to 4294967295)
                     instead of SOURCE_DATE_EPOCH (seconds since 1970, in
@@ -127,6 +130,8 @@ function processAll(options) {
   // a file's output then depends on its own bytes alone.
   const seed = options.seedGiven ? options.seed : Math.floor(Math.random() * 2 ** 32);
   let status = 0;
+  // Node.js reads one page at a time: -j is taken, as the native program
+  // takes it, and changes nothing, its output being the same for any N.
   summary.start(options.check, options.verbose);
   const trouble = (name, why) => {
     warn(name, why);
