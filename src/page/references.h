@@ -24,4 +24,11 @@ struct DecodedText {
 // as it stands).
 DecodedText decode_references(std::string_view source, bool in_attribute);
 
+// The offset in text of the last place that can begin an "@" as the
+// decoder reads it: an "@", or a reference that can decode to one
+// ("&commat;", "&#64;", "&#x40;", with any number of leading zeros, "x" in
+// either case, ";" or not).  npos for text that has none, where no address
+// can be.  It stands beside the decoder so that the two cannot drift apart.
+std::size_t last_at_sign_candidate(std::string_view text);
+
 #endif  // VEILMARK_REFERENCES_H_
