@@ -63,6 +63,12 @@ class PathologicalPages(unittest.TestCase):
 
 class OutOfMemory(unittest.TestCase):
     def test_the_file_fails_alone(self):
+        # On the main thread and on a worker thread alike.
+        for jobs in ["-j1", "-j2"]:
+            with self.subTest(jobs=jobs):
+                self.check_the_file_fails_alone(jobs)
+
+    def check_the_file_fails_alone(self, jobs: str):
         with tempfile.TemporaryDirectory() as folder:
             big = os.path.join(folder, "big.html")
             small = os.path.join(folder, "small.html")
@@ -71,7 +77,7 @@ class OutOfMemory(unittest.TestCase):
                 file.write(page)
             with open(small, "wb") as file:
                 file.write(b"<p>" + ADDRESS)
-            result = run(["--seed", "1", "-i", big, small], limit=64 * MIB)
+            result = run(["--seed", "1", jobs, "-i", big, small], limit=64 * MIB)
             self.assertEqual(result.returncode, 2)
             self.assertEqual(result.stderr, f"veilmark-page: {big}: {os.strerror(12)}\n".encode())
             with open(big, "rb") as file:

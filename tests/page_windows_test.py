@@ -11,6 +11,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from fragment import require_file  # noqa: E402
 import wine  # noqa: E402
+from page_jobs_test import site_files  # noqa: E402
 
 PAGE_EXE = os.environ["VEILMARK_PAGE_EXE"]
 VEILMARK_PAGE = os.environ["VEILMARK_PAGE"]
@@ -124,6 +125,32 @@ class Windows(unittest.TestCase):
                 self.assertEqual(rewritten, native("--seed=5", input=b"<p>" + address + b"</p>\n"))
         with open(os.path.join(folder, "site", ".git", "x.html"), "rb") as f:
             self.assertEqual(f.read(), b"<p>git@example.org</p>\n")
+
+    def test_jobs_as_with_one(self):
+        # Threads of the Win32 API, and each one's own generator: pages done
+        # at once come out, and are rewritten, as one after another.
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        for copy in ["one", "many"]:
+            for name, content in site_files().items():
+                path = os.path.join(folder, copy, name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "wb") as f:
+                    f.write(content)
+        for mode in [[b"--check", b"-v"], [b"-v"]]:
+            expected = wine.run(PAGE_EXE, b"--seed=5", b"-j1", *mode, b"one", cwd=folder)
+            self.assertEqual(expected.returncode, 2)
+            for jobs in [[], [b"-j2"], [b"--jobs=8"]]:
+                with self.subTest(mode=mode, jobs=jobs):
+                    result = wine.run(PAGE_EXE, b"--seed=5", *jobs, *mode, b"one", cwd=folder)
+                    self.assertEqual((result.returncode, result.stderr), (expected.returncode, expected.stderr))
+                    self.assertTrue(result.stdout == expected.stdout, "standard output differs")
+        one = wine.run(PAGE_EXE, b"--seed=5", b"-j1", b"-i", b"-v", b"one", cwd=folder)
+        many = wine.run(PAGE_EXE, b"--seed=5", b"-j8", b"-i", b"-v", b"many", cwd=folder)
+        self.assertEqual((many.returncode, many.stderr.replace(b"many", b"one")), (one.returncode, one.stderr))
+        for name in site_files():
+            with open(os.path.join(folder, "one", name), "rb") as f, open(os.path.join(folder, "many", name), "rb") as g:
+                self.assertTrue(f.read() == g.read(), name)
 
 
 if __name__ == "__main__":

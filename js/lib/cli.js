@@ -2,7 +2,7 @@
 // exit statuses, with the page module in WebAssembly and the files read and
 // written here.
 import * as fs from "node:fs";
-import { REFERENCES_ONLY, VeilmarkError, checkPage, rewritePage, summary, whyRefused } from "./module.js";
+import { REFERENCES_ONLY, VeilmarkError, checkPage, encodingKnown, rewritePage, summary, whyRefused } from "./module.js";
 import { FileError, readPage, reason, replaceFile, writeAll } from "./files.js";
 import { parseOptions } from "./options.js";
 import { forEachPage } from "./walk.js";
@@ -23,6 +23,11 @@ bytes, is left as it is.
                     FILE:LINE:COLUMN: ADDRESS: PLACE
       --references-only  hide text with character references alone, no
                     filler comment, for pages that a framework hydrates
+      --encoding=LABEL  read a page that declares no encoding (no byte order
+                    mark, no <meta charset>) in LABEL instead of UTF-8
+  -j, --jobs=N    read and rewrite up to N pages at once (1 to 1024); by
+                    default one for each processor when there is more than
+                    one page, the output and messages in order all the same
   -v, --verbose   tell how many addresses each FILE had, and the total
       --seed=N    draw the filler comments from the seed N (0 to 4294967295)
                     instead of SOURCE_DATE_EPOCH (seconds since 1970, in
@@ -79,11 +84,12 @@ function isRegularFile(name) {
 // The page rewritten, or checked; false when it could not be written in place.
 function doPage(name, page, options, seed) {
   if (options.check) {
-    const { report, count } = checkPage(page, encoder.encode(name));
+    const { report, count } = checkPage(page, encoder.encode(name), false, options.encodingLabel);
     output.write(report);
     return count > 0 ? 1 : 0;
   }
-  const { output: bytes, changed } = rewritePage(page, seed, options.referencesOnly ? REFERENCES_ONLY : 0);
+  const { output: bytes, changed } = rewritePage(page, seed, options.referencesOnly ? REFERENCES_ONLY : 0,
+    options.encodingLabel);
   if (!options.inPlace) {
     output.write(bytes);
   } else if (changed) {
@@ -124,6 +130,8 @@ function processAll(options) {
   // a file's output then depends on its own bytes alone.
   const seed = options.seedGiven ? options.seed : Math.floor(Math.random() * 2 ** 32);
   let status = 0;
+  // Node.js reads one page at a time: -j is taken, as the native program
+  // takes it, and changes nothing, its output being the same for any N.
   summary.start(options.check, options.verbose);
   const trouble = (name, why) => {
     warn(name, why);
@@ -136,8 +144,20 @@ function processAll(options) {
   return status;
 }
 
+// --encoding's label checked by the module's table of labels, as the
+// native program checks it, and kept as bytes for the module.
+function parseEncoding(parsed) {
+  const { options } = parsed;
+  if (!options || options.encoding === null) return parsed;
+  // The label's bytes as they were on the command line.
+  const label = Buffer.from(options.encoding, "utf8");
+  if (!encodingKnown(label)) return { error: `unknown encoding '${options.encoding}'` };
+  options.encodingLabel = label;
+  return parsed;
+}
+
 function run(argv, environment) {
-  const { options, error } = parseOptions(argv, environment.SOURCE_DATE_EPOCH);
+  const { options, error } = parseEncoding(parseOptions(argv, environment.SOURCE_DATE_EPOCH));
   if (error) {
     process.stderr.write(`veilmark-page: ${error}\nTry 'veilmark-page --help' for more information.\n`);
     return 2;

@@ -99,12 +99,13 @@ function call(inputs, run, asText) {
 /**
  * The page (bytes, or a string taken as UTF-8) rewritten as veilmark-page
  * writes it with the seed, with REFERENCES_ONLY in flags as with
- * --references-only.  The output is a string for a string; changed says
+ * --references-only, and with encoding (a label, bytes) as with
+ * --encoding=LABEL.  The output is a string for a string; changed says
  * whether any address was hidden.
  */
-export function rewritePage(page, seed, flags = 0) {
-  const { output, count } = call([page], (module, [text]) =>
-    module.veilmark_rewrite(text.pointer, text.size, seed, flags), typeof page === "string");
+export function rewritePage(page, seed, flags = 0, encoding = null) {
+  const { output, count } = call([page, ...labelInput(encoding)], (module, [text, label]) =>
+    module.veilmark_rewrite(text.pointer, text.size, seed, flags, label ? label.pointer : 0), typeof page === "string");
   return { output, changed: count !== 0 };
 }
 
@@ -115,13 +116,31 @@ function nameBytes(name) {
   return bytes;
 }
 
+// An encoding's label (bytes) as an input of a call: none for null.
+function labelInput(encoding) {
+  return encoding === null ? [] : [nameBytes(encoding)];
+}
+
+/** Whether veilmark-page --encoding takes the label (bytes): an encoding has it. */
+export function encodingKnown(label) {
+  const module = exports();
+  const { pointer } = place(module, nameBytes(label));
+  try {
+    return module.veilmark_encoding_known(pointer) !== 0;
+  } finally {
+    module.veilmark_free(pointer);
+  }
+}
+
 /**
  * What veilmark-page --check prints for the page under the name, as bytes;
- * with plainOnly, only the addresses in plain form.
+ * with plainOnly, only the addresses in plain form; with encoding (a label,
+ * bytes) as with --encoding=LABEL.
  */
-export function checkPage(page, name, plainOnly = false) {
-  const { output, count } = call([page, nameBytes(name)], (module, [text, nameText]) =>
-    module.veilmark_check(text.pointer, text.size, nameText.pointer, plainOnly ? 1 : 0), false);
+export function checkPage(page, name, plainOnly = false, encoding = null) {
+  const { output, count } = call([page, nameBytes(name), ...labelInput(encoding)], (module, [text, nameText, label]) =>
+    module.veilmark_check(text.pointer, text.size, nameText.pointer, plainOnly ? 1 : 0, label ? label.pointer : 0),
+  false);
   return { report: output, count };
 }
 

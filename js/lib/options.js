@@ -9,12 +9,17 @@ const longOptions = [
   { name: "check", set: (options) => { options.check = true; } },
   { name: "verbose", set: (options) => { options.verbose = true; } },
   { name: "references-only", set: (options) => { options.referencesOnly = true; } },
+  { name: "jobs", argument: true, set: (options, text) => { options.jobsText = text; } },
   { name: "seed", argument: true, set: (options, text) => { options.seedText = text; } },
+  { name: "encoding", argument: true, set: (options, text) => { options.encoding = text; } },
   { name: "help", set: (options) => { options.help = true; }, ends: true },
   { name: "version", set: (options) => { options.version = true; }, ends: true },
 ];
 
-const shortOptions = { i: "in-place", v: "verbose", h: "help" };
+const shortOptions = { i: "in-place", v: "verbose", j: "jobs", h: "help" };
+
+// The most threads -j gives the native program.
+const maxJobs = 1024;
 
 const quoted = (text) => `'${text}'`;
 
@@ -37,7 +42,7 @@ function findLong(name) {
 function blank() {
   return {
     inPlace: false, check: false, verbose: false, referencesOnly: false, help: false, version: false,
-    seedGiven: false, seed: 0, files: [],
+    seedGiven: false, seed: 0, jobs: 0, encoding: null, files: [],
   };
 }
 
@@ -68,9 +73,18 @@ function readArguments(argv, options) {
       option.set(options, value);
       if (option.ends) return { ended: true };
     } else {
-      for (const letter of argument.slice(1)) {
+      const letters = Array.from(argument.slice(1));
+      for (let k = 0; k < letters.length; ++k) {
+        const letter = letters[k];
         const option = longOptions.find((candidate) => candidate.name === shortOptions[letter]);
         if (!option) return { error: `invalid option -- ${quoted(letter)}` };
+        if (option.argument) {
+          // Its value is the rest of the word ("-j4") or the next one.
+          if (k + 1 < letters.length) option.set(options, letters.slice(k + 1).join(""));
+          else if (i + 1 < argv.length) option.set(options, argv[++i]);
+          else return { error: `option requires an argument -- ${quoted(letter)}` };
+          break;
+        }
         option.set(options);
         if (option.ends) return { ended: true };
       }
@@ -91,6 +105,14 @@ export function parseOptions(argv, sourceDateEpoch) {
     options.files.push("-");
   }
   if (options.inPlace && options.files.includes("-")) return { error: "--in-place cannot rewrite standard input" };
+  if (options.jobsText !== undefined) {
+    const jobs = parseDecimal(options.jobsText);
+    if (jobs === null || !jobs.fits || jobs.value === 0 || jobs.value > maxJobs) {
+      return { error: `invalid number of jobs ${quoted(options.jobsText)}` };
+    }
+    options.jobs = jobs.value;
+  }
+  delete options.jobsText;
   if (options.seedText !== undefined) {
     const seed = parseDecimal(options.seedText);
     if (seed === null || !seed.fits) return { error: `invalid seed ${quoted(options.seedText)}` };

@@ -5,9 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 
-// One character into the stream's buffer.  Both programs are single-threaded,
-// so where the runtime offers a write that skips the stream lock, that is the
-// one to use: the lock would cost more than the character.
+// One character into the stream's buffer.  In both programs a stream is
+// written by one thread alone, so where the runtime offers a write that
+// skips the stream lock, that is the one to use: the lock would cost more
+// than the character.
 inline void put_byte(int c, FILE* out) {
 #if defined(_WIN32)
   _putc_nolock(c, out);

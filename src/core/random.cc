@@ -1,6 +1,8 @@
 #include "random.h"
 
-static std::uint32_t random_state;
+// One for each thread: veilmark-page rewrites pages on several at once,
+// each page's draws from its own seed.
+static thread_local std::uint32_t random_state;
 
 void seed_random(std::uint32_t seed) {
   random_state = seed;

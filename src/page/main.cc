@@ -8,12 +8,14 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 
 #include "encoding.h"
+#include "in_order.h"
 #include "options.h"
 #include "output.h"
 #include "page.h"
@@ -24,6 +26,8 @@
 #include "sniff.h"
 #include "streams.h"
 #include "summary.h"
+#include "threads.h"
+#include "walk.h"
 #include "write_error.h"
 
 static const char usage_text[] =
@@ -44,6 +48,9 @@ static const char usage_text[] =
     "                    filler comment, for pages that a framework hydrates\n"
     "      --encoding=LABEL  read a page that declares no encoding (no byte order\n"
     "                    mark, no <meta charset>) in LABEL instead of UTF-8\n"
+    "  -j, --jobs=N    read and rewrite up to N pages at once (1 to 1024); by\n"
+    "                    default one for each processor when there is more than\n"
+    "                    one page, the output and messages in order all the same\n"
     "  -v, --verbose   tell how many addresses each FILE had, and the total\n"
     "      --seed=N    draw the filler comments from the seed N (0 to 4294967295)\n"
     "                    instead of SOURCE_DATE_EPOCH (seconds since 1970, in\n"
@@ -56,16 +63,18 @@ static const char usage_text[] =
     "was trouble (bad usage, a file that could not be read or written, or that\n"
     "is not an HTML page).\n";
 
-static void warn(const std::string& name, const std::string& reason) {
-  fprintf(stderr, "veilmark-page: %s: %s\n", name.c_str(), reason.c_str());
+// A page's messages wait in *messages until its output is written, so that
+// they come out in the order of the pages whatever thread read them.
+static void warn(std::string* messages, const std::string& name, const std::string& reason) {
+  *messages += "veilmark-page: " + name + ": " + reason + "\n";
 }
 
 // The whole of a file or of standard input, as bytes.
-static bool read_page(const char* name, std::string* page) {
+static bool read_page(const char* name, std::string* page, std::string* messages) {
   bool standard_input = std::strcmp(name, "-") == 0;
   FILE* in = standard_input ? stdin : fopen(name, "rb");
   if (in == nullptr) {
-    warn(name, strerror(errno));
+    warn(messages, name, strerror(errno));
     return false;
   }
   // A file's size known beforehand keeps the page to one allocation: a
@@ -75,78 +84,196 @@ static bool read_page(const char* name, std::string* page) {
     page->reserve(static_cast<size_t>(info.st_size));
   }
   // Static, not on the stack: 64 KiB is a whole WebAssembly stack by
-  // default, and the page module's sources are built for one too.
-  static char buffer[65536];
+  // default, and the page module's sources are built for one too.  One for
+  // each thread, as -j reads pages on several.
+  static thread_local char buffer[65536];
   size_t count;
   while ((count = fread(buffer, 1, sizeof buffer, in)) > 0) page->append(buffer, count);
   bool ok = !ferror(in);
-  if (!ok) warn(name, strerror(errno));
+  if (!ok) warn(messages, name, strerror(errno));
   if (!standard_input) fclose(in);
   return ok;
 }
 
 // In place only a regular file is replaced; a FIFO is not even read, as
 // that would take its data from whoever writes to it.
-static bool is_regular_file(const char* name) {
+static bool is_regular_file(const char* name, std::string* messages) {
   struct stat info;
   if (stat(name, &info) != 0 || (info.st_mode & S_IFMT) == S_IFREG) return true;
-  warn(name, "not a regular file");
+  warn(messages, name, "not a regular file");
   return false;
 }
 
-// 0, 1 for a --check that found an address, 2 for trouble.
-static int process(const char* name, const Options& options, std::uint32_t seed, Summary& summary) {
-  if (options.in_place && !is_regular_file(name)) return 2;
+// A page of the run, from its reading, on whichever thread, to its output
+// and its line in the summary, on the main thread in the order of the run;
+// or a name that the walk could not have, which is its message alone.
+struct Job {
+  explicit Job(std::string page_name = "") : name(std::move(page_name)) {}
+
+  std::string name;
+  std::string messages;  // for standard error, before the output
+  bool again = false;    // in place, the file of an earlier job: read after
+                         // that one is rewritten, as one thread would
+  bool found = false;    // the page was read and its addresses found
+  int status = 0;        // 2 for trouble
   std::string page;
-  if (!read_page(name, &page)) return 2;
-  if (std::string why = why_refused(name, page); !why.empty()) {
-    warn(name, why);
-    return 2;
+  std::string_view encoding;  // the page's, once it is known
+  ByteEncoding bytes = ByteEncoding::utf8;
+  std::vector<Finding> findings;
+};
+
+// The part of a page's work that needs no other: reading it, finding its
+// addresses and, in place, rewriting it through its own temporary file.
+static void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
+  const char* name = job.name.c_str();
+  job.status = 2;
+  if (options.in_place && !is_regular_file(name, &job.messages)) return;
+  if (!read_page(name, &job.page, &job.messages)) return;
+  if (std::string why = why_refused(name, job.page); !why.empty()) {
+    warn(&job.messages, name, why);
+    return;
   }
   // The page's encoding, as a browser determines it.  In any other than
   // UTF-8 and windows-1252 the bytes beyond ASCII are left as they are and
   // addresses of ASCII alone are hidden, which -v says.
-  const PageEncoding encoding = page_encoding(page, options.encoding != nullptr ? options.encoding : "");
-  const ByteEncoding bytes = byte_encoding(encoding.name);
-  if (bytes == ByteEncoding::unread) summary.encoding_not_read(name, encoding.name);
+  job.encoding = page_encoding(job.page, options.encoding != nullptr ? options.encoding : "").name;
+  job.bytes = byte_encoding(job.encoding);
   const TextForm form = options.references_only ? TextForm::references_only : TextForm::filler_after_at_sign;
-  std::vector<Finding> findings = find_page_addresses(page, form, bytes);
-  if (options.check) {
-    std::size_t reported = write_check_report(name, page, findings, stdout);
-    summary.add(name, findings);
-    return reported > 0 ? 1 : 0;
-  }
-
-  auto write = [&](FILE* out) {
-    seed_random(seed);
-    write_rewritten_page(page, findings, out, bytes);
-  };
-  if (!options.in_place) {
-    write(stdout);
-  } else if (rewrite_changes(findings)) {
+  job.findings = find_page_addresses(job.page, form, job.bytes);
+  if (options.in_place) {
     // An untouched file keeps its time stamp, so that a site's upload skips
     // it.
     std::string error;
-    if (!replace_file(name, write, &error)) {
-      warn(name, error);
-      return 2;
+    auto write = [&](FILE* out) {
+      seed_random(seed);
+      write_rewritten_page(job.page, job.findings, out, job.bytes);
+    };
+    if (rewrite_changes(job.findings) && !replace_file(name, write, &error)) {
+      warn(&job.messages, name, error);
+      return;
     }
+    std::string().swap(job.page);
   }
-  summary.add(name, findings);
-  return 0;
+  job.status = 0;
+  job.found = true;
 }
 
-// process, with whatever it throws (memory that ran out, most likely) made
-// the file's failure: the file is left as it was, and the next one is read.
-static int process_or_fail(const char* name, const Options& options, std::uint32_t seed, Summary& summary) {
+// read_and_find, with whatever it throws (memory that ran out, most likely)
+// made the file's failure, on whichever thread: the file is left as it was,
+// and the next one is read.
+static void read_and_find_or_fail(Job& job, const Options& options, std::uint32_t seed) {
   try {
-    return process(name, options, seed, summary);
+    read_and_find(job, options, seed);
+    return;
   } catch (const std::bad_alloc&) {
-    warn(name, strerror(ENOMEM));
+    warn(&job.messages, job.name, strerror(ENOMEM));
   } catch (const std::exception& exception) {
-    warn(name, exception.what());
+    warn(&job.messages, job.name, exception.what());
+  }
+  job.status = 2;
+  job.found = false;
+  std::string().swap(job.page);
+  std::vector<Finding>().swap(job.findings);
+}
+
+// The rest, in the order of the run: the messages (after the line for a page
+// in an encoding that is not read, which came first on one thread), the page
+// or its report on standard output, and its line in the summary.  0, 1 for a
+// --check that found an address, 2 for trouble.
+static int write_out(Job& job, const Options& options, std::uint32_t seed, Summary& summary) {
+  if (job.again) read_and_find_or_fail(job, options, seed);
+  if (!job.encoding.empty() && job.bytes == ByteEncoding::unread) summary.encoding_not_read(job.name, job.encoding);
+  fwrite(job.messages.data(), 1, job.messages.size(), stderr);
+  if (!job.found) return job.status;
+  int status = 0;
+  if (options.check) {
+    status = write_check_report(job.name.c_str(), job.page, job.findings, stdout) > 0 ? 1 : 0;
+  } else if (!options.in_place) {
+    seed_random(seed);
+    write_rewritten_page(job.page, job.findings, stdout, job.bytes);
+  }
+  summary.add(job.name, job.findings);
+  return status;
+}
+
+// write_out, with whatever it throws made the file's failure.
+static int write_out_or_fail(Job& job, const Options& options, std::uint32_t seed, Summary& summary) {
+  try {
+    return write_out(job, options, seed, summary);
+  } catch (const std::bad_alloc&) {
+    fprintf(stderr, "veilmark-page: %s: %s\n", job.name.c_str(), strerror(ENOMEM));
+  } catch (const std::exception& exception) {
+    fprintf(stderr, "veilmark-page: %s: %s\n", job.name.c_str(), exception.what());
   }
   return 2;
+}
+
+// The jobs of a run: each operand's pages in order, with a job for each
+// name that stands for none that can be had.
+static std::vector<Job> list_jobs(const Options& options, std::size_t* pages) {
+  std::vector<Job> jobs;
+  *pages = 0;
+  for (const char* operand : options.files) {
+    for_each_page(
+        operand,
+        [&](const std::string& name) {
+          jobs.emplace_back(name);
+          ++*pages;
+        },
+        [&](const std::string& name, const std::string& reason) {
+          jobs.emplace_back(name);
+          warn(&jobs.back().messages, name, reason);
+          jobs.back().status = 2;
+        });
+  }
+  return jobs;
+}
+
+// In place, a file named twice (or through a link) is read the second time
+// after its first rewrite, which leaves nothing more to hide.
+static void mark_files_again(std::vector<Job>& jobs) {
+  std::set<std::string> files;
+  for (Job& job : jobs) {
+    if (job.status != 0) continue;
+    const std::string identity = file_identity(job.name.c_str());
+    job.again = !identity.empty() && !files.insert(identity).second;
+  }
+}
+
+// The threads for the run: -j's, or by default one for each processor when
+// there is more than one page.  Standard input named twice is read in
+// order, the second time to its end, on one thread.
+static unsigned thread_count(const Options& options, std::size_t pages) {
+  if (std::count_if(options.files.begin(), options.files.end(), [](const char* file) {
+        return std::strcmp(file, "-") == 0;
+      }) > 1) {
+    return 1;
+  }
+  if (options.jobs != 0) return options.jobs;
+  return pages > 1 ? processor_count() : 1;
+}
+
+// Every page of the run, each read and rewritten on one of the threads and
+// written out in order.  Four pages a thread may be held at once: with fewer,
+// one large page that the others wait for would leave threads idle.
+static int process_all(const Options& options, std::uint32_t seed, Summary& summary) {
+  std::size_t pages;
+  std::vector<Job> jobs = list_jobs(options, &pages);
+  const unsigned threads = thread_count(options, pages);
+  if (options.in_place && threads > 1) mark_files_again(jobs);
+  int status = 0;
+  for_each_in_order(
+      jobs.size(), threads, 4 * std::size_t{threads},
+      [&](std::size_t i) {
+        if (jobs[i].status == 0 && !jobs[i].again) read_and_find_or_fail(jobs[i], options, seed);
+      },
+      [&](std::size_t i) {
+        status = std::max(status, write_out_or_fail(jobs[i], options, seed, summary));
+        // Moved out and destroyed: assigning an empty job would keep the
+        // page's allocation for the empty string.
+        Job written = std::move(jobs[i]);
+      });
+  return status;
 }
 
 int main(int argc, char* argv[]) {
@@ -178,17 +305,7 @@ int main(int argc, char* argv[]) {
     // a file's output then depends on its own bytes alone.
     const std::uint32_t seed = options.seed_given ? options.seed : platform_seed();
     Summary summary(options.check, options.verbose, stderr);
-    for (const char* operand : options.files) {
-      for_each_page(
-          operand,
-          [&](const std::string& name) {
-            status = std::max(status, process_or_fail(name.c_str(), options, seed, summary));
-          },
-          [&](const std::string& name, const std::string& reason) {
-            warn(name, reason);
-            status = 2;
-          });
-    }
+    status = process_all(options, seed, summary);
     // The report is all on standard output before the summary follows it.
     fflush(stdout);
     summary.finish();

@@ -5,7 +5,7 @@
 
 namespace {
 
-enum class Long { in_place, check, verbose, references_only, seed, encoding, help, version };
+enum class Long { in_place, check, verbose, references_only, jobs, seed, encoding, help, version };
 
 struct LongOption {
   const char* name;
@@ -16,8 +16,9 @@ struct LongOption {
 constexpr LongOption long_options[] = {
     {"in-place", Long::in_place, false}, {"check", Long::check, false},
     {"verbose", Long::verbose, false},   {"references-only", Long::references_only, false},
-    {"seed", Long::seed, true},          {"encoding", Long::encoding, true},
-    {"help", Long::help, false},         {"version", Long::version, false},
+    {"jobs", Long::jobs, true},          {"seed", Long::seed, true},
+    {"encoding", Long::encoding, true},  {"help", Long::help, false},
+    {"version", Long::version, false},
 };
 
 // A decimal number, its value modulo 2^32 and whether it fits in 32 bits.
@@ -65,6 +66,7 @@ const LongOption* find_long(std::string_view name, std::string* error) {
 std::string parse_options(int argc, char* const argv[], const char* source_date_epoch, Options* options) {
   *options = Options();
   const char* seed_text = nullptr;
+  const char* jobs_text = nullptr;
   bool only_files = false;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
@@ -79,8 +81,8 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
       const LongOption* option = find_long(text.substr(0, equals), &error);
       if (option == nullptr) return error;
       std::string name = quoted(std::string("--") + option->name);
+      const char* value = nullptr;
       if (option->takes_argument) {
-        const char*& value = option->option == Long::seed ? seed_text : options->encoding;
         if (equals != std::string_view::npos) {
           value = argument + 2 + equals + 1;
         } else if (i + 1 < argc) {
@@ -96,8 +98,9 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
         case Long::check: options->check = true; break;
         case Long::verbose: options->verbose = true; break;
         case Long::references_only: options->references_only = true; break;
-        case Long::seed:
-        case Long::encoding: break;
+        case Long::jobs: jobs_text = value; break;
+        case Long::seed: seed_text = value; break;
+        case Long::encoding: options->encoding = value; break;
         case Long::help: options->help = true; return "";
         case Long::version: options->version = true; return "";
       }
@@ -107,6 +110,16 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
           options->in_place = true;
         } else if (*p == 'v') {
           options->verbose = true;
+        } else if (*p == 'j') {
+          // Its number is the rest of the word ("-j4") or the next one.
+          if (p[1] != '\0') {
+            jobs_text = p + 1;
+          } else if (i + 1 < argc) {
+            jobs_text = argv[++i];
+          } else {
+            return "option requires an argument -- 'j'";
+          }
+          break;
         } else if (*p == 'h') {
           options->help = true;
           return "";
@@ -127,6 +140,12 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
   }
 
   bool fits = true;
+  if (jobs_text != nullptr) {
+    std::uint32_t jobs = 0;
+    if (!parse_decimal(jobs_text, &jobs, &fits) || !fits || jobs == 0 || jobs > max_jobs)
+      return "invalid number of jobs " + quoted(jobs_text);
+    options->jobs = jobs;
+  }
   if (seed_text != nullptr) {
     if (!parse_decimal(seed_text, &options->seed, &fits) || !fits) return "invalid seed " + quoted(seed_text);
     options->seed_given = true;

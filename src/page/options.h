@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// More threads than this would only cost memory: -j takes no more.
+constexpr unsigned max_jobs = 1024;
+
 struct Options {
   bool in_place = false;
   bool check = false;
@@ -17,6 +20,7 @@ struct Options {
   bool version = false;
   bool seed_given = false;  // by --seed or SOURCE_DATE_EPOCH
   std::uint32_t seed = 0;
+  unsigned jobs = 0;  // -j's number of pages at once, 1 to max_jobs; 0 when not given
   const char* encoding = nullptr;  // --encoding's label, unchecked
   std::vector<const char*> files;  // "-" is standard input; never empty
 };

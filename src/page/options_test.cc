@@ -83,6 +83,13 @@ TEST(Options, Errors) {
       {{"--seed=1.5"}, "invalid seed '1.5'"},
       {{"--seed=4294967296"}, "invalid seed '4294967296'"},
       {{"--seed=99999999999999999999999"}, "invalid seed '99999999999999999999999'"},
+      {{"-j"}, "option requires an argument -- 'j'"},
+      {{"--jobs"}, "option '--jobs' requires an argument"},
+      {{"-j", "0"}, "invalid number of jobs '0'"},
+      {{"-j1025"}, "invalid number of jobs '1025'"},
+      {{"--jobs=4294967297"}, "invalid number of jobs '4294967297'"},
+      {{"-j-1"}, "invalid number of jobs '-1'"},
+      {{"--jobs="}, "invalid number of jobs ''"},
   };
   for (const auto& [arguments, error] : cases) EXPECT_EQ(parse(arguments).error, error);
 }
@@ -96,6 +103,25 @@ TEST(Options, HelpAndVersionEndTheParsing) {
   EXPECT_TRUE(version.options.version);
   EXPECT_FALSE(version.options.help);
   EXPECT_EQ(parse({"--foo", "--help"}).error, "unrecognized option '--foo'");
+}
+
+TEST(Options, Jobs) {
+  const std::pair<std::vector<const char*>, unsigned> cases[] = {
+      {{}, 0},  // not given: the program chooses
+      {{"-j", "4"}, 4},
+      {{"-j4", "x"}, 4},
+      {{"-vj", "16"}, 16},
+      {{"-j1", "-j", "3"}, 3},
+      {{"--jobs=1024"}, 1024},
+      {{"--jo", "2"}, 2},
+  };
+  for (const auto& [arguments, jobs] : cases) {
+    Parsed parsed = parse(arguments);
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.jobs, jobs);
+  }
+  EXPECT_EQ(parse({"-j4", "x"}).files, std::vector<std::string>{"x"});
+  EXPECT_TRUE(parse({"-vj", "16"}).options.verbose);
 }
 
 TEST(Options, Seed) {

@@ -99,26 +99,6 @@ void add_finding(std::string_view page, ByteEncoding encoding, std::size_t begin
   findings.push_back({begin, end, std::move(address), place, plain, changed});
 }
 
-// Whether the text holds an "@", or a reference that could stand for one
-// ("&#64;", "&#x40", "&commat;"); most text has none, and need not be
-// decoded.
-bool may_hold_at_sign(std::string_view text) {
-  if (text.find('@') != std::string_view::npos) return true;
-  for (std::size_t amp = text.find('&'); amp != std::string_view::npos; amp = text.find('&', amp + 1)) {
-    const std::string_view rest = text.substr(amp + 1);
-    if (rest.substr(0, 6) == "commat") return true;
-    if (rest.empty() || rest[0] != '#') continue;
-    const bool hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
-    std::size_t i = hex ? 2 : 1;
-    while (i < rest.size() && rest[i] == '0') ++i;
-    const std::string_view digits = rest.substr(i, 2);
-    if (digits != (hex ? "40" : "64")) continue;
-    const char after = i + 2 < rest.size() ? rest[i + 2] : ' ';
-    if (!(hex ? is_ascii_hex_digit(after) : is_ascii_digit(after))) return true;
-  }
-  return false;
-}
-
 // A hideable piece is decoded in windows, so that the memory it takes stays
 // bounded however long the piece is.  A window ends after a " ", "\n" or
 // "\t" once it holds window_size bytes: no address, handle or URL user part
@@ -182,7 +162,7 @@ void for_each_window(std::string_view page, ByteEncoding encoding, const Piece& 
     const std::size_t end = window_end(source, begin, in_attribute, encoding);
     const Match* window_raw = raw;
     while (raw != raw_end && raw->begin < piece.begin + end) ++raw;
-    if (window_raw != raw || may_hold_at_sign(source.substr(begin, end - begin))) {
+    if (window_raw != raw || last_at_sign_candidate(source.substr(begin, end - begin)) != std::string_view::npos) {
       Window window{page,  encoding, piece, begin, end, decode_references(source, in_attribute, encoding, begin, end),
                     window_raw, raw};
       read(window);
@@ -424,7 +404,7 @@ void read_gaps(const Window& window, std::size_t first, std::vector<Finding>& fi
 void find_in_hideable_piece(std::string_view page, ByteEncoding encoding, const Piece& piece, const Match* raw,
                             const Match* raw_end, std::vector<Finding>& findings) {
   const std::string_view source = page.substr(piece.begin, piece.end - piece.begin);
-  if (raw == raw_end && !may_hold_at_sign(source)) return;
+  if (raw == raw_end && last_at_sign_candidate(source) == std::string_view::npos) return;
   if (piece.place == Place::attribute) {
     const std::size_t link = mailto_link_start(source);
     if (link != std::string_view::npos) {
@@ -441,13 +421,19 @@ void find_in_hideable_piece(std::string_view page, ByteEncoding encoding, const 
 
 }  // namespace
 
-std::vector<Finding> find_page_addresses(std::string_view page, TextForm form, ByteEncoding encoding) {
+std::vector<Finding> find_page_addresses(std::string_view page, TextForm form, ByteEncoding encoding, Scan scan) {
   std::vector<Finding> findings;
+  // Every finding holds an "@" or a reference to one, and begins in the
+  // piece that holds it or before: a page with none is not read at all, and
+  // the reading stops after the piece that holds the last.  The pieces up
+  // to there are those of the whole page, read alike.
+  const std::size_t last = scan == Scan::whole_page ? page.size() : last_at_sign_candidate(page);
+  if (last == std::string_view::npos) return findings;
   const std::vector<Match> raw = find_addresses(page);
   std::size_t next_raw = 0;
   Readings readings(page);
   Piece piece;
-  while (readings.next(piece)) {
+  while (readings.next(piece) && piece.begin <= last) {
     const std::size_t first_raw = next_raw;
     while (next_raw < raw.size() && raw[next_raw].begin < piece.end) ++next_raw;
     if (piece.email_off) continue;

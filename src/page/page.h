@@ -45,12 +45,19 @@ enum class TextForm {
   references_only,
 };
 
+// How much of a page find_page_addresses reads: as far as the piece that
+// holds the last "@" or reference to one (none, when there is none), or all
+// of it.  The findings are the same; the whole page is for the checks that
+// say so.
+enum class Scan { up_to_last_candidate, whole_page };
+
 // Every address in the page, in order, each to be hidden in the form given
 // for text.  Nothing between the markers <!--email_off--> and
 // <!--/email_off--> is found.  The page is read in encoding (references.h),
 // UTF-8 unless it says so.
 std::vector<Finding> find_page_addresses(std::string_view page, TextForm form = TextForm::filler_after_at_sign,
-                                         ByteEncoding encoding = ByteEncoding::utf8);
+                                         ByteEncoding encoding = ByteEncoding::utf8,
+                                         Scan scan = Scan::up_to_last_candidate);
 
 // What --check reports: an address in plain form, or one that the rewrite
 // would change.

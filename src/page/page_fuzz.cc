@@ -5,6 +5,7 @@
 // own references in those places are decoded too.  The check decodes on its
 // own rather than through references.h wherever it can, so that a fault
 // shared by the finder and the decoder still shows.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -206,9 +207,23 @@ void check_rewrite(std::string_view page, const std::vector<Finding>& findings, 
   if (rewrite.substr(out) != page.substr(in)) fail("bytes after the last address changed", in);
 }
 
+// Whether two lists of findings are the same in every field.
+bool same_findings(const std::vector<Finding>& a, const std::vector<Finding>& b) {
+  const auto same = [](const Finding& x, const Finding& y) {
+    return x.begin == y.begin && x.end == y.end && x.address == y.address && x.place == y.place &&
+           x.plain == y.plain && x.changed == y.changed && x.filler_at_end == y.filler_at_end;
+  };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), same);
+}
+
 // The rewrite in one form, checked; returns the findings.
 std::vector<Finding> check_form(std::string_view page, TextForm form) {
   std::vector<Finding> findings = find_page_addresses(page, form);
+  // Read only up to the last place an address can begin, the page gives
+  // what it gives read whole.
+  if (!same_findings(findings, find_page_addresses(page, form, ByteEncoding::utf8, Scan::whole_page))) {
+    fail("the page read up to its last candidate gives other findings than read whole", 0);
+  }
   seed_random(1);
   MemoryOutput rewritten;
   write_rewritten_page(page, findings, rewritten.file());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <tuple>
 
 #include "random.h"
 
@@ -328,6 +329,46 @@ TEST(Rewrite, LongPiecesWholeAddresses) {
       }
     }
   }
+}
+
+// Read up to the piece that holds the last "@" or reference to one, a page
+// gives what it gives read whole: addresses that end past the cut, a second
+// run's reading between addresses, a mailto: link's further addresses, and
+// the readings that part after it.
+TEST(Prefilter, FindingsAsReadWhole) {
+  const std::string_view pages[] = {
+      "",
+      "<p>nothing to find &amp; &#65;</p>",
+      "<p>jane@example.org</p><p>tail</p>",
+      "<p>jane@example.org",
+      "<p>jane&#64;example.org and bob&#x40;example.net</p>" "<script>var x = 1;</script>",
+      "<p>a@b.co, or x@y.org</p><p>after</p>",
+      "<p>jane.doe@example.orgjane@example.org</p>",
+      "<a href=\"mailto:a@example.org,b@example.org\">x</a><p>after</p>",
+      "<p>x&#64</p>",
+      "<p>x&commat;example.org</p><noscript><p>late</p></noscript>",
+      "<select><option>a@example.org</option></select><noscript>x</noscript>",
+      "<noscript><p>a@example.org</p></noscript><p>after</p>",
+      "<!--email_off--><p>a@example.org</p><!--/email_off--><p>b@example.org</p><p>end</p>",
+      "<title>t@example.org</title><textarea>after</textarea>",
+      "<script>var a = 'x@example.org';</script><p>plain</p>",
+      "<svg><text>a@example.org</text></svg><p>after</p>",
+  };
+  for (std::string_view page : pages) {
+    for (TextForm form : {TextForm::filler_after_at_sign, TextForm::references_only}) {
+      const std::vector<Finding> cut = find_page_addresses(page, form);
+      const std::vector<Finding> whole = find_page_addresses(page, form, ByteEncoding::utf8, Scan::whole_page);
+      ASSERT_EQ(cut.size(), whole.size()) << page;
+      for (std::size_t i = 0; i < cut.size(); ++i) {
+        EXPECT_EQ(std::tie(cut[i].begin, cut[i].end, cut[i].address, cut[i].place, cut[i].plain, cut[i].changed,
+                           cut[i].filler_at_end),
+                  std::tie(whole[i].begin, whole[i].end, whole[i].address, whole[i].place, whole[i].plain,
+                           whole[i].changed, whole[i].filler_at_end))
+            << page;
+      }
+    }
+  }
+  EXPECT_FALSE(find_page_addresses("<p>jane@example.org</p>").empty());
 }
 
 TEST(WideEncoding, RefusedByItsMarks) {

@@ -119,3 +119,31 @@ DecodedText decode_references(std::string_view source, bool in_attribute, ByteEn
   }
   return decoded;
 }
+
+namespace {
+
+// Whether the "&" at text[amp] begins a reference that can decode to "@".
+bool is_at_sign_reference(std::string_view text, std::size_t amp) {
+  const std::string_view rest = text.substr(amp + 1);
+  if (rest.substr(0, 6) == "commat") return true;
+  if (rest.empty() || rest[0] != '#') return false;
+  const bool hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
+  std::size_t i = hex ? 2 : 1;
+  while (i < rest.size() && rest[i] == '0') ++i;
+  if (rest.substr(i, 2) != (hex ? "40" : "64")) return false;
+  // One digit more makes another number: "&#640;" is U+0280.
+  const char after = i + 2 < rest.size() ? rest[i + 2] : ' ';
+  return !(hex ? is_ascii_hex_digit(after) : is_ascii_digit(after));
+}
+
+}  // namespace
+
+std::size_t last_at_sign_candidate(std::string_view text) {
+  std::size_t last = text.rfind('@');
+  // Only a reference after the last "@" can be later than it.
+  const std::size_t from = last == std::string_view::npos ? 0 : last + 1;
+  for (std::size_t amp = text.find('&', from); amp != std::string_view::npos; amp = text.find('&', amp + 1)) {
+    if (is_at_sign_reference(text, amp)) last = amp;
+  }
+  return last;
+}

@@ -50,4 +50,11 @@ DecodedUnit decode_unit(std::string_view source, std::size_t at, bool in_attribu
 DecodedText decode_references(std::string_view source, bool in_attribute, ByteEncoding encoding,
                               std::size_t from = 0, std::size_t to = std::string_view::npos);
 
+// The offset in text of the last place that can begin an "@" as the
+// decoder reads it: an "@", or a reference that can decode to one
+// ("&commat;", "&#64;", "&#x40;", with any number of leading zeros, "x" in
+// either case, ";" or not).  npos for text that has none, where no address
+// can be.  It stands beside the decoder so that the two cannot drift apart.
+std::size_t last_at_sign_candidate(std::string_view text);
+
 #endif  // VEILMARK_REFERENCES_H_

@@ -61,4 +61,39 @@ TEST(DecodeReferences, EachCharacterKnowsItsBytes) {
   EXPECT_EQ(decoded.end, (std::vector<std::size_t>{1, 6, 13, 13, 14}));
 }
 
+TEST(LastAtSignCandidate, EveryPlaceTheDecoderReadsAnAtSign) {
+  constexpr std::size_t none = std::string_view::npos;
+  const struct {
+    std::string_view text;
+    std::size_t last;
+  } cases[] = {
+      {"", none},
+      {"no address here &amp; &#65; &#x41;", none},
+      {"a@b", 1},
+      {"@ and &commat;", 6},
+      {"&commat", 0},  // the decoder takes no legacy form, the finder is not sure
+      {"x &#64;", 2},
+      {"x &#64", 2},  // no ";" needed
+      {"x &#00000064;", 2},
+      {"x &#x40;", 2},
+      {"x &#X0040", 2},
+      {"x &#x40g", 2},     // "g" is no hex digit: the number ends before it
+      {"x &#640;", none},  // another number
+      {"x &#x40a;", none},
+      {"x &#x4", none},
+      {"x &#6", none},
+      {"&#64; then @", 11},
+      {"@ then &#x40;&#64", 13},
+      {"&#x40; &#641;", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(last_at_sign_candidate(c.text), c.last) << c.text;
+    // Wherever the decoder reads an "@", there is a candidate.
+    const DecodedText decoded = decode_references(c.text, false, ByteEncoding::utf8, 0, std::string_view(c.text).size());
+    if (decoded.text.find('@') != std::string::npos) {
+      EXPECT_NE(last_at_sign_candidate(c.text), none) << c.text;
+    }
+  }
+}
+
 }  // namespace

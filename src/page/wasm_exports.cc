@@ -46,11 +46,16 @@ const Result* refuse_utf16() {
   return &result;
 }
 
+// The encoding of the last page rewritten or checked, for the run's summary.
+std::string_view last_encoding = "utf-8";
+
 // How the page's bytes are read: in the encoding its byte order mark or its
-// <meta charset> declares, else as UTF-8, as veilmark-page reads a page
-// without --encoding.
-ByteEncoding page_byte_encoding(std::string_view page) {
-  return byte_encoding(page_encoding(page, "").name);
+// <meta charset> declares, else in the one of the label (null or empty for
+// none; a known one, see veilmark_encoding_known), else as UTF-8, as
+// veilmark-page reads a page with --encoding=LABEL or without it.
+ByteEncoding page_byte_encoding(std::string_view page, const char* label) {
+  last_encoding = page_encoding(page, label != nullptr ? label : "").name;
+  return byte_encoding(last_encoding);
 }
 
 // Runs write into a fresh memory stream and leaves its bytes in result.
@@ -82,6 +87,11 @@ std::vector<Finding> last_findings;
 
 extern "C" {
 
+// Whether veilmark-page --encoding takes the label: 1 if an encoding has it.
+__attribute__((export_name("veilmark_encoding_known"))) std::uint32_t veilmark_encoding_known(const char* label) {
+  return encoding_for_label(label).empty() ? 0 : 1;
+}
+
 // Room for size bytes, or null when memory is exhausted.
 __attribute__((export_name("veilmark_alloc"))) void* veilmark_alloc(std::uint32_t size) {
   return std::malloc(size == 0 ? 1 : size);
@@ -92,13 +102,15 @@ __attribute__((export_name("veilmark_free"))) void veilmark_free(void* pointer) 
 }
 
 // The page rewritten as veilmark-page writes it with the seed; with
-// references_only in flags, as with --references-only.
+// references_only in flags, as with --references-only; with the label (or
+// null), as with --encoding=LABEL.
 __attribute__((export_name("veilmark_rewrite"))) const Result* veilmark_rewrite(const char* page, std::uint32_t size,
                                                                                std::uint32_t seed,
-                                                                               std::uint32_t flags) {
+                                                                               std::uint32_t flags,
+                                                                               const char* label) {
   const std::string_view text(page, size);
   if (wide_encoding(text) != nullptr) return refuse_utf16();
-  const ByteEncoding encoding = page_byte_encoding(text);
+  const ByteEncoding encoding = page_byte_encoding(text, label);
   const TextForm form = (flags & references_only) != 0 ? TextForm::references_only : TextForm::filler_after_at_sign;
   std::vector<Finding> findings = find_page_addresses(text, form, encoding);
   collect([&](FILE* out) {
@@ -110,16 +122,18 @@ __attribute__((export_name("veilmark_rewrite"))) const Result* veilmark_rewrite(
   return &result;
 }
 
-// What veilmark-page --check prints for the page under the name.  With
-// plain_only, only the addresses that stand in plain form: in a page that
-// is rewritten already, those that could not be hidden.
+// What veilmark-page --check prints for the page under the name, with the
+// label (or null) as with --encoding=LABEL.  With plain_only, only the
+// addresses that stand in plain form: in a page that is rewritten already,
+// those that could not be hidden.
 __attribute__((export_name("veilmark_check"))) const Result* veilmark_check(const char* page, std::uint32_t size,
                                                                            const char* name,
-                                                                           std::uint32_t plain_only) {
+                                                                           std::uint32_t plain_only,
+                                                                           const char* label) {
   const std::string_view text(page, size);
   if (wide_encoding(text) != nullptr) return refuse_utf16();
   std::vector<Finding> findings =
-      find_page_addresses(text, TextForm::filler_after_at_sign, page_byte_encoding(text));
+      find_page_addresses(text, TextForm::filler_after_at_sign, page_byte_encoding(text, label));
   if (plain_only != 0) {
     std::erase_if(findings, [](const Finding& finding) { return !finding.plain; });
   }
@@ -196,11 +210,13 @@ __attribute__((export_name("veilmark_summary_start"))) std::uint32_t veilmark_su
   return 1;
 }
 
-// Adds the last page rewritten or checked, under the name, to the summary.
-// An instance that has none (the host took a new one after a trap) says
+// Adds the last page rewritten or checked, under the name, to the summary,
+// with -v first the line for a page in an encoding that is not read.  An
+// instance that has none (the host took a new one after a trap) says
 // nothing.
 __attribute__((export_name("veilmark_summary_add"))) const Result* veilmark_summary_add(const char* name) {
   if (!summary) return hand_nothing();
+  if (byte_encoding(last_encoding) == ByteEncoding::unread) summary->encoding_not_read(name, last_encoding);
   summary->add(name, last_findings);
   return hand_summary();
 }

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "walk.h"
 
@@ -14,6 +15,12 @@ std::string join_path(const std::string& folder, const std::string& name) {
 bool is_folder(const char* path) {
   struct stat info;
   return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string file_identity(const char* path) {
+  struct stat info;
+  if (stat(path, &info) != 0) return "";
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
 
 namespace {

@@ -14,6 +14,11 @@ std::string join_path(const std::string& folder, const std::string& name);
 // Whether path names a folder, following symbolic links.
 bool is_folder(const char* path);
 
+// What tells the file at path from every other: the same for each path to
+// it (through a symbolic link, or another hard link), empty when there is
+// no file to open.
+std::string file_identity(const char* path);
+
 struct FolderEntry {
   enum Kind {
     file,    // a regular file, a link to one, or a link to nothing
