@@ -119,7 +119,7 @@ def main() -> None:
     print(f"{len(pages)} pages, {size / 1e6:.1f} MB")
 
     page_time, parse5_time = paired_medians([tool, "--seed", "1", *pages], [node, PARSE5, *pages], RUNS)
-    report("corpus, against parse5", f"{parse5_time / page_time:.1f}x", ">= 10x", parse5_time / page_time >= 10)
+    report("corpus, against parse5", f"{parse5_time / page_time:.1f}x", ">= 20x", parse5_time / page_time >= 20)
     print(f"  veilmark-page {page_time:.3f} s, {size / page_time / 1e6:.0f} MB/s;"
           f" parse5 {parse5_time:.3f} s, {size / parse5_time / 1e6:.1f} MB/s")
 
