@@ -49,16 +49,28 @@ bool is_in_attribute(Place place) {
   return place == Place::attribute || place == Place::mailto_link;
 }
 
+// Whether a character of the page, written as its numeric reference, is
+// read back as itself.  NUL and CR are not: the parser replaces "&#0;" and
+// turns a CR of the page into LF before it reads a reference, and the
+// references of U+0080 to U+009F stand for windows-1252's characters
+// ("&#154;" is "\u0161").  Such characters keep their bytes.
+bool reads_back(std::string_view character) {
+  const unsigned char first = static_cast<unsigned char>(character[0]);
+  const unsigned char second = character.size() > 1 ? static_cast<unsigned char>(character[1]) : 0;
+  return first != 0 && first != '\r' && !(first == 0xC2 && second >= 0x80 && second <= 0x9F);
+}
+
 // What a span is replaced with, unit by unit: reference(c) for each code
 // point it decodes to, copy(bytes) for the source of a character not
-// read (unread_character), which stays as it is.
+// read (unread_character) or not read back from its reference, which
+// stays as it is.
 template <typename Reference, typename Copy>
 void for_each_replacement(std::string_view span, bool in_attribute, ByteEncoding encoding, Reference&& reference,
                           Copy&& copy) {
   for (std::size_t i = 0; i < span.size();) {
     const DecodedUnit unit = decode_unit(span, i, in_attribute, encoding);
     const std::string_view characters = unit.characters();
-    if (unit.is_unread()) {
+    if (unit.is_unread() || (span[i] != '&' && !reads_back(characters))) {
       copy(span.substr(i, unit.length));
     } else {
       for (std::size_t k = 0; k < characters.size();) {

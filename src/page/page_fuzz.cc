@@ -178,8 +178,13 @@ void check_rewrite(std::string_view page, const std::vector<Finding>& findings, 
       std::size_t next = k;
       while (next < decoded.text.size() && decoded.begin[next] == decoded.begin[k]) ++next;
       std::string_view unit = span.substr(decoded.begin[k], decoded.end[k] - decoded.begin[k]);
-      if (next == k + 1 && decoded.text[k] == unread_character) {
-        // Not read: the rewrite leaves it as it stands.
+      std::size_t first_length = 0;
+      const unsigned first = code_point_at(decoded.text, k, &first_length);
+      const bool not_read_back = unit[0] != '&' && (first == 0 || first == '\r' || (first >= 0x80 && first <= 0x9F));
+      if ((next == k + 1 && decoded.text[k] == unread_character) || not_read_back) {
+        // Not read, or a character whose reference the parser reads as
+        // another (NUL, CR, U+0080 to U+009F): the rewrite leaves it as it
+        // stands.
         if (rewrite.substr(out, unit.size()) != unit) fail("a character not read changed", out);
         out += unit.size();
         k = next;

@@ -294,6 +294,24 @@ TEST(Readings, EmailOffMarkers) {
   }
 }
 
+// A mailto: link is hidden whole, but a character whose reference the
+// parser reads as another keeps its bytes: "&#154;" is U+0161, "&#0;"
+// U+FFFD, and a CR of the page is LF before any reference is read.
+TEST(Rewrite, CharactersNotReadBackFromTheirReferencesKeptAsTheyAre) {
+  const struct {
+    std::string_view page, rewritten;
+  } cases[] = {
+      {"<a href=mailto:i@p.om\xc2\x9a>", "<a href=mailto:&#105;&#64;&#112;&#46;&#111;&#109;\xc2\x9a>"},
+      {"<a href=\"mailto:i@p.om\r\n\">", "<a href=\"mailto:&#105;&#64;&#112;&#46;&#111;&#109;\r&#10;\">"},
+      {"<a href=\"mailto:i@p.om?\xc2\xa0\">", "<a href=\"mailto:&#105;&#64;&#112;&#46;&#111;&#109;&#63;&#160;\">"},
+  };
+  for (const auto& c : cases) {
+    const std::string once = rewritten(c.page);
+    EXPECT_EQ(once, c.rewritten) << c.page;
+    EXPECT_EQ(rewritten(once), once) << c.page;
+  }
+}
+
 TEST(CheckReport, WhatIsNoAddressAndWhatIsTwo) {
   // A reference beyond U+10FFFF is U+FFFD, not its number cut to 32 bits
   // ("@"); "&Eacute" is a legacy name without its ";" (the named character
