@@ -7,83 +7,95 @@
 
 namespace {
 
-// What the threads share.  Each side wakes the other only when it waits:
-// the calling thread only for the item it waits for, and one other thread
-// for each item done, as each frees one place in the window.  Waking all
-// for every item would cost more than small pages do.
+// What the threads share.  No thread waits for another to take a result:
+// whichever finds the next result ready takes it, and those after it that
+// are ready too, while the others go on working.  Handing each result to
+// one thread that waits for it instead costs a wake-up an item, which for
+// pages of a few kilobytes is more than their work: fifteen threads then
+// ran little faster than two.
 struct Progress {
   Lock lock;
-  Condition item_worked;  // the calling thread waits for worked[waited_for]
-  Condition window_open;  // the other threads wait for done to move on
+  Condition room;  // threads wait for results to be taken
   std::size_t begun = 0;  // items whose work has been taken by a thread
   std::size_t done = 0;   // items whose done has returned
-  std::size_t waited_for = SIZE_MAX;
-  unsigned waiting = 0;      // threads waiting for the window
+  std::size_t held = 0;   // what the results worked and not yet done hold
+  bool taking = false;    // a thread is calling done for the next items
+  unsigned waiting = 0;   // threads waiting for room
   std::vector<bool> worked;  // work(i) has returned
+  std::vector<std::size_t> holds;  // what work(i) said its result holds
 };
 
-// A thread's part: the next item that the window lets it begin, until none
-// is left.
-void take_items(Progress& progress, std::size_t count, std::size_t window,
-                const std::function<void(std::size_t)>& work) {
-  progress.lock.lock();
-  for (;;) {
-    while (progress.begun < count && progress.begun >= progress.done + window) {
-      ++progress.waiting;
-      progress.window_open.wait(progress.lock);
-      --progress.waiting;
-    }
-    if (progress.begun == count) {
-      // Those still waiting for the window wait for nothing now.
-      progress.window_open.notify_all();
-      break;
-    }
-    const std::size_t item = progress.begun++;
-    progress.lock.unlock();
-    work(item);
-    progress.lock.lock();
-    progress.worked[item] = true;
-    if (item == progress.waited_for) progress.item_worked.notify_all();
-  }
-  progress.lock.unlock();
+// Whether another item may begin: while the results waiting hold less than
+// the budget, or when none is begun and not done, so that one item larger
+// than the budget still goes.
+bool may_begin(const Progress& progress, std::size_t budget) {
+  return progress.held < budget || progress.begun == progress.done;
 }
 
-// The calling thread's part, with the others at work: each item's done in
-// turn, once its work has returned.
-void take_results(Progress& progress, std::size_t count, const std::function<void(std::size_t)>& done) {
-  for (std::size_t item = 0; item < count; ++item) {
-    progress.lock.lock();
-    progress.waited_for = item;
-    while (!progress.worked[item]) progress.item_worked.wait(progress.lock);
+// With the lock held and no other thread taking them: done for each item
+// from the next on, as long as its work has returned.
+void take_ready_results(Progress& progress, std::size_t count, std::size_t budget,
+                        const std::function<void(std::size_t)>& done) {
+  progress.taking = true;
+  while (progress.done < count && progress.worked[progress.done]) {
+    const std::size_t item = progress.done;
     progress.lock.unlock();
     done(item);
     progress.lock.lock();
     progress.done = item + 1;
-    if (progress.waiting > 0) progress.window_open.notify_one();
-    progress.lock.unlock();
+    progress.held -= progress.holds[item];
+    if (progress.waiting > 0 && may_begin(progress, budget)) progress.room.notify_all();
   }
+  progress.taking = false;
+}
+
+// A thread's part: the next item that the budget lets it begin, and the
+// results that are ready, until no item is left to begin.  The thread
+// whose work makes the next result ready takes it; the one taking results
+// checks under the lock, before it stops, whether another has come ready,
+// so none is left waiting.
+void take_items(Progress& progress, std::size_t count, std::size_t budget,
+                const std::function<std::size_t(std::size_t)>& work, const std::function<void(std::size_t)>& done) {
+  progress.lock.lock();
+  for (;;) {
+    while (progress.begun < count && !may_begin(progress, budget)) {
+      ++progress.waiting;
+      progress.room.wait(progress.lock);
+      --progress.waiting;
+    }
+    if (progress.begun == count) {
+      // Those still waiting for room wait for nothing now.
+      progress.room.notify_all();
+      break;
+    }
+    const std::size_t item = progress.begun++;
+    progress.lock.unlock();
+    const std::size_t holds = work(item);
+    progress.lock.lock();
+    progress.worked[item] = true;
+    progress.holds[item] = holds;
+    progress.held += holds;
+    if (!progress.taking) take_ready_results(progress, count, budget, done);
+  }
+  progress.lock.unlock();
 }
 
 }  // namespace
 
-void for_each_in_order(std::size_t count, unsigned threads, std::size_t window,
-                       const std::function<void(std::size_t)>& work, const std::function<void(std::size_t)>& done) {
+void for_each_in_order(std::size_t count, unsigned threads, std::size_t budget,
+                       const std::function<std::size_t(std::size_t)>& work,
+                       const std::function<void(std::size_t)>& done) {
   Progress progress;
   progress.worked.assign(count, false);
-  if (window == 0) window = 1;
+  progress.holds.assign(count, 0);
+  auto take = [&] { take_items(progress, count, budget, work, done); };
+  // The calling thread is one of the threads.
   std::vector<Thread*> started;
-  for (unsigned i = 0; i < threads && threads > 1 && i < count; ++i) {
-    Thread* thread = start_thread([&] { take_items(progress, count, window, work); });
+  for (unsigned i = 1; i < threads && i < count; ++i) {
+    Thread* thread = start_thread(take);
     if (thread == nullptr) break;
     started.push_back(thread);
   }
-  if (started.empty()) {
-    for (std::size_t item = 0; item < count; ++item) {
-      work(item);
-      done(item);
-    }
-  } else {
-    take_results(progress, count, done);
-  }
+  take();
   for (Thread* thread : started) join_thread(thread);
 }

@@ -8,13 +8,16 @@
 #include <functional>
 
 // Calls work(i) for each i from 0 to count - 1, on up to `threads` threads
-// at once, and done(i) on the calling thread in order of i, each once
-// work(i) has returned.  work(i) begins only after done(i - window) has
-// returned, so that no more than window items (at least 1) are begun and
-// not done at any time.  With one thread, or when the system can start
-// none, each work(i) runs on the calling thread, just before its done(i).
+// at once (the calling thread one of them), and done(i) in order of i,
+// each once work(i) has returned and the previous done has, on whichever
+// of the threads finds it ready: never two at once.  work(i) returns what
+// its result holds (bytes of memory, say) until done(i) takes it; while
+// the results waiting hold budget or more, no work begins but that of the
+// first item not done.  With one thread, or when the system can start no
+// other, each work(i) runs on the calling thread, just before its done(i).
 // Neither may throw.
-void for_each_in_order(std::size_t count, unsigned threads, std::size_t window,
-                       const std::function<void(std::size_t)>& work, const std::function<void(std::size_t)>& done);
+void for_each_in_order(std::size_t count, unsigned threads, std::size_t budget,
+                       const std::function<std::size_t(std::size_t)>& work,
+                       const std::function<void(std::size_t)>& done);
 
 #endif  // VEILMARK_PAGE_IN_ORDER_H_

@@ -77,18 +77,20 @@ static bool read_page(const char* name, std::string* page, std::string* messages
     warn(messages, name, strerror(errno));
     return false;
   }
-  // A file's size known beforehand keeps the page to one allocation: a
-  // page that grows in steps would need up to three times its size.
+  // A file's size known beforehand keeps the page to one allocation, read
+  // into straight: a page that grows in steps would need up to three times
+  // its size.  What a file that grows meanwhile has more is read after it.
   struct stat info;
   if (!standard_input && fstat(fileno(in), &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG) {
-    page->reserve(static_cast<size_t>(info.st_size));
+    page->resize(static_cast<size_t>(info.st_size));
+    page->resize(fread(page->data(), 1, page->size(), in));
   }
   // Static, not on the stack: 64 KiB is a whole WebAssembly stack by
   // default, and the page module's sources are built for one too.  One for
   // each thread, as -j reads pages on several.
   static thread_local char buffer[65536];
   size_t count;
-  while ((count = fread(buffer, 1, sizeof buffer, in)) > 0) page->append(buffer, count);
+  while (!ferror(in) && (count = fread(buffer, 1, sizeof buffer, in)) > 0) page->append(buffer, count);
   bool ok = !ferror(in);
   if (!ok) warn(messages, name, strerror(errno));
   if (!standard_input) fclose(in);
@@ -105,7 +107,7 @@ static bool is_regular_file(const char* name, std::string* messages) {
 }
 
 // A page of the run, from its reading, on whichever thread, to its output
-// and its line in the summary, on the main thread in the order of the run;
+// and its line in the summary, one page at a time in the order of the run;
 // or a name that the walk could not have, which is its message alone.
 struct Job {
   explicit Job(std::string page_name = "") : name(std::move(page_name)) {}
@@ -253,9 +255,17 @@ static unsigned thread_count(const Options& options, std::size_t pages) {
   return pages > 1 ? processor_count() : 1;
 }
 
+// What a job holds from its reading until it is written out.
+static std::size_t holds(const Job& job) {
+  return job.page.capacity() + job.findings.capacity() * sizeof(Finding) + job.messages.capacity();
+}
+
 // Every page of the run, each read and rewritten on one of the threads and
-// written out in order.  Four pages a thread may be held at once: with fewer,
-// one large page that the others wait for would leave threads idle.
+// written out in order.  The pages read and not yet written may hold 32 MiB
+// (and one more page for each thread): while one large page is read, the
+// other threads go on with the small ones after it.  A window of four pages
+// a thread left fifteen threads idle two thirds of the time on a site of
+// 10,000 manual pages.
 static int process_all(const Options& options, std::uint32_t seed, Summary& summary) {
   std::size_t pages;
   std::vector<Job> jobs = list_jobs(options, &pages);
@@ -263,9 +273,10 @@ static int process_all(const Options& options, std::uint32_t seed, Summary& summ
   if (options.in_place && threads > 1) mark_files_again(jobs);
   int status = 0;
   for_each_in_order(
-      jobs.size(), threads, 4 * std::size_t{threads},
+      jobs.size(), threads, std::size_t{32} << 20,
       [&](std::size_t i) {
         if (jobs[i].status == 0 && !jobs[i].again) read_and_find_or_fail(jobs[i], options, seed);
+        return holds(jobs[i]);
       },
       [&](std::size_t i) {
         status = std::max(status, write_out_or_fail(jobs[i], options, seed, summary));
