@@ -36,11 +36,12 @@ bool resolve(const char* path, std::wstring* target, DWORD* attributes, std::str
 }
 
 // A name in the folder that no file has yet, created in the same step that
-// tests it.
+// tests it.  The thread is in the name, as -j rewrites pages of one folder
+// on many threads in the same tick.
 HANDLE create_temporary(const std::wstring& folder, std::wstring* temporary) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     *temporary = folder + L"\\.veilmark-page-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                 std::to_wstring(GetTickCount() + attempt) + L".tmp";
+                 std::to_wstring(GetCurrentThreadId()) + L"-" + std::to_wstring(GetTickCount() + attempt) + L".tmp";
     HANDLE file = CreateFileW(temporary->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
   }
