@@ -7,7 +7,8 @@
 - the manuals (every *.html of Debian's python3.11-doc and apache2-doc):
   one veilmark-page process on one thread (-j 1) against the floor, a C
   program that reads each page whole and writes it out unchanged
-  (bench/page_floor.c, built here by cc), and against cat;
+  (bench/page_floor.c, built here by cc), and against cat; and on a
+  thread for each processor, as it runs by default, against the floor;
 - the manuals' pages with no place that can start an address (no "@" and no
   reference that can decode to one), and those with many, each group
   against the floor;
@@ -123,6 +124,8 @@ def main() -> None:
         one = [tool, "-j", "1", "--seed", "1"]
         against("manuals, against the floor", one + pages, [floor, *pages], size, "floor", 2)
         against("manuals, against cat", one + pages, ["cat", *pages], size, "cat")
+        against(f"manuals, -j {processors}, against the floor", [tool, "-j", str(processors), "--seed", "1", *pages],
+                [floor, *pages], size, "floor")
 
         none, many = groups(pages)
         print(f"{len(none)} pages with no candidate ({megabytes(none):.1f} MB),"
