@@ -2,6 +2,10 @@
 with scripting on and off: each reading builds the same document from the
 rewrite as from the original; an address that every reading puts in text
 or in the same attribute value is hidden; a second run changes nothing.
+Each page and its rewrite are read besides by page_scan_paths (beside
+the tests' other programs in the build, or VEILMARK_PAGE_SCAN_PATHS), up
+to the last place an address can begin as veilmark-page reads them and
+whole, which must give the same findings, rewrite and --check report.
 
 The pages come from tests/page_generator.py, from a fixed seed that
 passes (seeds 1 to 30 but 24 did when it was chosen: html5lib 1.1 never
@@ -21,13 +25,14 @@ import json
 import os
 import random
 import re
+import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import page_diff  # noqa: E402
 import page_readings  # noqa: E402
-from fragment import missing  # noqa: E402
+from fragment import missing, require_file  # noqa: E402
 from page_generator import Case, Generator, smaller_cases  # noqa: E402
 from page_readings import HTML, READINGS, SCRIPTING  # noqa: E402
 
@@ -181,12 +186,39 @@ def document_difference(original: list, rewrite: list) -> str:
     return "\n".join(list(diff)[:40])
 
 
-def failures(case: Case, after: bytes, again: bytes, documents: list, every_parser: bool) -> list:
+def scan_paths_program() -> str:
+    beside = os.path.join(os.path.dirname(page_diff.program()), "tests", "page_scan_paths")
+    return require_file(os.environ.get("VEILMARK_PAGE_SCAN_PATHS", beside))
+
+
+def scan_paths_differences(pages: list, seed: int) -> list:
+    """For each page, what differs between its reading up to its last
+    candidate and its reading whole, by page_scan_paths in one run over
+    all of them, or None."""
+    stream = b"".join(b"%d\n" % len(page) + page for page in pages)
+    result = subprocess.run([scan_paths_program(), "--seed", str(seed)], input=stream, capture_output=True,
+                            timeout=300)
+    differences = [None] * len(pages)
+    for line in result.stdout.decode().splitlines():
+        index, what = re.fullmatch(r"page ([0-9]+): (.+)", line).groups()
+        differences[int(index)] = what
+    if result.returncode != (1 if any(differences) else 0):
+        raise AssertionError(f"page_scan_paths exited {result.returncode}: {result.stderr[:2000]!r}")
+    return differences
+
+
+def failures(case: Case, after: bytes, again: bytes, documents: list, every_parser: bool,
+             scan_paths: tuple = (None, None)) -> list:
     """[(kind, what went wrong)] for one page: its rewrite, the rewrite's
-    rewrite, and per reading [original, rewrite or None where the same];
-    which addresses must be hidden only where every parser was run."""
+    rewrite, per reading [original, rewrite or None where the same], and
+    what differs between the page's and its rewrite's two readings by
+    page_scan_paths; which addresses must be hidden only where every
+    parser was run."""
     before = case.page()
     found = []
+    for which, difference in zip(("the page", "the rewrite"), scan_paths):
+        if difference:
+            found.append(("read up to the last candidate and read whole differ", f"{which}: {difference}"))
     for index, reading in enumerate(READINGS):
         original, rewrite = documents[2 * index], documents[2 * index + 1]
         if original is not None and rewrite is not None:
@@ -230,7 +262,10 @@ def check(cases: list, seed: int, chromium: bool = True, html5lib_too: bool = Tr
     pairs = [(b, None if a == b else a) for b, a in zip(before, after)]
     documents = page_readings.read_all(pairs, chromium, html5lib_too)
     every_parser = chromium and html5lib_too
-    return [failures(case, a, g, d, every_parser) for case, a, g, d in zip(cases, after, again, documents)]
+    differences = scan_paths_differences(before + after, seed)
+    scan_paths = zip(differences[:len(cases)], differences[len(cases):])
+    return [failures(case, a, g, d, every_parser, p)
+            for case, a, g, d, p in zip(cases, after, again, documents, scan_paths)]
 
 
 def signature(found: list) -> tuple:
@@ -280,6 +315,7 @@ class Differential(unittest.TestCase):
         if page_readings.html5lib is None:
             missing("python3-html5lib is not installed (.ci/install-deps installs it)")
         page_diff.program()
+        scan_paths_program()
 
     def failures_shown(self, cases: list, seed: int, shrinking: bool = True) -> str:
         """What fails, with the pages shrunk (one for each kind of failure,

@@ -5,7 +5,6 @@
 // own references in those places are decoded too.  The check decodes on its
 // own rather than through references.h wherever it can, so that a fault
 // shared by the finder and the decoder still shows.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "page.h"
 #include "random.h"
 #include "references.h"
+#include "scan_paths.h"
 
 namespace {
 
@@ -25,26 +25,6 @@ namespace {
   fprintf(stderr, "page_fuzz: %s (byte %zu)\n", what, at);
   abort();
 }
-
-// A stream whose bytes end up in a string.
-class MemoryOutput {
- public:
-  MemoryOutput() : file_(open_memstream(&buffer_, &size_)) {
-    if (file_ == nullptr) fail("open_memstream failed", 0);
-  }
-  FILE* file() { return file_; }
-  std::string take() {
-    if (fclose(file_) != 0) fail("writing to memory failed", 0);
-    std::string written(buffer_, size_);
-    free(buffer_);
-    return written;
-  }
-
- private:
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
-  FILE* file_;
-};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -212,27 +192,19 @@ void check_rewrite(std::string_view page, const std::vector<Finding>& findings, 
   if (rewrite.substr(out) != page.substr(in)) fail("bytes after the last address changed", in);
 }
 
-// Whether two lists of findings are the same in every field.
-bool same_findings(const std::vector<Finding>& a, const std::vector<Finding>& b) {
-  const auto same = [](const Finding& x, const Finding& y) {
-    return x.begin == y.begin && x.end == y.end && x.address == y.address && x.place == y.place &&
-           x.plain == y.plain && x.changed == y.changed && x.filler_at_end == y.filler_at_end;
-  };
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), same);
-}
-
 // The rewrite in one form, checked; returns the findings.
 std::vector<Finding> check_form(std::string_view page, TextForm form) {
   std::vector<Finding> findings = find_page_addresses(page, form);
   // Read only up to the last place an address can begin, the page gives
   // what it gives read whole.
-  if (!same_findings(findings, find_page_addresses(page, form, ByteEncoding::utf8, Scan::whole_page))) {
-    fail("the page read up to its last candidate gives other findings than read whole", 0);
+  if (const std::string difference = scan_difference(page, form, ByteEncoding::utf8, 1); !difference.empty()) {
+    fprintf(stderr, "page_fuzz: read up to its last candidate and read whole, %s\n", difference.c_str());
+    abort();
   }
-  seed_random(1);
-  MemoryOutput rewritten;
-  write_rewritten_page(page, findings, rewritten.file());
-  std::string rewrite = rewritten.take();
+  const std::string rewrite = written_to_memory([&](FILE* out) {
+    seed_random(1);
+    write_rewritten_page(page, findings, out);
+  });
   check_rewrite(page, findings, rewrite);
   bool any_changed = false;
   for (const Finding& f : findings) any_changed = any_changed || f.changed;
@@ -253,9 +225,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::size_t exposed_count = 0;
   for (const Finding& f : findings) exposed_count += exposed(f);
-  MemoryOutput checked;
-  std::size_t reported = write_check_report("-", page, findings, checked.file());
-  std::string report = checked.take();
+  std::size_t reported = 0;
+  const std::string report = written_to_memory([&](FILE* out) { reported = write_check_report("-", page, findings, out); });
   std::size_t lines = 0;
   for (char c : report) lines += c == '\n';
   if (reported != exposed_count || lines != reported) {

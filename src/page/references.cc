@@ -1,7 +1,9 @@
 #include "references.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "ascii.h"
 #include "entities.h"
@@ -138,12 +140,71 @@ bool is_at_sign_reference(std::string_view text, std::size_t amp) {
 
 }  // namespace
 
-std::size_t last_at_sign_candidate(std::string_view text) {
-  std::size_t last = text.rfind('@');
-  // Only a reference after the last "@" can be later than it.
-  const std::size_t from = last == std::string_view::npos ? 0 : last + 1;
-  for (std::size_t amp = text.find('&', from); amp != std::string_view::npos; amp = text.find('&', amp + 1)) {
-    if (is_at_sign_reference(text, amp)) last = amp;
+namespace {
+
+constexpr std::uint64_t every_byte = 0x0101010101010101;
+constexpr std::uint64_t low_bits = 0x7F * every_byte;
+
+std::uint64_t word_at(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// The high bit of each byte of word that is c, and no other bit.  Each byte
+// is judged alone: the low seven bits' sum cannot carry into the next byte,
+// where the subtraction of the usual zero-byte test borrows from it and
+// marks the byte after a match if it differs from c in its lowest bit: in
+// "&'commat" the "'", which is_at_sign_reference would take.
+std::uint64_t bytes_equal(std::uint64_t word, char c) {
+  const std::uint64_t x = word ^ (every_byte * static_cast<unsigned char>(c));
+  return ~(((x & low_bits) + low_bits) | x | low_bits);
+}
+
+std::uint64_t at_or_ampersand(std::uint64_t word) {
+  return bytes_equal(word, '@') | bytes_equal(word, '&');
+}
+
+// The offset in its word of the last byte in memory that marks has marked.
+std::size_t last_marked(std::uint64_t marks) {
+  if constexpr (std::endian::native == std::endian::little) return 7 - std::countl_zero(marks) / 8;
+  return std::countr_zero(marks) / 8;
+}
+
+// Whether the 32 bytes at block hold an "@" or a "&".  Written a byte at a
+// time so that the compiler makes it vector compares where the target has
+// them (SSE2 on x86-64, where it measured 1.7 times the words' test);
+// elsewhere it is a byte loop.
+bool block_holds_at_or_ampersand(const char* block) {
+  unsigned char found = 0;
+  for (int i = 0; i < 32; ++i) found |= static_cast<unsigned char>((block[i] == '@') | (block[i] == '&'));
+  return found != 0;
+}
+
+// The offset of the last "@" or "&" in text before end, or npos: from the
+// end, 32 bytes at a time until a block holds one, then a word at a time
+// to the one that holds it, and the first bytes of text one at a time.
+std::size_t last_at_or_ampersand(std::string_view text, std::size_t end) {
+  const char* bytes = text.data();
+  while (end >= 32 && !block_holds_at_or_ampersand(bytes + end - 32)) end -= 32;
+  for (; end >= 8; end -= 8) {
+    const std::uint64_t marks = at_or_ampersand(word_at(bytes + end - 8));
+    if (marks != 0) return end - 8 + last_marked(marks);
   }
-  return last;
+  for (; end > 0; --end) {
+    if (bytes[end - 1] == '@' || bytes[end - 1] == '&') return end - 1;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::size_t last_at_sign_candidate(std::string_view text) {
+  // Backwards, so that the many "&amp;" and "&lt;" before the last
+  // candidate are never looked at.
+  for (std::size_t end = text.size();;) {
+    const std::size_t at = last_at_or_ampersand(text, end);
+    if (at == std::string_view::npos || text[at] == '@' || is_at_sign_reference(text, at)) return at;
+    end = at;
+  }
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
+#include <random>
 #include <string>
 
 namespace {
@@ -61,15 +64,43 @@ TEST(DecodeReferences, EachCharacterKnowsItsBytes) {
   EXPECT_EQ(decoded.end, (std::vector<std::size_t>{1, 6, 13, 13, 14}));
 }
 
+// The candidates as a plain forward reading finds them, a byte at a time,
+// written apart from the scan it checks.
+std::size_t last_candidate_byte_by_byte(std::string_view text) {
+  const auto digits_then = [&](std::size_t i, std::string_view number, bool hex) {
+    while (i < text.size() && text[i] == '0') ++i;
+    if (text.substr(i, 2) != number) return false;
+    if (i + 2 == text.size()) return true;
+    const char after = text[i + 2];
+    return !(std::isdigit(static_cast<unsigned char>(after)) ||
+             (hex && std::isxdigit(static_cast<unsigned char>(after))));
+  };
+  std::size_t last = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::string_view rest = text.substr(i);
+    if (text[i] == '@' || rest.starts_with("&commat") || (rest.starts_with("&#") && digits_then(i + 2, "64", false)) ||
+        ((rest.starts_with("&#x") || rest.starts_with("&#X")) && digits_then(i + 3, "40", true))) {
+      last = i;
+    }
+  }
+  return last;
+}
+
 TEST(LastAtSignCandidate, EveryPlaceTheDecoderReadsAnAtSign) {
   constexpr std::size_t none = std::string_view::npos;
+  const std::string block(32, 'z');
+  const std::string only_ampersands(1000, '&');
+  // In a word, the byte after an "@" is "A" and after a "&" is "'", which
+  // differ from it in the lowest bit alone: no candidate, whatever follows.
+  const std::string after_match = block + "x@A#64" + block + "&'commat" + std::string(5, 'z');
   const struct {
-    std::string_view text;
+    std::string text;  // some made here, which a view would outlive
     std::size_t last;
   } cases[] = {
       {"", none},
       {"no address here &amp; &#65; &#x41;", none},
       {"a@b", 1},
+      {"@", 0},
       {"@ and &commat;", 6},
       {"&commat", 0},  // the decoder takes no legacy form, the finder is not sure
       {"x &#64;", 2},
@@ -85,14 +116,47 @@ TEST(LastAtSignCandidate, EveryPlaceTheDecoderReadsAnAtSign) {
       {"&#64; then @", 11},
       {"@ then &#x40;&#64", 13},
       {"&#x40; &#641;", 0},
+      {"@ and a last &", 0},
+      {"&", none},
+      {only_ampersands, none},
+      {only_ampersands + "@", 1000},
+      {"@" + only_ampersands, 0},
+      {block + "@", 32},
+      {"@" + block, 0},
+      {"@" + block + block + "&amp;", 0},
+      {block.substr(0, 7) + "@" + block, 7},  // the last byte of the first word
+      {block.substr(0, 8) + "@" + block, 8},  // the first of the second
+      {block.substr(0, 31) + "&#64;" + block, 31},  // across a block's end
+      {block + "&#x4" + "0" + block.substr(0, 27), 32},
+      {after_match, 33},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(last_at_sign_candidate(c.text), c.last) << c.text;
+    EXPECT_EQ(last_candidate_byte_by_byte(c.text), c.last) << c.text;
     // Wherever the decoder reads an "@", there is a candidate.
-    const DecodedText decoded = decode_references(c.text, false, ByteEncoding::utf8, 0, std::string_view(c.text).size());
+    const DecodedText decoded = decode_references(c.text, false, ByteEncoding::utf8, 0, c.text.size());
     if (decoded.text.find('@') != std::string::npos) {
       EXPECT_NE(last_at_sign_candidate(c.text), none) << c.text;
     }
+  }
+}
+
+// Random texts of the bytes and pieces that make and nearly make a
+// candidate, at every length and offset in the words and blocks.
+TEST(LastAtSignCandidate, AsAPlainReadingFindsIt) {
+  const std::string_view pieces[] = {"@",      "&",     "&#",  "&#x", "&#X",  "&commat", "&comma", "&amp;",
+                                     "&#064;", "&#x40", "&#6", "40",  "64",   "0",       "4",      ";",
+                                     "a",      "A",     "'",   "f",   "\x80", "\x00"sv, "bbbbbbbbbbbb"};
+  std::mt19937 random(17);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const std::size_t length = random() % (round % 10 == 0 ? 400 : 60);
+    while (text.size() < length) {
+      // Mostly filler, so that the candidates stand apart in some texts.
+      const std::size_t pick = random() % (std::size(pieces) + 8);
+      text += pick < std::size(pieces) ? pieces[pick] : std::string_view("xyzw");
+    }
+    ASSERT_EQ(last_at_sign_candidate(text), last_candidate_byte_by_byte(text)) << text;
   }
 }
 
