@@ -22,7 +22,64 @@ Marker marker(std::string_view comment_data) {
   return data == "email_off" ? Marker::opening : data == "/email_off" ? Marker::closing : Marker::none;
 }
 
+// The byte classes of the states that read runs of bytes: for each, the
+// bytes that end its run, and which bytes are upper case.  One table, as
+// every byte of every name, unquoted value and comment asks.  The data,
+// RCDATA, RAWTEXT and script data states and quoted values run to one byte,
+// which memchr finds (libc has it vectorised).
+enum ByteClass : unsigned char {
+  ends_tag_name = 1 << 0,        // white space, "/", ">"
+  ends_attribute_name = 1 << 1,  // and "="
+  ends_unquoted_value = 1 << 2,  // white space, ">"
+  ends_comment_run = 1 << 3,     // "-", "<"
+  ends_white_space = 1 << 4,     // every byte but white space
+  upper_case = 1 << 5,
+};
+
+constexpr unsigned char byte_class(char c) {
+  const bool white_space = is_ascii_whitespace(c);
+  unsigned char classes = 0;
+  if (white_space || c == '/' || c == '>') classes |= ends_tag_name | ends_attribute_name;
+  if (c == '=') classes |= ends_attribute_name;
+  if (white_space || c == '>') classes |= ends_unquoted_value;
+  if (c == '-' || c == '<') classes |= ends_comment_run;
+  if (!white_space) classes |= ends_white_space;
+  if (c >= 'A' && c <= 'Z') classes |= upper_case;
+  return classes;
+}
+
+struct ByteTables {
+  unsigned char classes[256] = {};
+  char lower[256] = {};
+  constexpr ByteTables() {
+    for (int c = 0; c < 256; ++c) {
+      classes[c] = byte_class(static_cast<char>(c));
+      lower[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+  }
+};
+
+constexpr ByteTables byte_tables;
+
+void append_lowered(std::string& to, std::string_view name) {
+  const std::size_t start = to.size();
+  to.resize(start + name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    to[start + i] = byte_tables.lower[static_cast<unsigned char>(name[i])];
+  }
+}
+
 }  // namespace
+
+// The state loop is next(), with step() and the states that hold most bytes
+// inlined into it whatever the optimiser estimates: an unrelated edit once
+// cost 11% when step() stopped being inlined.  GCC and Clang (and so the
+// MinGW and wasm builds) take the attribute; other compilers the hint.
+#if defined(__GNUC__)
+#define VEILMARK_ALWAYS_INLINE [[gnu::always_inline]] inline
+#else
+#define VEILMARK_ALWAYS_INLINE inline
+#endif
 
 bool Tokenizer::next(Piece& piece) {
   while (pending_next_ == pending_count_) {
@@ -42,7 +99,7 @@ bool Tokenizer::next(Piece& piece) {
 
 // Ends the piece being read at at; the next one has the place next.  Text
 // of the data state goes to the tree builder as it ends.
-void Tokenizer::cut(std::size_t at, Place next) {
+VEILMARK_ALWAYS_INLINE void Tokenizer::cut(std::size_t at, Place next) {
   if (at > mark_) {
     if (characters_) tree_.characters(page_.substr(mark_, at - mark_));
     pending_[pending_count_++] = Piece{mark_, at, place_, email_off_};
@@ -56,20 +113,35 @@ bool Tokenizer::is_appropriate_end_tag() const {
   return temporary_buffer_ == last_start_tag_;
 }
 
-void Tokenizer::start_tag_opened(bool end_tag) {
+// At the first letter of the tag's name.
+VEILMARK_ALWAYS_INLINE void Tokenizer::start_tag_opened(bool end_tag) {
   end_tag_ = end_tag;
   tag_.self_closing = false;
-  tag_name_.clear();
-  attribute_names_.clear();
+  tag_name_ = {};
+  name_begin_ = pos_;
+  name_has_upper_case_ = false;
+  lowered_attribute_names_.clear();
   attributes_.clear();
 }
 
-void Tokenizer::attribute_name_done() {
-  if (end_tag_) return;
-  attributes_.push_back({attribute_names_.size(), 0, 0});
+// At the first byte of an attribute's name, "=" and all.
+VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_name_began() {
+  name_begin_ = pos_;
+  name_has_upper_case_ = false;
 }
 
-void Tokenizer::attribute_value_done(std::size_t end) {
+// At the byte after the attribute's name.
+VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_name_done() {
+  if (end_tag_) return;
+  RawAttribute attribute{name_begin_, pos_, as_in_page, 0, 0};
+  if (name_has_upper_case_) {
+    attribute.lowered = lowered_attribute_names_.size();
+    append_lowered(lowered_attribute_names_, page_.substr(name_begin_, pos_ - name_begin_));
+  }
+  attributes_.push_back(attribute);
+}
+
+VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_value_done(std::size_t end) {
   if (end_tag_ || attributes_.empty()) return;
   attributes_.back().value_begin = attribute_value_begin_;
   attributes_.back().value_end = end;
@@ -84,11 +156,12 @@ void Tokenizer::emit_tag(std::size_t after) {
   } else {
     tag_.name = tag_name_;
     tag_.attributes.clear();
-    std::size_t name_begin = 0;
     for (const RawAttribute& attribute : attributes_) {
-      tag_.attributes.push_back({std::string_view(attribute_names_).substr(name_begin, attribute.name_end - name_begin),
-                                 page_.substr(attribute.value_begin, attribute.value_end - attribute.value_begin)});
-      name_begin = attribute.name_end;
+      const std::size_t size = attribute.name_end - attribute.name_begin;
+      const std::string_view name = attribute.lowered == as_in_page
+                                        ? page_.substr(attribute.name_begin, size)
+                                        : std::string_view(lowered_attribute_names_).substr(attribute.lowered, size);
+      tag_.attributes.push_back({name, page_.substr(attribute.value_begin, attribute.value_end - attribute.value_begin)});
     }
     const NextState state = tree_.start_tag(tag_);
     next = state.place;
@@ -137,56 +210,37 @@ void Tokenizer::noscript_marker() {
   email_off_ = found == Marker::opening;
 }
 
-// Which bytes end a name: white space, "/" and ">" any name, "=" only an
-// attribute's; and which are upper case.  A table, since every byte of
-// every name asks.
-namespace {
-
-enum NameByte : unsigned char { ends_tag_name = 1, ends_attribute_name = 2, upper_case = 4 };
-
-constexpr auto name_bytes = [] {
-  struct Table {
-    unsigned char kinds[256] = {};
-  } table;
-  for (const char c : {' ', '\t', '\n', '\f', '\r', '/', '>'}) {
-    table.kinds[static_cast<unsigned char>(c)] = ends_tag_name | ends_attribute_name;
-  }
-  table.kinds[static_cast<unsigned char>('=')] = ends_attribute_name;
-  for (char c = 'A'; c <= 'Z'; ++c) table.kinds[static_cast<unsigned char>(c)] = upper_case;
-  return table;
-}();
-
-}  // namespace
-
-// A run of a tag's or an attribute's name, lower-cased onto name; returns
-// where it ends.  "=" ends only an attribute's name.  Most names are
-// written in lower case, and are copied as they are.
-std::size_t Tokenizer::append_name(std::string& name, bool attribute) const {
-  const unsigned char ends = attribute ? ends_attribute_name : ends_tag_name;
-  const char* const begin = page_.data() + pos_;
-  const char* const limit = page_.data() + page_.size();
-  const char* end = begin;
-  unsigned char seen = 0;
-  for (; end < limit; ++end) {
-    const unsigned char kind = name_bytes.kinds[static_cast<unsigned char>(*end)];
-    if (kind & ends) break;
-    seen |= kind;
-  }
-  const std::size_t start = name.size();
-  name.append(begin, end);
-  if (seen & upper_case) {
-    for (std::size_t i = start; i < name.size(); ++i) name[i] = to_ascii_lower(name[i]);
-  }
-  return static_cast<std::size_t>(end - page_.data());
+// The end of the run of bytes from pos_ that none of the classes ends.
+VEILMARK_ALWAYS_INLINE std::size_t Tokenizer::run_end(unsigned char ends) const {
+  const unsigned char* const data = reinterpret_cast<const unsigned char*>(page_.data());
+  std::size_t end = pos_;
+  while (end < page_.size() && !(byte_tables.classes[data[end]] & ends)) ++end;
+  return end;
 }
 
-std::size_t Tokenizer::find(char c) const {
+// A run of a tag's or an attribute's name, read to its end ("=" ends only
+// an attribute's), noting whether it holds upper case.  The name is taken
+// from the page once it ends.
+VEILMARK_ALWAYS_INLINE void Tokenizer::read_name(unsigned char ends) {
+  const unsigned char* const data = reinterpret_cast<const unsigned char*>(page_.data());
+  unsigned char seen = 0;
+  std::size_t end = pos_;
+  for (; end < page_.size(); ++end) {
+    const unsigned char classes = byte_tables.classes[data[end]];
+    if (classes & ends) break;
+    seen |= classes;
+  }
+  pos_ = end;
+  name_has_upper_case_ = name_has_upper_case_ || (seen & upper_case);
+}
+
+VEILMARK_ALWAYS_INLINE std::size_t Tokenizer::find(char c) const {
   const void* found = std::memchr(page_.data() + pos_, c, page_.size() - pos_);
   return found == nullptr ? page_.size() : static_cast<const char*>(found) - page_.data();
 }
 
 // One step of the state machine, by the group of states it is in.
-void Tokenizer::step() {
+VEILMARK_ALWAYS_INLINE void Tokenizer::step() {
   const char c = page_[pos_];
   using enum State;
   switch (state_) {
@@ -218,7 +272,7 @@ void Tokenizer::step() {
 
 // 13.2.5.1 to 13.2.5.5: the data, RCDATA, RAWTEXT, script data and
 // PLAINTEXT states run to the next "<".
-void Tokenizer::data_states() {
+VEILMARK_ALWAYS_INLINE void Tokenizer::data_states() {
   if (state_ == State::plaintext) {
     pos_ = page_.size();
     return;
@@ -233,7 +287,7 @@ void Tokenizer::data_states() {
 }
 
 // 13.2.5.6 to 13.2.5.8: tag open, end tag open, tag name.
-void Tokenizer::tag_open_states(char c) {
+VEILMARK_ALWAYS_INLINE void Tokenizer::tag_open_states(char c) {
   switch (state_) {
     case State::tag_open:
       if (c == '!') {
@@ -281,7 +335,13 @@ void Tokenizer::tag_open_states(char c) {
       } else if (c == '>') {
         emit_tag(++pos_);
       } else {
-        pos_ = append_name(tag_name_, false);
+        read_name(ends_tag_name);
+        tag_name_ = page_.substr(name_begin_, pos_ - name_begin_);
+        if (name_has_upper_case_) {
+          lowered_tag_name_.clear();
+          append_lowered(lowered_tag_name_, tag_name_);
+          tag_name_ = lowered_tag_name_;
+        }
       }
       return;
   }
@@ -299,7 +359,8 @@ void Tokenizer::end_tag_name(char c, State otherwise) {
   if ((is_ascii_whitespace(c) || c == '/' || c == '>') && is_appropriate_end_tag()) {
     cut(less_than_, Place::tag);
     start_tag_opened(true);
-    tag_name_ = temporary_buffer_;
+    lowered_tag_name_ = temporary_buffer_;
+    tag_name_ = lowered_tag_name_;
     ++pos_;
     if (c == '>') {
       emit_tag(pos_);
@@ -456,19 +517,16 @@ void Tokenizer::script_data_double_escaped_states(char c) {
 
 // 13.2.5.33 to 13.2.5.35: before attribute name, attribute name, after
 // attribute name.
-void Tokenizer::attribute_name_states(char c) {
+VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_name_states(char c) {
   switch (state_) {
     case State::before_attribute_name:
       if (is_ascii_whitespace(c)) {
-        while (++pos_ < page_.size() && is_ascii_whitespace(page_[pos_])) {
-        }
+        pos_ = run_end(ends_white_space);
       } else if (c == '/' || c == '>') {
         state_ = State::after_attribute_name;
       } else {
-        if (c == '=') {  // a name that begins with "="
-          ++pos_;
-          attribute_names_ += c;
-        }
+        attribute_name_began();
+        if (c == '=') ++pos_;  // a name that begins with "="
         state_ = State::attribute_name;
       }
       return;
@@ -477,11 +535,11 @@ void Tokenizer::attribute_name_states(char c) {
         attribute_name_done();
         state_ = State::after_attribute_name;
       } else if (c == '=') {
-        ++pos_;
         attribute_name_done();
+        ++pos_;
         state_ = State::before_attribute_value;
       } else {
-        pos_ = append_name(attribute_names_, true);
+        read_name(ends_attribute_name);
       }
       return;
     default:  // after attribute name
@@ -497,6 +555,7 @@ void Tokenizer::attribute_name_states(char c) {
         ++pos_;
         emit_tag(pos_);
       } else {
+        attribute_name_began();
         state_ = State::attribute_name;
       }
       return;
@@ -505,7 +564,7 @@ void Tokenizer::attribute_name_states(char c) {
 
 // 13.2.5.36 to 13.2.5.41: before attribute value, the three kinds of
 // value, after a quoted value, and self-closing start tag.
-void Tokenizer::attribute_value_states(char c) {
+VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_value_states(char c) {
   switch (state_) {
     case State::before_attribute_value:
       if (is_ascii_whitespace(c)) {
@@ -539,8 +598,7 @@ void Tokenizer::attribute_value_states(char c) {
           state_ = State::before_attribute_name;
         }
       } else {
-        while (++pos_ < page_.size() && !is_ascii_whitespace(page_[pos_]) && page_[pos_] != '>') {
-        }
+        pos_ = run_end(ends_unquoted_value);
       }
       return;
     case State::after_attribute_value_quoted:
@@ -634,10 +692,10 @@ void Tokenizer::comment_start_states(char c) {
 
 // 13.2.5.45, 13.2.5.51 to 13.2.5.53: comment, comment end dash, comment
 // end, comment end bang ("--!>" ends a comment too).
-void Tokenizer::comment_states(char c) {
+VEILMARK_ALWAYS_INLINE void Tokenizer::comment_states(char c) {
   switch (state_) {
     case State::comment:
-      while (pos_ < page_.size() && page_[pos_] != '-' && page_[pos_] != '<') ++pos_;
+      pos_ = run_end(ends_comment_run);
       if (pos_ == page_.size()) return;
       state_ = page_[pos_++] == '-' ? State::comment_end_dash : State::comment_less_than_sign;
       return;

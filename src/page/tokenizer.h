@@ -100,7 +100,8 @@ class Tokenizer {
 
   // One function per group of states, named after the standard's
   // sections; each consumes the next character, or a run of them where
-  // nothing happens, or switches state to reconsume it.
+  // nothing happens, or switches state to reconsume it.  step() and the
+  // groups that hold most bytes are inlined into next() (tokenizer.cc).
   void step();
   void data_states();
   void tag_open_states(char c);
@@ -120,11 +121,13 @@ class Tokenizer {
   void emit_comment(std::size_t data_begin, std::size_t data_end, std::size_t after);
   void noscript_marker();
   void start_tag_opened(bool end_tag);
+  void attribute_name_began();
   void attribute_name_done();
   void attribute_value_done(std::size_t end);
   void end_tag_name(char c, State otherwise);
   std::size_t find(char c) const;
-  std::size_t append_name(std::string& name, bool attribute) const;
+  std::size_t run_end(unsigned char ends) const;
+  void read_name(unsigned char ends);
   bool is_appropriate_end_tag() const;
 
   std::string_view page_;
@@ -149,14 +152,19 @@ class Tokenizer {
   std::size_t less_than_ = 0;  // where its "<" is
   bool end_tag_ = false;
   TagToken tag_;
-  std::string tag_name_;
+  // Its name and each attribute's are read where they stand in the page,
+  // and copied only when they hold upper case, lower-cased: into
+  // lowered_tag_name_, and onto the end of lowered_attribute_names_ (at
+  // lowered, in an attribute read from the page as it is).
+  std::string_view tag_name_;
+  std::string lowered_tag_name_;
+  std::size_t name_begin_ = 0;  // of the tag's or the attribute's name being read
+  bool name_has_upper_case_ = false;
   std::size_t attribute_value_begin_ = 0;
-  // Its attributes' names one after the other, each read straight onto
-  // the end, and where each attribute's name ends in them and its value
-  // stands in the page.
-  std::string attribute_names_;
+  std::string lowered_attribute_names_;
+  static constexpr std::size_t as_in_page = static_cast<std::size_t>(-1);
   struct RawAttribute {
-    std::size_t name_end, value_begin, value_end;
+    std::size_t name_begin, name_end, lowered, value_begin, value_end;
   };
   std::vector<RawAttribute> attributes_;
 
