@@ -286,7 +286,40 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::data_states() {
                                       : State::script_data_less_than_sign;
 }
 
-// 13.2.5.6 to 13.2.5.8: tag open, end tag open, tag name.
+// The states that follow each other within most tags go on in the same
+// step, as far as they can: a tag such as <a href="x"> takes four steps,
+// not nine.  Each is given the byte at pos_, which it reads again after a
+// run; at the end of the page, the next step finishes.
+#define VEILMARK_NEXT_BYTE_OR_RETURN()  \
+  do {                                   \
+    if (pos_ == page_.size()) return;    \
+    c = page_[pos_];                     \
+  } while (false)
+
+// 13.2.5.8, the tag name state: a run of the name, and the byte after it.
+VEILMARK_ALWAYS_INLINE void Tokenizer::tag_name_state(char c) {
+  if (!(byte_tables.classes[static_cast<unsigned char>(c)] & ends_tag_name)) {
+    read_name(ends_tag_name);
+    tag_name_ = page_.substr(name_begin_, pos_ - name_begin_);
+    if (name_has_upper_case_) {
+      lowered_tag_name_.clear();
+      append_lowered(lowered_tag_name_, tag_name_);
+      tag_name_ = lowered_tag_name_;
+    }
+    VEILMARK_NEXT_BYTE_OR_RETURN();
+  }
+  if (is_ascii_whitespace(c)) {
+    ++pos_;
+    state_ = State::before_attribute_name;
+  } else if (c == '/') {
+    ++pos_;
+    state_ = State::self_closing_start_tag;
+  } else if (c == '>') {
+    emit_tag(++pos_);
+  }
+}
+
+// 13.2.5.6 and 13.2.5.7: tag open, end tag open.
 VEILMARK_ALWAYS_INLINE void Tokenizer::tag_open_states(char c) {
   switch (state_) {
     case State::tag_open:
@@ -301,6 +334,7 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::tag_open_states(char c) {
         cut(less_than_, Place::tag);
         start_tag_opened(false);
         state_ = State::tag_name;
+        tag_name_state(c);
       } else if (c == '?') {
         cut(less_than_, Place::comment);
         state_ = State::bogus_comment;
@@ -313,6 +347,7 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::tag_open_states(char c) {
         cut(less_than_, Place::tag);
         start_tag_opened(true);
         state_ = State::tag_name;
+        tag_name_state(c);
       } else if (c == '>') {
         // "</>" is dropped: markup all the same, between two pieces of text.
         cut(less_than_, Place::tag);
@@ -325,25 +360,7 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::tag_open_states(char c) {
         state_ = State::bogus_comment;
       }
       return;
-    default:  // tag name
-      if (is_ascii_whitespace(c)) {
-        ++pos_;
-        state_ = State::before_attribute_name;
-      } else if (c == '/') {
-        ++pos_;
-        state_ = State::self_closing_start_tag;
-      } else if (c == '>') {
-        emit_tag(++pos_);
-      } else {
-        read_name(ends_tag_name);
-        tag_name_ = page_.substr(name_begin_, pos_ - name_begin_);
-        if (name_has_upper_case_) {
-          lowered_tag_name_.clear();
-          append_lowered(lowered_tag_name_, tag_name_);
-          tag_name_ = lowered_tag_name_;
-        }
-      }
-      return;
+    default: return tag_name_state(c);
   }
 }
 
@@ -515,6 +532,22 @@ void Tokenizer::script_data_double_escaped_states(char c) {
   }
 }
 
+// 13.2.5.34, the attribute name state: a run of the name, and the byte
+// after it.
+VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_name_state(char c) {
+  if (!(byte_tables.classes[static_cast<unsigned char>(c)] & ends_attribute_name)) {
+    read_name(ends_attribute_name);
+    VEILMARK_NEXT_BYTE_OR_RETURN();
+  }
+  attribute_name_done();
+  if (c == '=') {
+    ++pos_;
+    state_ = State::before_attribute_value;
+  } else {  // white space, "/" or ">"
+    state_ = State::after_attribute_name;
+  }
+}
+
 // 13.2.5.33 to 13.2.5.35: before attribute name, attribute name, after
 // attribute name.
 VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_name_states(char c) {
@@ -522,26 +555,20 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_name_states(char c) {
     case State::before_attribute_name:
       if (is_ascii_whitespace(c)) {
         pos_ = run_end(ends_white_space);
-      } else if (c == '/' || c == '>') {
+        VEILMARK_NEXT_BYTE_OR_RETURN();
+      }
+      if (c == '/' || c == '>') {
         state_ = State::after_attribute_name;
       } else {
         attribute_name_began();
-        if (c == '=') ++pos_;  // a name that begins with "="
         state_ = State::attribute_name;
+        if (c != '=') return attribute_name_state(c);
+        ++pos_;  // a name that begins with "="
+        VEILMARK_NEXT_BYTE_OR_RETURN();
+        attribute_name_state(c);
       }
       return;
-    case State::attribute_name:
-      if (is_ascii_whitespace(c) || c == '/' || c == '>') {
-        attribute_name_done();
-        state_ = State::after_attribute_name;
-      } else if (c == '=') {
-        attribute_name_done();
-        ++pos_;
-        state_ = State::before_attribute_value;
-      } else {
-        read_name(ends_attribute_name);
-      }
-      return;
+    case State::attribute_name: return attribute_name_state(c);
     default:  // after attribute name
       if (is_ascii_whitespace(c)) {
         ++pos_;
@@ -557,8 +584,32 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_name_states(char c) {
       } else {
         attribute_name_began();
         state_ = State::attribute_name;
+        attribute_name_state(c);
       }
       return;
+  }
+}
+
+// 13.2.5.36 and 13.2.5.37: a quoted value runs to its quote, and the
+// byte after that goes on in 13.2.5.39, the after attribute value (quoted)
+// state.
+VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_value_quoted_state(char quote) {
+  pos_ = find(quote);
+  if (pos_ == page_.size()) return;
+  attribute_value_done(pos_);
+  cut(pos_++, Place::tag);
+  state_ = State::after_attribute_value_quoted;
+  char c;
+  VEILMARK_NEXT_BYTE_OR_RETURN();
+  after_attribute_value_quoted_state(c);
+}
+
+VEILMARK_ALWAYS_INLINE void Tokenizer::after_attribute_value_quoted_state(char c) {
+  if (is_ascii_whitespace(c) || c == '/') ++pos_;
+  if (c == '>') {
+    emit_tag(++pos_);
+  } else {
+    state_ = c == '/' ? State::self_closing_start_tag : State::before_attribute_name;
   }
 }
 
@@ -578,16 +629,11 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_value_states(char c) {
         state_ = c == '"'    ? State::attribute_value_double_quoted
                  : c == '\'' ? State::attribute_value_single_quoted
                              : State::attribute_value_unquoted;
+        if (state_ != State::attribute_value_unquoted) attribute_value_quoted_state(c);
       }
       return;
-    case State::attribute_value_double_quoted:
-    case State::attribute_value_single_quoted:
-      pos_ = find(state_ == State::attribute_value_double_quoted ? '"' : '\'');
-      if (pos_ == page_.size()) return;
-      attribute_value_done(pos_);
-      cut(pos_++, Place::tag);
-      state_ = State::after_attribute_value_quoted;
-      return;
+    case State::attribute_value_double_quoted: return attribute_value_quoted_state('"');
+    case State::attribute_value_single_quoted: return attribute_value_quoted_state('\'');
     case State::attribute_value_unquoted:
       if (is_ascii_whitespace(c) || c == '>') {
         attribute_value_done(pos_);
@@ -601,14 +647,7 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_value_states(char c) {
         pos_ = run_end(ends_unquoted_value);
       }
       return;
-    case State::after_attribute_value_quoted:
-      if (is_ascii_whitespace(c) || c == '/') ++pos_;
-      if (c == '>') {
-        emit_tag(++pos_);
-      } else {
-        state_ = c == '/' ? State::self_closing_start_tag : State::before_attribute_name;
-      }
-      return;
+    case State::after_attribute_value_quoted: return after_attribute_value_quoted_state(c);
     default:  // self-closing start tag
       if (c == '>') {
         ++pos_;

@@ -105,12 +105,16 @@ class Tokenizer {
   void step();
   void data_states();
   void tag_open_states(char c);
+  void tag_name_state(char c);
   void rcdata_and_rawtext_end_tag_states(char c);
   void script_data_states(char c);
   void script_data_escaped_states(char c);
   void script_data_double_escaped_states(char c);
   void attribute_name_states(char c);
+  void attribute_name_state(char c);
   void attribute_value_states(char c);
+  void attribute_value_quoted_state(char quote);
+  void after_attribute_value_quoted_state(char c);
   void markup_declaration_open_state();
   void comment_start_states(char c);
   void comment_states(char c);
@@ -142,8 +146,10 @@ class Tokenizer {
   bool email_off_ = false;
   bool characters_ = true;
 
-  // Pieces cut but not yet given out; one step cuts at most two.
-  Piece pending_[2];
+  // Pieces cut but not yet given out; one step cuts at most three: from
+  // before a quoted attribute value, the tag up to the value, the value,
+  // and the tag's end after it.
+  Piece pending_[3];
   int pending_count_ = 0;
   int pending_next_ = 0;
   bool finished_ = false;
