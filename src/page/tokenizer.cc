@@ -97,11 +97,17 @@ bool Tokenizer::next(Piece& piece) {
   return true;
 }
 
+// The page's bytes from begin to end, which the caller knows are in it:
+// without substr's test, which the hot states need not pay.
+VEILMARK_ALWAYS_INLINE std::string_view Tokenizer::bytes(std::size_t begin, std::size_t end) const {
+  return std::string_view(page_.data() + begin, end - begin);
+}
+
 // Ends the piece being read at at; the next one has the place next.  Text
 // of the data state goes to the tree builder as it ends.
 VEILMARK_ALWAYS_INLINE void Tokenizer::cut(std::size_t at, Place next) {
   if (at > mark_) {
-    if (characters_) tree_.characters(page_.substr(mark_, at - mark_));
+    if (characters_) tree_.characters(bytes(mark_, at));
     pending_[pending_count_++] = Piece{mark_, at, place_, email_off_};
     mark_ = at;
   }
@@ -136,7 +142,7 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_name_done() {
   RawAttribute attribute{name_begin_, pos_, as_in_page, 0, 0};
   if (name_has_upper_case_) {
     attribute.lowered = lowered_attribute_names_.size();
-    append_lowered(lowered_attribute_names_, page_.substr(name_begin_, pos_ - name_begin_));
+    append_lowered(lowered_attribute_names_, bytes(name_begin_, pos_));
   }
   attributes_.push_back(attribute);
 }
@@ -159,9 +165,9 @@ void Tokenizer::emit_tag(std::size_t after) {
     for (const RawAttribute& attribute : attributes_) {
       const std::size_t size = attribute.name_end - attribute.name_begin;
       const std::string_view name = attribute.lowered == as_in_page
-                                        ? page_.substr(attribute.name_begin, size)
-                                        : std::string_view(lowered_attribute_names_).substr(attribute.lowered, size);
-      tag_.attributes.push_back({name, page_.substr(attribute.value_begin, attribute.value_end - attribute.value_begin)});
+                                        ? bytes(attribute.name_begin, attribute.name_end)
+                                        : std::string_view(lowered_attribute_names_.data() + attribute.lowered, size);
+      tag_.attributes.push_back({name, bytes(attribute.value_begin, attribute.value_end)});
     }
     const NextState state = tree_.start_tag(tag_);
     next = state.place;
@@ -300,7 +306,7 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::data_states() {
 VEILMARK_ALWAYS_INLINE void Tokenizer::tag_name_state(char c) {
   if (!(byte_tables.classes[static_cast<unsigned char>(c)] & ends_tag_name)) {
     read_name(ends_tag_name);
-    tag_name_ = page_.substr(name_begin_, pos_ - name_begin_);
+    tag_name_ = bytes(name_begin_, pos_);
     if (name_has_upper_case_) {
       lowered_tag_name_.clear();
       append_lowered(lowered_tag_name_, tag_name_);

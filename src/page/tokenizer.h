@@ -129,6 +129,7 @@ class Tokenizer {
   void attribute_name_done();
   void attribute_value_done(std::size_t end);
   void end_tag_name(char c, State otherwise);
+  std::string_view bytes(std::size_t begin, std::size_t end) const;
   std::size_t find(char c) const;
   std::size_t run_end(unsigned char ends) const;
   void read_name(unsigned char ends);
