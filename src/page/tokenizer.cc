@@ -71,9 +71,9 @@ void append_lowered(std::string& to, std::string_view name) {
 
 }  // namespace
 
-// The state loop is next(), with step() and the states that hold most bytes
-// inlined into it whatever the optimiser estimates: an unrelated edit once
-// cost 11% when step() stopped being inlined.  GCC and Clang (and so the
+// The state loop is read_pieces(), with step() and the states that hold
+// most bytes inlined into it whatever the optimiser estimates: an unrelated
+// edit once cost 11% when step() stopped being inlined.  GCC and Clang (and so the
 // MinGW and wasm builds) take the attribute; other compilers the hint.
 #if defined(__GNUC__)
 #define VEILMARK_ALWAYS_INLINE [[gnu::always_inline]] inline
@@ -81,20 +81,17 @@ void append_lowered(std::string& to, std::string_view name) {
 #define VEILMARK_ALWAYS_INLINE inline
 #endif
 
-bool Tokenizer::next(Piece& piece) {
-  while (pending_next_ == pending_count_) {
-    pending_next_ = pending_count_ = 0;
-    if (pos_ < page_.size()) {
-      step();
-    } else if (!finished_) {
-      finished_ = true;
-      cut(page_.size(), place_);
-    } else {
-      return false;
-    }
+// Reads on until pieces are pending, and while there is room for the
+// pieces of another step; false at the end of the page.
+bool Tokenizer::read_pieces() {
+  pending_next_ = pending_count_ = 0;
+  const int room = static_cast<int>(std::size(pending_)) - most_cut_by_a_step;
+  while (pending_count_ <= room && pos_ < page_.size()) step();
+  if (pos_ >= page_.size() && !finished_) {
+    finished_ = true;
+    cut(page_.size(), place_);
   }
-  piece = pending_[pending_next_++];
-  return true;
+  return pending_count_ > 0;
 }
 
 // The page's bytes from begin to end, which the caller knows are in it:

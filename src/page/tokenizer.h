@@ -30,7 +30,11 @@ class Tokenizer {
 
   // The next piece of the page; false once the whole page has been given.
   // The pieces follow each other without gaps and none is empty.
-  bool next(Piece& piece);
+  bool next(Piece& piece) {
+    if (pending_next_ == pending_count_ && !read_pieces()) return false;
+    piece = pending_[pending_next_++];
+    return true;
+  }
 
  private:
   // The states of the standard's tokenizer, by its names.  The character
@@ -101,7 +105,8 @@ class Tokenizer {
   // One function per group of states, named after the standard's
   // sections; each consumes the next character, or a run of them where
   // nothing happens, or switches state to reconsume it.  step() and the
-  // groups that hold most bytes are inlined into next() (tokenizer.cc).
+  // groups that hold most bytes are inlined into read_pieces().
+  bool read_pieces();
   void step();
   void data_states();
   void tag_open_states(char c);
@@ -147,10 +152,12 @@ class Tokenizer {
   bool email_off_ = false;
   bool characters_ = true;
 
-  // Pieces cut but not yet given out; one step cuts at most three: from
-  // before a quoted attribute value, the tag up to the value, the value,
-  // and the tag's end after it.
-  Piece pending_[3];
+  // Pieces cut but not yet given out, read a few dozen at a time so that
+  // the state loop is entered once for them all.  One step cuts at most
+  // three: from before a quoted attribute value, the tag up to the value,
+  // the value, and the tag's end after it.
+  static constexpr int most_cut_by_a_step = 3;
+  Piece pending_[32];
   int pending_count_ = 0;
   int pending_next_ = 0;
   bool finished_ = false;
