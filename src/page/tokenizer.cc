@@ -112,6 +112,10 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::cut(std::size_t at, Place next) {
   characters_ = false;
 }
 
+std::string_view Tokenizer::tag_name() const {
+  return tag_name_lowered_ ? std::string_view(lowered_tag_name_) : bytes(tag_name_begin_, tag_name_end_);
+}
+
 bool Tokenizer::is_appropriate_end_tag() const {
   return temporary_buffer_ == last_start_tag_;
 }
@@ -120,8 +124,8 @@ bool Tokenizer::is_appropriate_end_tag() const {
 VEILMARK_ALWAYS_INLINE void Tokenizer::start_tag_opened(bool end_tag) {
   end_tag_ = end_tag;
   tag_.self_closing = false;
-  tag_name_ = {};
-  name_begin_ = pos_;
+  tag_name_begin_ = tag_name_end_ = pos_;
+  tag_name_lowered_ = false;
   name_has_upper_case_ = false;
   lowered_attribute_names_.clear();
   attributes_.clear();
@@ -155,9 +159,9 @@ void Tokenizer::emit_tag(std::size_t after) {
   state_ = State::data;
   Place next = Place::text;
   if (end_tag_) {
-    tree_.end_tag(tag_name_);
+    tree_.end_tag(tag_name());
   } else {
-    tag_.name = tag_name_;
+    tag_.name = tag_name();
     tag_.attributes.clear();
     for (const RawAttribute& attribute : attributes_) {
       const std::size_t size = attribute.name_end - attribute.name_begin;
@@ -175,7 +179,7 @@ void Tokenizer::emit_tag(std::size_t after) {
       case TokenizerState::script_data: state_ = State::script_data; break;
       case TokenizerState::plaintext: state_ = State::plaintext; break;
     }
-    if (state_ != State::data) last_start_tag_ = tag_name_;
+    if (state_ != State::data) last_start_tag_ = tag_name();
   }
   cut(after, state_ == State::data ? tree_.text_place() : next);
   characters_ = state_ == State::data;
@@ -303,11 +307,11 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::data_states() {
 VEILMARK_ALWAYS_INLINE void Tokenizer::tag_name_state(char c) {
   if (!(byte_tables.classes[static_cast<unsigned char>(c)] & ends_tag_name)) {
     read_name(ends_tag_name);
-    tag_name_ = bytes(name_begin_, pos_);
+    tag_name_end_ = pos_;
     if (name_has_upper_case_) {
       lowered_tag_name_.clear();
-      append_lowered(lowered_tag_name_, tag_name_);
-      tag_name_ = lowered_tag_name_;
+      append_lowered(lowered_tag_name_, bytes(tag_name_begin_, tag_name_end_));
+      tag_name_lowered_ = true;
     }
     VEILMARK_NEXT_BYTE_OR_RETURN();
   }
@@ -380,7 +384,7 @@ void Tokenizer::end_tag_name(char c, State otherwise) {
     cut(less_than_, Place::tag);
     start_tag_opened(true);
     lowered_tag_name_ = temporary_buffer_;
-    tag_name_ = lowered_tag_name_;
+    tag_name_lowered_ = true;
     ++pos_;
     if (c == '>') {
       emit_tag(pos_);

@@ -138,6 +138,7 @@ class Tokenizer {
   std::size_t find(char c) const;
   std::size_t run_end(unsigned char ends) const;
   void read_name(unsigned char ends);
+  std::string_view tag_name() const;
   bool is_appropriate_end_tag() const;
 
   std::string_view page_;
@@ -170,10 +171,11 @@ class Tokenizer {
   // and copied only when they hold upper case, lower-cased: into
   // lowered_tag_name_, and onto the end of lowered_attribute_names_ (at
   // lowered, in an attribute read from the page as it is).
-  std::string_view tag_name_;
+  std::size_t tag_name_begin_ = 0, tag_name_end_ = 0;
+  bool tag_name_lowered_ = false;
   std::string lowered_tag_name_;
-  std::size_t name_begin_ = 0;  // of the tag's or the attribute's name being read
-  bool name_has_upper_case_ = false;
+  std::size_t name_begin_ = 0;  // of the attribute's name being read
+  bool name_has_upper_case_ = false;  // of the name being read
   std::size_t attribute_value_begin_ = 0;
   std::string lowered_attribute_names_;
   static constexpr std::size_t as_in_page = static_cast<std::size_t>(-1);

@@ -60,6 +60,23 @@ TEST(Tokenizer, TextAttributesAndMarkup) {
   for (const auto& c : cases) EXPECT_EQ(pieces_of(c.page), c.pieces) << c.page;
 }
 
+// Pieces are read a few dozen at a time, up to three in one step (the
+// last a tag with a quoted value): after every count of pieces before.
+TEST(Tokenizer, ManyPieces) {
+  for (int before = 0; before < 4; ++before) {
+    std::string page, pieces;
+    for (int i = 0; i < before; ++i) {
+      page += "<i>";
+      pieces += "tag{<i>}";
+    }
+    for (int i = 0; i < 40; ++i) {
+      page += "<a b=\"c\">d";
+      pieces += "tag{<a b=\"}attribute{c}tag{\">}text{d}";
+    }
+    EXPECT_EQ(pieces_of(page), pieces) << before;
+  }
+}
+
 TEST(Tokenizer, ElementsThatSwitchItsState) {
   const struct {
     std::string_view page;
