@@ -73,8 +73,8 @@ void append_lowered(std::string& to, std::string_view name) {
 
 // The state loop is read_pieces(), with step() and the states that hold
 // most bytes inlined into it whatever the optimiser estimates: an unrelated
-// edit once cost 11% when step() stopped being inlined.  GCC and Clang (and so the
-// MinGW and wasm builds) take the attribute; other compilers the hint.
+// edit once cost 11% when step() stopped being inlined.  GCC and Clang (and
+// so the MinGW and wasm builds) take the attribute; other compilers the hint.
 #if defined(__GNUC__)
 #define VEILMARK_ALWAYS_INLINE [[gnu::always_inline]] inline
 #else
@@ -294,9 +294,9 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::data_states() {
 }
 
 // The states that follow each other within most tags go on in the same
-// step, as far as they can: a tag such as <a href="x"> takes four steps,
-// not nine.  Each is given the byte at pos_, which it reads again after a
-// run; at the end of the page, the next step finishes.
+// step, as far as they can: after its "<", a tag such as <a href="x">
+// takes three steps, not nine.  Each is given the byte at pos_, which it
+// reads again after a run; at the end of the page, the next step finishes.
 #define VEILMARK_NEXT_BYTE_OR_RETURN()  \
   do {                                   \
     if (pos_ == page_.size()) return;    \
@@ -454,7 +454,7 @@ void Tokenizer::script_data_states(char c) {
   }
 }
 
-// 13.2.5.20 to 13.2.5.26: script data escaped, its dashes, less-than sign,
+// 13.2.5.20 to 13.2.5.25: script data escaped, its dashes, less-than sign,
 // end tag open and end tag name.
 void Tokenizer::script_data_escaped_states(char c) {
   switch (state_) {
@@ -492,7 +492,7 @@ void Tokenizer::script_data_escaped_states(char c) {
   }
 }
 
-// 13.2.5.27 to 13.2.5.32: script data double escape start, double escaped,
+// 13.2.5.26 to 13.2.5.31: script data double escape start, double escaped,
 // its dashes and less-than sign, double escape end.
 void Tokenizer::script_data_double_escaped_states(char c) {
   switch (state_) {
@@ -539,7 +539,7 @@ void Tokenizer::script_data_double_escaped_states(char c) {
   }
 }
 
-// 13.2.5.34, the attribute name state: a run of the name, and the byte
+// 13.2.5.33, the attribute name state: a run of the name, and the byte
 // after it.
 VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_name_state(char c) {
   if (!(byte_tables.classes[static_cast<unsigned char>(c)] & ends_attribute_name)) {
@@ -555,7 +555,7 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_name_state(char c) {
   }
 }
 
-// 13.2.5.33 to 13.2.5.35: before attribute name, attribute name, after
+// 13.2.5.32 to 13.2.5.34: before attribute name, attribute name, after
 // attribute name.
 VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_name_states(char c) {
   switch (state_) {
@@ -611,6 +611,8 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_value_quoted_state(char quote) 
   after_attribute_value_quoted_state(c);
 }
 
+#undef VEILMARK_NEXT_BYTE_OR_RETURN
+
 VEILMARK_ALWAYS_INLINE void Tokenizer::after_attribute_value_quoted_state(char c) {
   if (is_ascii_whitespace(c) || c == '/') ++pos_;
   if (c == '>') {
@@ -620,7 +622,7 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::after_attribute_value_quoted_state(char c
   }
 }
 
-// 13.2.5.36 to 13.2.5.41: before attribute value, the three kinds of
+// 13.2.5.35 to 13.2.5.40: before attribute value, the three kinds of
 // value, after a quoted value, and self-closing start tag.
 VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_value_states(char c) {
   switch (state_) {
@@ -667,7 +669,7 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_value_states(char c) {
   }
 }
 
-// 13.2.5.42 and 13.2.5.43: bogus comment, markup declaration open.
+// 13.2.5.41 and 13.2.5.42: bogus comment, markup declaration open.
 void Tokenizer::markup_declaration_open_state() {
   if (state_ == State::bogus_comment) {
     pos_ = find('>');
@@ -696,8 +698,9 @@ void Tokenizer::markup_declaration_open_state() {
   }
 }
 
-// 13.2.5.44 to 13.2.5.50: comment start, its dash, and the less-than sign
-// states, where "<!--" inside a comment is found.
+// 13.2.5.43, 13.2.5.44 and 13.2.5.46 to 13.2.5.49: comment start, its
+// dash, and the less-than sign states, where "<!--" inside a comment is
+// found.
 void Tokenizer::comment_start_states(char c) {
   switch (state_) {
     case State::comment_start:
@@ -736,7 +739,7 @@ void Tokenizer::comment_start_states(char c) {
   }
 }
 
-// 13.2.5.45, 13.2.5.51 to 13.2.5.53: comment, comment end dash, comment
+// 13.2.5.45, 13.2.5.50 to 13.2.5.52: comment, comment end dash, comment
 // end, comment end bang ("--!>" ends a comment too).
 VEILMARK_ALWAYS_INLINE void Tokenizer::comment_states(char c) {
   switch (state_) {
