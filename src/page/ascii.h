@@ -23,7 +23,7 @@ inline bool is_ascii_hex_digit(char c) {
 }
 
 // HTML's white space, and CR, which the input stream turns into a line feed.
-inline bool is_ascii_whitespace(char c) {
+constexpr bool is_ascii_whitespace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 

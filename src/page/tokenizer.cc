@@ -22,29 +22,89 @@ Marker marker(std::string_view comment_data) {
   return data == "email_off" ? Marker::opening : data == "/email_off" ? Marker::closing : Marker::none;
 }
 
-}  // namespace
+// The byte classes of the states that read runs of bytes: for each, the
+// bytes that end its run, and which bytes are upper case.  One table, as
+// every byte of every name, unquoted value and comment asks.  The data,
+// RCDATA, RAWTEXT and script data states and quoted values run to one byte,
+// which memchr finds (libc has it vectorised).
+enum ByteClass : unsigned char {
+  ends_tag_name = 1 << 0,        // white space, "/", ">"
+  ends_attribute_name = 1 << 1,  // and "="
+  ends_unquoted_value = 1 << 2,  // white space, ">"
+  ends_comment_run = 1 << 3,     // "-", "<"
+  ends_white_space = 1 << 4,     // every byte but white space
+  upper_case = 1 << 5,
+};
 
-bool Tokenizer::next(Piece& piece) {
-  while (pending_next_ == pending_count_) {
-    pending_next_ = pending_count_ = 0;
-    if (pos_ < page_.size()) {
-      step();
-    } else if (!finished_) {
-      finished_ = true;
-      cut(page_.size(), place_);
-    } else {
-      return false;
+constexpr unsigned char byte_class(char c) {
+  const bool white_space = is_ascii_whitespace(c);
+  unsigned char classes = 0;
+  if (white_space || c == '/' || c == '>') classes |= ends_tag_name | ends_attribute_name;
+  if (c == '=') classes |= ends_attribute_name;
+  if (white_space || c == '>') classes |= ends_unquoted_value;
+  if (c == '-' || c == '<') classes |= ends_comment_run;
+  if (!white_space) classes |= ends_white_space;
+  if (c >= 'A' && c <= 'Z') classes |= upper_case;
+  return classes;
+}
+
+struct ByteTables {
+  unsigned char classes[256] = {};
+  char lower[256] = {};
+  constexpr ByteTables() {
+    for (int c = 0; c < 256; ++c) {
+      classes[c] = byte_class(static_cast<char>(c));
+      lower[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     }
   }
-  piece = pending_[pending_next_++];
-  return true;
+};
+
+constexpr ByteTables byte_tables;
+
+void append_lowered(std::string& to, std::string_view name) {
+  const std::size_t start = to.size();
+  to.resize(start + name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    to[start + i] = byte_tables.lower[static_cast<unsigned char>(name[i])];
+  }
+}
+
+}  // namespace
+
+// The state loop is read_pieces(), with step() and the states that hold
+// most bytes inlined into it whatever the optimiser estimates: an unrelated
+// edit once cost 11% when step() stopped being inlined.  GCC and Clang (and
+// so the MinGW and wasm builds) take the attribute; other compilers the hint.
+#if defined(__GNUC__)
+#define VEILMARK_ALWAYS_INLINE [[gnu::always_inline]] inline
+#else
+#define VEILMARK_ALWAYS_INLINE inline
+#endif
+
+// Reads on until pieces are pending, and while there is room for the
+// pieces of another step; false at the end of the page.
+bool Tokenizer::read_pieces() {
+  pending_next_ = pending_count_ = 0;
+  const int room = static_cast<int>(std::size(pending_)) - most_cut_by_a_step;
+  while (pending_count_ <= room && pos_ < page_.size()) step();
+  if (pos_ >= page_.size() && !finished_) {
+    finished_ = true;
+    cut(page_.size(), place_);
+  }
+  return pending_count_ > 0;
+}
+
+// The page's bytes from begin to end, which the caller knows are in it:
+// without substr's test, which the hot states need not pay.
+VEILMARK_ALWAYS_INLINE std::string_view Tokenizer::bytes(std::size_t begin, std::size_t end) const {
+  return std::string_view(page_.data() + begin, end - begin);
 }
 
 // Ends the piece being read at at; the next one has the place next.  Text
 // of the data state goes to the tree builder as it ends.
-void Tokenizer::cut(std::size_t at, Place next) {
+VEILMARK_ALWAYS_INLINE void Tokenizer::cut(std::size_t at, Place next) {
   if (at > mark_) {
-    if (characters_) tree_.characters(page_.substr(mark_, at - mark_));
+    if (characters_) tree_.characters(bytes(mark_, at));
     pending_[pending_count_++] = Piece{mark_, at, place_, email_off_};
     mark_ = at;
   }
@@ -52,24 +112,43 @@ void Tokenizer::cut(std::size_t at, Place next) {
   characters_ = false;
 }
 
+std::string_view Tokenizer::tag_name() const {
+  return tag_name_lowered_ ? std::string_view(lowered_tag_name_) : bytes(tag_name_begin_, tag_name_end_);
+}
+
 bool Tokenizer::is_appropriate_end_tag() const {
   return temporary_buffer_ == last_start_tag_;
 }
 
-void Tokenizer::start_tag_opened(bool end_tag) {
+// At the first letter of the tag's name.
+VEILMARK_ALWAYS_INLINE void Tokenizer::start_tag_opened(bool end_tag) {
   end_tag_ = end_tag;
   tag_.self_closing = false;
-  tag_name_.clear();
-  attribute_names_.clear();
+  tag_name_begin_ = tag_name_end_ = pos_;
+  tag_name_lowered_ = false;
+  name_has_upper_case_ = false;
+  lowered_attribute_names_.clear();
   attributes_.clear();
 }
 
-void Tokenizer::attribute_name_done() {
-  if (end_tag_) return;
-  attributes_.push_back({attribute_names_.size(), 0, 0});
+// At the first byte of an attribute's name, "=" and all.
+VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_name_began() {
+  name_begin_ = pos_;
+  name_has_upper_case_ = false;
 }
 
-void Tokenizer::attribute_value_done(std::size_t end) {
+// At the byte after the attribute's name.
+VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_name_done() {
+  if (end_tag_) return;
+  RawAttribute attribute{name_begin_, pos_, as_in_page, 0, 0};
+  if (name_has_upper_case_) {
+    attribute.lowered = lowered_attribute_names_.size();
+    append_lowered(lowered_attribute_names_, bytes(name_begin_, pos_));
+  }
+  attributes_.push_back(attribute);
+}
+
+VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_value_done(std::size_t end) {
   if (end_tag_ || attributes_.empty()) return;
   attributes_.back().value_begin = attribute_value_begin_;
   attributes_.back().value_end = end;
@@ -80,15 +159,16 @@ void Tokenizer::emit_tag(std::size_t after) {
   state_ = State::data;
   Place next = Place::text;
   if (end_tag_) {
-    tree_.end_tag(tag_name_);
+    tree_.end_tag(tag_name());
   } else {
-    tag_.name = tag_name_;
+    tag_.name = tag_name();
     tag_.attributes.clear();
-    std::size_t name_begin = 0;
     for (const RawAttribute& attribute : attributes_) {
-      tag_.attributes.push_back({std::string_view(attribute_names_).substr(name_begin, attribute.name_end - name_begin),
-                                 page_.substr(attribute.value_begin, attribute.value_end - attribute.value_begin)});
-      name_begin = attribute.name_end;
+      const std::size_t size = attribute.name_end - attribute.name_begin;
+      const std::string_view name = attribute.lowered == as_in_page
+                                        ? bytes(attribute.name_begin, attribute.name_end)
+                                        : std::string_view(lowered_attribute_names_.data() + attribute.lowered, size);
+      tag_.attributes.push_back({name, bytes(attribute.value_begin, attribute.value_end)});
     }
     const NextState state = tree_.start_tag(tag_);
     next = state.place;
@@ -99,7 +179,7 @@ void Tokenizer::emit_tag(std::size_t after) {
       case TokenizerState::script_data: state_ = State::script_data; break;
       case TokenizerState::plaintext: state_ = State::plaintext; break;
     }
-    if (state_ != State::data) last_start_tag_ = tag_name_;
+    if (state_ != State::data) last_start_tag_ = tag_name();
   }
   cut(after, state_ == State::data ? tree_.text_place() : next);
   characters_ = state_ == State::data;
@@ -137,56 +217,37 @@ void Tokenizer::noscript_marker() {
   email_off_ = found == Marker::opening;
 }
 
-// Which bytes end a name: white space, "/" and ">" any name, "=" only an
-// attribute's; and which are upper case.  A table, since every byte of
-// every name asks.
-namespace {
-
-enum NameByte : unsigned char { ends_tag_name = 1, ends_attribute_name = 2, upper_case = 4 };
-
-constexpr auto name_bytes = [] {
-  struct Table {
-    unsigned char kinds[256] = {};
-  } table;
-  for (const char c : {' ', '\t', '\n', '\f', '\r', '/', '>'}) {
-    table.kinds[static_cast<unsigned char>(c)] = ends_tag_name | ends_attribute_name;
-  }
-  table.kinds[static_cast<unsigned char>('=')] = ends_attribute_name;
-  for (char c = 'A'; c <= 'Z'; ++c) table.kinds[static_cast<unsigned char>(c)] = upper_case;
-  return table;
-}();
-
-}  // namespace
-
-// A run of a tag's or an attribute's name, lower-cased onto name; returns
-// where it ends.  "=" ends only an attribute's name.  Most names are
-// written in lower case, and are copied as they are.
-std::size_t Tokenizer::append_name(std::string& name, bool attribute) const {
-  const unsigned char ends = attribute ? ends_attribute_name : ends_tag_name;
-  const char* const begin = page_.data() + pos_;
-  const char* const limit = page_.data() + page_.size();
-  const char* end = begin;
-  unsigned char seen = 0;
-  for (; end < limit; ++end) {
-    const unsigned char kind = name_bytes.kinds[static_cast<unsigned char>(*end)];
-    if (kind & ends) break;
-    seen |= kind;
-  }
-  const std::size_t start = name.size();
-  name.append(begin, end);
-  if (seen & upper_case) {
-    for (std::size_t i = start; i < name.size(); ++i) name[i] = to_ascii_lower(name[i]);
-  }
-  return static_cast<std::size_t>(end - page_.data());
+// The end of the run of bytes from pos_ that none of the classes ends.
+VEILMARK_ALWAYS_INLINE std::size_t Tokenizer::run_end(unsigned char ends) const {
+  const unsigned char* const data = reinterpret_cast<const unsigned char*>(page_.data());
+  std::size_t end = pos_;
+  while (end < page_.size() && !(byte_tables.classes[data[end]] & ends)) ++end;
+  return end;
 }
 
-std::size_t Tokenizer::find(char c) const {
+// A run of a tag's or an attribute's name, read to its end ("=" ends only
+// an attribute's), noting whether it holds upper case.  The name is taken
+// from the page once it ends.
+VEILMARK_ALWAYS_INLINE void Tokenizer::read_name(unsigned char ends) {
+  const unsigned char* const data = reinterpret_cast<const unsigned char*>(page_.data());
+  unsigned char seen = 0;
+  std::size_t end = pos_;
+  for (; end < page_.size(); ++end) {
+    const unsigned char classes = byte_tables.classes[data[end]];
+    if (classes & ends) break;
+    seen |= classes;
+  }
+  pos_ = end;
+  name_has_upper_case_ = name_has_upper_case_ || (seen & upper_case);
+}
+
+VEILMARK_ALWAYS_INLINE std::size_t Tokenizer::find(char c) const {
   const void* found = std::memchr(page_.data() + pos_, c, page_.size() - pos_);
   return found == nullptr ? page_.size() : static_cast<const char*>(found) - page_.data();
 }
 
 // One step of the state machine, by the group of states it is in.
-void Tokenizer::step() {
+VEILMARK_ALWAYS_INLINE void Tokenizer::step() {
   const char c = page_[pos_];
   using enum State;
   switch (state_) {
@@ -218,7 +279,7 @@ void Tokenizer::step() {
 
 // 13.2.5.1 to 13.2.5.5: the data, RCDATA, RAWTEXT, script data and
 // PLAINTEXT states run to the next "<".
-void Tokenizer::data_states() {
+VEILMARK_ALWAYS_INLINE void Tokenizer::data_states() {
   if (state_ == State::plaintext) {
     pos_ = page_.size();
     return;
@@ -232,8 +293,41 @@ void Tokenizer::data_states() {
                                       : State::script_data_less_than_sign;
 }
 
-// 13.2.5.6 to 13.2.5.8: tag open, end tag open, tag name.
-void Tokenizer::tag_open_states(char c) {
+// The states that follow each other within most tags go on in the same
+// step, as far as they can: after its "<", a tag such as <a href="x">
+// takes three steps, not nine.  Each is given the byte at pos_, which it
+// reads again after a run; at the end of the page, the next step finishes.
+#define VEILMARK_NEXT_BYTE_OR_RETURN()  \
+  do {                                   \
+    if (pos_ == page_.size()) return;    \
+    c = page_[pos_];                     \
+  } while (false)
+
+// 13.2.5.8, the tag name state: a run of the name, and the byte after it.
+VEILMARK_ALWAYS_INLINE void Tokenizer::tag_name_state(char c) {
+  if (!(byte_tables.classes[static_cast<unsigned char>(c)] & ends_tag_name)) {
+    read_name(ends_tag_name);
+    tag_name_end_ = pos_;
+    if (name_has_upper_case_) {
+      lowered_tag_name_.clear();
+      append_lowered(lowered_tag_name_, bytes(tag_name_begin_, tag_name_end_));
+      tag_name_lowered_ = true;
+    }
+    VEILMARK_NEXT_BYTE_OR_RETURN();
+  }
+  if (is_ascii_whitespace(c)) {
+    ++pos_;
+    state_ = State::before_attribute_name;
+  } else if (c == '/') {
+    ++pos_;
+    state_ = State::self_closing_start_tag;
+  } else if (c == '>') {
+    emit_tag(++pos_);
+  }
+}
+
+// 13.2.5.6 and 13.2.5.7: tag open, end tag open.
+VEILMARK_ALWAYS_INLINE void Tokenizer::tag_open_states(char c) {
   switch (state_) {
     case State::tag_open:
       if (c == '!') {
@@ -247,6 +341,7 @@ void Tokenizer::tag_open_states(char c) {
         cut(less_than_, Place::tag);
         start_tag_opened(false);
         state_ = State::tag_name;
+        tag_name_state(c);
       } else if (c == '?') {
         cut(less_than_, Place::comment);
         state_ = State::bogus_comment;
@@ -259,6 +354,7 @@ void Tokenizer::tag_open_states(char c) {
         cut(less_than_, Place::tag);
         start_tag_opened(true);
         state_ = State::tag_name;
+        tag_name_state(c);
       } else if (c == '>') {
         // "</>" is dropped: markup all the same, between two pieces of text.
         cut(less_than_, Place::tag);
@@ -271,19 +367,7 @@ void Tokenizer::tag_open_states(char c) {
         state_ = State::bogus_comment;
       }
       return;
-    default:  // tag name
-      if (is_ascii_whitespace(c)) {
-        ++pos_;
-        state_ = State::before_attribute_name;
-      } else if (c == '/') {
-        ++pos_;
-        state_ = State::self_closing_start_tag;
-      } else if (c == '>') {
-        emit_tag(++pos_);
-      } else {
-        pos_ = append_name(tag_name_, false);
-      }
-      return;
+    default: return tag_name_state(c);
   }
 }
 
@@ -299,7 +383,8 @@ void Tokenizer::end_tag_name(char c, State otherwise) {
   if ((is_ascii_whitespace(c) || c == '/' || c == '>') && is_appropriate_end_tag()) {
     cut(less_than_, Place::tag);
     start_tag_opened(true);
-    tag_name_ = temporary_buffer_;
+    lowered_tag_name_ = temporary_buffer_;
+    tag_name_lowered_ = true;
     ++pos_;
     if (c == '>') {
       emit_tag(pos_);
@@ -369,7 +454,7 @@ void Tokenizer::script_data_states(char c) {
   }
 }
 
-// 13.2.5.20 to 13.2.5.26: script data escaped, its dashes, less-than sign,
+// 13.2.5.20 to 13.2.5.25: script data escaped, its dashes, less-than sign,
 // end tag open and end tag name.
 void Tokenizer::script_data_escaped_states(char c) {
   switch (state_) {
@@ -407,7 +492,7 @@ void Tokenizer::script_data_escaped_states(char c) {
   }
 }
 
-// 13.2.5.27 to 13.2.5.32: script data double escape start, double escaped,
+// 13.2.5.26 to 13.2.5.31: script data double escape start, double escaped,
 // its dashes and less-than sign, double escape end.
 void Tokenizer::script_data_double_escaped_states(char c) {
   switch (state_) {
@@ -454,36 +539,43 @@ void Tokenizer::script_data_double_escaped_states(char c) {
   }
 }
 
-// 13.2.5.33 to 13.2.5.35: before attribute name, attribute name, after
+// 13.2.5.33, the attribute name state: a run of the name, and the byte
+// after it.
+VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_name_state(char c) {
+  if (!(byte_tables.classes[static_cast<unsigned char>(c)] & ends_attribute_name)) {
+    read_name(ends_attribute_name);
+    VEILMARK_NEXT_BYTE_OR_RETURN();
+  }
+  attribute_name_done();
+  if (c == '=') {
+    ++pos_;
+    state_ = State::before_attribute_value;
+  } else {  // white space, "/" or ">"
+    state_ = State::after_attribute_name;
+  }
+}
+
+// 13.2.5.32 to 13.2.5.34: before attribute name, attribute name, after
 // attribute name.
-void Tokenizer::attribute_name_states(char c) {
+VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_name_states(char c) {
   switch (state_) {
     case State::before_attribute_name:
       if (is_ascii_whitespace(c)) {
-        while (++pos_ < page_.size() && is_ascii_whitespace(page_[pos_])) {
-        }
-      } else if (c == '/' || c == '>') {
+        pos_ = run_end(ends_white_space);
+        VEILMARK_NEXT_BYTE_OR_RETURN();
+      }
+      if (c == '/' || c == '>') {
         state_ = State::after_attribute_name;
       } else {
-        if (c == '=') {  // a name that begins with "="
-          ++pos_;
-          attribute_names_ += c;
-        }
+        attribute_name_began();
         state_ = State::attribute_name;
+        if (c != '=') return attribute_name_state(c);
+        ++pos_;  // a name that begins with "="
+        VEILMARK_NEXT_BYTE_OR_RETURN();
+        attribute_name_state(c);
       }
       return;
-    case State::attribute_name:
-      if (is_ascii_whitespace(c) || c == '/' || c == '>') {
-        attribute_name_done();
-        state_ = State::after_attribute_name;
-      } else if (c == '=') {
-        ++pos_;
-        attribute_name_done();
-        state_ = State::before_attribute_value;
-      } else {
-        pos_ = append_name(attribute_names_, true);
-      }
-      return;
+    case State::attribute_name: return attribute_name_state(c);
     default:  // after attribute name
       if (is_ascii_whitespace(c)) {
         ++pos_;
@@ -497,15 +589,42 @@ void Tokenizer::attribute_name_states(char c) {
         ++pos_;
         emit_tag(pos_);
       } else {
+        attribute_name_began();
         state_ = State::attribute_name;
+        attribute_name_state(c);
       }
       return;
   }
 }
 
-// 13.2.5.36 to 13.2.5.41: before attribute value, the three kinds of
+// 13.2.5.36 and 13.2.5.37: a quoted value runs to its quote, and the
+// byte after that goes on in 13.2.5.39, the after attribute value (quoted)
+// state.
+VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_value_quoted_state(char quote) {
+  pos_ = find(quote);
+  if (pos_ == page_.size()) return;
+  attribute_value_done(pos_);
+  cut(pos_++, Place::tag);
+  state_ = State::after_attribute_value_quoted;
+  char c;
+  VEILMARK_NEXT_BYTE_OR_RETURN();
+  after_attribute_value_quoted_state(c);
+}
+
+#undef VEILMARK_NEXT_BYTE_OR_RETURN
+
+VEILMARK_ALWAYS_INLINE void Tokenizer::after_attribute_value_quoted_state(char c) {
+  if (is_ascii_whitespace(c) || c == '/') ++pos_;
+  if (c == '>') {
+    emit_tag(++pos_);
+  } else {
+    state_ = c == '/' ? State::self_closing_start_tag : State::before_attribute_name;
+  }
+}
+
+// 13.2.5.35 to 13.2.5.40: before attribute value, the three kinds of
 // value, after a quoted value, and self-closing start tag.
-void Tokenizer::attribute_value_states(char c) {
+VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_value_states(char c) {
   switch (state_) {
     case State::before_attribute_value:
       if (is_ascii_whitespace(c)) {
@@ -519,16 +638,11 @@ void Tokenizer::attribute_value_states(char c) {
         state_ = c == '"'    ? State::attribute_value_double_quoted
                  : c == '\'' ? State::attribute_value_single_quoted
                              : State::attribute_value_unquoted;
+        if (state_ != State::attribute_value_unquoted) attribute_value_quoted_state(c);
       }
       return;
-    case State::attribute_value_double_quoted:
-    case State::attribute_value_single_quoted:
-      pos_ = find(state_ == State::attribute_value_double_quoted ? '"' : '\'');
-      if (pos_ == page_.size()) return;
-      attribute_value_done(pos_);
-      cut(pos_++, Place::tag);
-      state_ = State::after_attribute_value_quoted;
-      return;
+    case State::attribute_value_double_quoted: return attribute_value_quoted_state('"');
+    case State::attribute_value_single_quoted: return attribute_value_quoted_state('\'');
     case State::attribute_value_unquoted:
       if (is_ascii_whitespace(c) || c == '>') {
         attribute_value_done(pos_);
@@ -539,18 +653,10 @@ void Tokenizer::attribute_value_states(char c) {
           state_ = State::before_attribute_name;
         }
       } else {
-        while (++pos_ < page_.size() && !is_ascii_whitespace(page_[pos_]) && page_[pos_] != '>') {
-        }
+        pos_ = run_end(ends_unquoted_value);
       }
       return;
-    case State::after_attribute_value_quoted:
-      if (is_ascii_whitespace(c) || c == '/') ++pos_;
-      if (c == '>') {
-        emit_tag(++pos_);
-      } else {
-        state_ = c == '/' ? State::self_closing_start_tag : State::before_attribute_name;
-      }
-      return;
+    case State::after_attribute_value_quoted: return after_attribute_value_quoted_state(c);
     default:  // self-closing start tag
       if (c == '>') {
         ++pos_;
@@ -563,7 +669,7 @@ void Tokenizer::attribute_value_states(char c) {
   }
 }
 
-// 13.2.5.42 and 13.2.5.43: bogus comment, markup declaration open.
+// 13.2.5.41 and 13.2.5.42: bogus comment, markup declaration open.
 void Tokenizer::markup_declaration_open_state() {
   if (state_ == State::bogus_comment) {
     pos_ = find('>');
@@ -592,8 +698,9 @@ void Tokenizer::markup_declaration_open_state() {
   }
 }
 
-// 13.2.5.44 to 13.2.5.50: comment start, its dash, and the less-than sign
-// states, where "<!--" inside a comment is found.
+// 13.2.5.43, 13.2.5.44 and 13.2.5.46 to 13.2.5.49: comment start, its
+// dash, and the less-than sign states, where "<!--" inside a comment is
+// found.
 void Tokenizer::comment_start_states(char c) {
   switch (state_) {
     case State::comment_start:
@@ -632,12 +739,12 @@ void Tokenizer::comment_start_states(char c) {
   }
 }
 
-// 13.2.5.45, 13.2.5.51 to 13.2.5.53: comment, comment end dash, comment
+// 13.2.5.45, 13.2.5.50 to 13.2.5.52: comment, comment end dash, comment
 // end, comment end bang ("--!>" ends a comment too).
-void Tokenizer::comment_states(char c) {
+VEILMARK_ALWAYS_INLINE void Tokenizer::comment_states(char c) {
   switch (state_) {
     case State::comment:
-      while (pos_ < page_.size() && page_[pos_] != '-' && page_[pos_] != '<') ++pos_;
+      pos_ = run_end(ends_comment_run);
       if (pos_ == page_.size()) return;
       state_ = page_[pos_++] == '-' ? State::comment_end_dash : State::comment_less_than_sign;
       return;

@@ -30,7 +30,11 @@ class Tokenizer {
 
   // The next piece of the page; false once the whole page has been given.
   // The pieces follow each other without gaps and none is empty.
-  bool next(Piece& piece);
+  bool next(Piece& piece) {
+    if (pending_next_ == pending_count_ && !read_pieces()) return false;
+    piece = pending_[pending_next_++];
+    return true;
+  }
 
  private:
   // The states of the standard's tokenizer, by its names.  The character
@@ -100,16 +104,22 @@ class Tokenizer {
 
   // One function per group of states, named after the standard's
   // sections; each consumes the next character, or a run of them where
-  // nothing happens, or switches state to reconsume it.
+  // nothing happens, or switches state to reconsume it.  step() and the
+  // groups that hold most bytes are inlined into read_pieces().
+  bool read_pieces();
   void step();
   void data_states();
   void tag_open_states(char c);
+  void tag_name_state(char c);
   void rcdata_and_rawtext_end_tag_states(char c);
   void script_data_states(char c);
   void script_data_escaped_states(char c);
   void script_data_double_escaped_states(char c);
   void attribute_name_states(char c);
+  void attribute_name_state(char c);
   void attribute_value_states(char c);
+  void attribute_value_quoted_state(char quote);
+  void after_attribute_value_quoted_state(char c);
   void markup_declaration_open_state();
   void comment_start_states(char c);
   void comment_states(char c);
@@ -120,11 +130,15 @@ class Tokenizer {
   void emit_comment(std::size_t data_begin, std::size_t data_end, std::size_t after);
   void noscript_marker();
   void start_tag_opened(bool end_tag);
+  void attribute_name_began();
   void attribute_name_done();
   void attribute_value_done(std::size_t end);
   void end_tag_name(char c, State otherwise);
+  std::string_view bytes(std::size_t begin, std::size_t end) const;
   std::size_t find(char c) const;
-  std::size_t append_name(std::string& name, bool attribute) const;
+  std::size_t run_end(unsigned char ends) const;
+  void read_name(unsigned char ends);
+  std::string_view tag_name() const;
   bool is_appropriate_end_tag() const;
 
   std::string_view page_;
@@ -139,8 +153,12 @@ class Tokenizer {
   bool email_off_ = false;
   bool characters_ = true;
 
-  // Pieces cut but not yet given out; one step cuts at most two.
-  Piece pending_[2];
+  // Pieces cut but not yet given out, read a few dozen at a time so that
+  // the state loop is entered once for them all.  One step cuts at most
+  // three: from before a quoted attribute value, the tag up to the value,
+  // the value, and the tag's end after it.
+  static constexpr int most_cut_by_a_step = 3;
+  Piece pending_[32];
   int pending_count_ = 0;
   int pending_next_ = 0;
   bool finished_ = false;
@@ -149,14 +167,20 @@ class Tokenizer {
   std::size_t less_than_ = 0;  // where its "<" is
   bool end_tag_ = false;
   TagToken tag_;
-  std::string tag_name_;
+  // Its name and each attribute's are read where they stand in the page,
+  // and copied only when they hold upper case, lower-cased: into
+  // lowered_tag_name_, and onto the end of lowered_attribute_names_ (at
+  // lowered, in an attribute read from the page as it is).
+  std::size_t tag_name_begin_ = 0, tag_name_end_ = 0;
+  bool tag_name_lowered_ = false;
+  std::string lowered_tag_name_;
+  std::size_t name_begin_ = 0;  // of the attribute's name being read
+  bool name_has_upper_case_ = false;  // of the name being read
   std::size_t attribute_value_begin_ = 0;
-  // Its attributes' names one after the other, each read straight onto
-  // the end, and where each attribute's name ends in them and its value
-  // stands in the page.
-  std::string attribute_names_;
+  std::string lowered_attribute_names_;
+  static constexpr std::size_t as_in_page = static_cast<std::size_t>(-1);
   struct RawAttribute {
-    std::size_t name_end, value_begin, value_end;
+    std::size_t name_begin, name_end, lowered, value_begin, value_end;
   };
   std::vector<RawAttribute> attributes_;
 

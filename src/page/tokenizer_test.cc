@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "page.h"
 
@@ -42,6 +44,7 @@ TEST(Tokenizer, TextAttributesAndMarkup) {
       {"<a b=\"\">c", "tag{<a b=\"}tag{\">}text{c}"},
       {"<a b='x\"y>'>", "tag{<a b='}attribute{x\"y>}tag{'>}"},
       {"<a b=>c", "tag{<a b=>}text{c}"},
+      {"<p \f\t\n\r class=x\f>", "tag{<p \f\t\n\r class=}attribute{x}tag{\f>}"},
       {"x</>y", "text{x}tag{</>}text{y}"},
       {"<!-- c --> <!----> <!--> <!---> <!-- a--!> <?php x ?> <!x> </3>",
        "comment{<!-- c -->}text{ }comment{<!---->}text{ }comment{<!-->}text{ }comment{<!--->}text{ }"
@@ -55,6 +58,23 @@ TEST(Tokenizer, TextAttributesAndMarkup) {
       {"<!", "comment{<!}"},
   };
   for (const auto& c : cases) EXPECT_EQ(pieces_of(c.page), c.pieces) << c.page;
+}
+
+// Pieces are read a few dozen at a time, up to three in one step (the
+// last a tag with a quoted value): after every count of pieces before.
+TEST(Tokenizer, ManyPieces) {
+  for (int before = 0; before < 4; ++before) {
+    std::string page, pieces;
+    for (int i = 0; i < before; ++i) {
+      page += "<i>";
+      pieces += "tag{<i>}";
+    }
+    for (int i = 0; i < 40; ++i) {
+      page += "<a b=\"c\">d";
+      pieces += "tag{<a b=\"}attribute{c}tag{\">}text{d}";
+    }
+    EXPECT_EQ(pieces_of(page), pieces) << before;
+  }
 }
 
 TEST(Tokenizer, ElementsThatSwitchItsState) {
@@ -109,6 +129,50 @@ TEST(Tokenizer, ForeignContent) {
       {"<svg><script>a<b>c", "tag{<svg>}tag{<script>}script{a}tag{<b>}text{c}"},
   };
   for (const auto& c : cases) EXPECT_EQ(pieces_of(c.page), c.pieces) << c.page;
+}
+
+// Each of a name's letters in upper case, one at a time, and all of them.
+std::vector<std::string> cases_of(std::string_view name) {
+  std::vector<std::string> cases;
+  std::string all(name);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    std::string one(name);
+    one[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(one[i])));
+    all[i] = one[i];
+    cases.push_back(one);
+  }
+  cases.push_back(all);
+  return cases;
+}
+
+// The rules see names in lower case, whatever their case in the page: in
+// foreign content, an HTML element that breaks out makes the title that
+// follows HTML's, and so does a font with a color, face or size.  Between
+// them the names hold every letter that the rules can tell apart.
+TEST(Tokenizer, NamesInAnyCase) {
+  for (const std::string_view element : {"blockquote", "strike", "listing", "big", "head", "menu", "ruby", "var",
+                                         "pre", "embed", "h6"}) {
+    for (const std::string& name : cases_of(element)) {
+      std::string tag = "<";
+      tag += name;
+      tag += '>';
+      EXPECT_EQ(pieces_of("<svg>" + tag + "<title>a"), "tag{<svg>}tag{" + tag + "}tag{<title>}title{a}");
+    }
+  }
+  for (const std::string_view attribute : {"face", "size", "color"}) {
+    for (const std::string& name : cases_of(attribute)) {
+      for (const std::string_view font : {"<font %>", "<font data-X=1 %=red>", "<font x %=red>", "<font x='y'%>",
+                                          "<font x%>", "<font %s>", "<font data-X=1 %s=red>"}) {
+        std::string page = "<svg>";
+        page += font.substr(0, font.find('%'));
+        page += name;
+        page += font.substr(font.find('%') + 1);
+        page += "<title>a";
+        const bool breaks_out = font.find("%s") == std::string_view::npos && font.find("x%") == std::string_view::npos;
+        EXPECT_TRUE(pieces_of(page).ends_with(breaks_out ? "title{a}" : "text{a}")) << page;
+      }
+    }
+  }
 }
 
 TEST(Tokenizer, EmailOffMarkers) {

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <string_view>
 
+#include "elements.h"
 #include "page.h"
 #include "tokenizer.h"
 
@@ -270,6 +272,32 @@ TEST(TreeBuilder, ActiveFormattingElements) {
       {"<p><b id=1><b id=2><b id=1><b id=1></p><p>x</b></b></b><svg></b><xmp>a@b.co", "xmp"},
   };
   expect_places(cases);
+}
+
+// The rules' names, interned by their bytes: each is its own, and a name
+// one byte longer or shorter, with a NUL after it or another byte inside,
+// is none of them.
+TEST(Elements, KnownNames) {
+  std::set<std::string_view> names;
+#define VEILMARK_KNOWN_NAME_CASE(id, text)         \
+  EXPECT_EQ(known_name(text), Name::id) << text; \
+  names.insert(text);
+  VEILMARK_ELEMENT_NAMES(VEILMARK_KNOWN_NAME_CASE)
+#undef VEILMARK_KNOWN_NAME_CASE
+  for (const std::string_view name : names) {
+    std::string longer(name), shorter(name.substr(0, name.size() - 1)), with_nul(name), before("x"), inside(name);
+    longer += 'x';
+    with_nul += '\0';
+    before += name;
+    inside[inside.size() / 2] = '~';
+    for (const std::string& other : {longer, shorter, with_nul, before, inside}) {
+      if (!names.contains(other)) {
+        EXPECT_EQ(known_name(other), Name::count) << other;
+      }
+    }
+  }
+  EXPECT_EQ(known_name("annotation-xmlx"), Name::count);
+  EXPECT_EQ(known_name("Table"), Name::count);
 }
 
 }  // namespace
