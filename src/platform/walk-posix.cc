@@ -33,6 +33,29 @@ FolderEntry::Kind kind_of(const std::string& path) {
   return S_ISREG(info.st_mode) ? FolderEntry::file : FolderEntry::other;
 }
 
+// The kind from the entry alone where the system says it, as Linux and the
+// BSDs do for most file systems: a site of 10,000 pages otherwise costs
+// 10,000 calls to lstat before its first page is read.  A link is still
+// followed, to know what it stands for.
+FolderEntry::Kind kind_of(const dirent& entry, const std::string& path) {
+#ifdef DT_UNKNOWN
+  switch (entry.d_type) {
+    case DT_DIR:
+      return FolderEntry::folder;
+    case DT_REG:
+      return FolderEntry::file;
+    case DT_UNKNOWN:
+    case DT_LNK:
+      break;
+    default:
+      return FolderEntry::other;
+  }
+#else
+  (void)entry;
+#endif
+  return kind_of(path);
+}
+
 }  // namespace
 
 bool list_folder(const std::string& path, std::vector<FolderEntry>* entries, std::string* error) {
@@ -44,7 +67,7 @@ bool list_folder(const std::string& path, std::vector<FolderEntry>* entries, std
   errno = 0;
   while (const dirent* entry = readdir(folder)) {
     std::string name = entry->d_name;
-    if (name != "." && name != "..") entries->push_back({name, kind_of(join_path(path, name))});
+    if (name != "." && name != "..") entries->push_back({name, kind_of(*entry, join_path(path, name))});
     errno = 0;
   }
   int saved = errno;
