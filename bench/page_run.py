@@ -6,9 +6,11 @@ with parse5, the HTML parser that JavaScript site tools use.
     bench/page_run.py [path/to/veilmark-page]   (default: build/release/veilmark-page)
 
 - throughput: the HTML manuals of Debian's python3.11-doc and apache2-doc,
-  every *.html, rewritten by one veilmark-page process and parsed and
-  serialised by one Node.js process, the same files in the same order; the
-  median of several runs, taken in alternating pairs;
+  every *.html, rewritten by one veilmark-page process on one thread and
+  parsed and serialised by one Node.js process, the same files in the same
+  order; the median of several runs, taken in alternating pairs; and the
+  same rewrite as veilmark-page runs by default, a thread for each
+  processor;
 - peak memory: the largest of the resident set sizes of veilmark-page over
   the largest page alone, rewritten to standard output, checked and
   rewritten in place;
@@ -118,10 +120,17 @@ def main() -> None:
     print(f"veilmark-page: {tool}; {node}; {os.cpu_count()} cores")
     print(f"{len(pages)} pages, {size / 1e6:.1f} MB")
 
-    page_time, parse5_time = paired_medians([tool, "--seed", "1", *pages], [node, PARSE5, *pages], RUNS)
-    report("corpus, against parse5", f"{parse5_time / page_time:.1f}x", ">= 20x", parse5_time / page_time >= 20)
+    # On one thread, as parse5 runs; then as veilmark-page runs by default.
+    one_thread = [tool, "-j", "1", "--seed", "1", *pages]
+    page_time, parse5_time = paired_medians(one_thread, [node, PARSE5, *pages], RUNS)
+    report("corpus, one thread, against parse5", f"{parse5_time / page_time:.1f}x", ">= 20x",
+           parse5_time / page_time >= 20)
     print(f"  veilmark-page {page_time:.3f} s, {size / page_time / 1e6:.0f} MB/s;"
           f" parse5 {parse5_time:.3f} s, {size / parse5_time / 1e6:.1f} MB/s")
+    threads = len(os.sched_getaffinity(0))
+    default_time, _ = paired_medians([tool, "--seed", "1", *pages], one_thread, RUNS)
+    print(f"  by default, on {threads} threads: {default_time:.3f} s, {size / default_time / 1e6:.0f} MB/s,"
+          f" {parse5_time / default_time:.1f} times parse5")
 
     largest = max(pages, key=os.path.getsize)
     largest_size = os.path.getsize(largest)
