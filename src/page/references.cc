@@ -171,6 +171,12 @@ std::size_t last_marked(std::uint64_t marks) {
   return std::countr_zero(marks) / 8;
 }
 
+// The offset in its word of the first byte in memory that marks has marked.
+std::size_t first_marked(std::uint64_t marks) {
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(marks) / 8;
+  return std::countl_zero(marks) / 8;
+}
+
 // Whether the 32 bytes at block hold an "@" or a "&".  Written a byte at a
 // time so that the compiler makes it vector compares where the target has
 // them (SSE2 on x86-64, where it measured 1.7 times the words' test);
@@ -197,7 +203,34 @@ std::size_t last_at_or_ampersand(std::string_view text, std::size_t end) {
   return std::string_view::npos;
 }
 
+// The offset of the first "@" or "&" in text at or after from, or npos:
+// last_at_or_ampersand's way, forwards.
+std::size_t first_at_or_ampersand(std::string_view text, std::size_t from) {
+  const char* bytes = text.data();
+  const std::size_t size = text.size();
+  while (from + 32 <= size && !block_holds_at_or_ampersand(bytes + from)) from += 32;
+  for (; from + 8 <= size; from += 8) {
+    const std::uint64_t marks = at_or_ampersand(word_at(bytes + from));
+    if (marks != 0) return from + first_marked(marks);
+  }
+  for (; from < size; ++from) {
+    if (bytes[from] == '@' || bytes[from] == '&') return from;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
+
+std::size_t next_possible_at_sign(std::string_view text, std::size_t from) {
+  for (;;) {
+    const std::size_t at = first_at_or_ampersand(text, from);
+    if (at == std::string_view::npos || text[at] == '@' || at + 1 == text.size() || text[at + 1] == 'c' ||
+        text[at + 1] == '#') {
+      return at;
+    }
+    from = at + 1;
+  }
+}
 
 std::size_t last_at_sign_candidate(std::string_view text) {
   // Backwards, so that the many "&amp;" and "&lt;" before the last
