@@ -77,6 +77,11 @@ DecodedUnit numeric_reference(std::string_view source, std::size_t hash) {
   return unit_of(i - (hash - 1), code_point);
 }
 
+// Whether a byte is a unit of one byte that decode_unit makes itself.
+bool decodes_to_itself(char c) {
+  return c != '&' && c != '\0' && static_cast<unsigned char>(c) < 0x80;
+}
+
 }  // namespace
 
 DecodedUnit decode_unit(std::string_view source, std::size_t at, bool in_attribute, ByteEncoding encoding) {
@@ -111,6 +116,16 @@ DecodedText decode_references(std::string_view source, bool in_attribute, ByteEn
   decoded.begin.reserve(to - from);
   decoded.end.reserve(to - from);
   for (std::size_t i = from; i < to;) {
+    // Most of a page is ASCII with no "&" and no NUL: each such byte is a
+    // unit that decodes to itself.
+    const std::size_t run = i;
+    while (i < to && decodes_to_itself(source[i])) ++i;
+    decoded.text.append(source.data() + run, i - run);
+    for (std::size_t k = run; k < i; ++k) {
+      decoded.begin.push_back(k);
+      decoded.end.push_back(k + 1);
+    }
+    if (i == to) break;
     const DecodedUnit unit = decode_unit(source, i, in_attribute, encoding);
     for (char c : unit.characters()) {
       decoded.text.push_back(c);
