@@ -38,6 +38,14 @@ class FlatMap {
     for (std::size_t i = home(key); table_[i].first != empty; i = next(i)) {
       if (table_[i].first == key) {
         table_[i].first = erased;
+        // No probe passes a slot before an empty one: it is empty again,
+        // and so are the erased slots before it.  Maps that entries enter
+        // and leave in turn, as a stack's do, keep few erased slots and
+        // seldom grow.
+        for (; table_[i].first == erased && table_[next(i)].first == empty; i = previous(i)) {
+          table_[i].first = empty;
+          --used_;
+        }
         return;
       }
     }
@@ -52,6 +60,7 @@ class FlatMap {
   static constexpr Key empty = 0, erased = static_cast<Key>(~Key{0});
   std::size_t home(Key key) const { return static_cast<std::size_t>(key * 0x9e3779b97f4a7c15u >> 17) & (table_.size() - 1); }
   std::size_t next(std::size_t i) const { return (i + 1) & (table_.size() - 1); }
+  std::size_t previous(std::size_t i) const { return (i - 1) & (table_.size() - 1); }
 
   // Twice the room for the entries there are, the erased ones dropped.
   void grow() {

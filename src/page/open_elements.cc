@@ -47,7 +47,7 @@ OpenElements::Slot OpenElements::slot_of(std::uint32_t id) const {
 }
 
 void OpenElements::renumber(Slot slot, std::uint32_t id) {
-  OpenElement& element = stack_[slot];
+  OpenElement& element = stack_[slot].element;
   if (element.tracked) {
     tracked_.erase(element.id);
     tracked_[id] = slot;
@@ -58,24 +58,28 @@ void OpenElements::renumber(Slot slot, std::uint32_t id) {
 OpenElements::Slot OpenElements::push(OpenElement element) {
   element.categories = categories_of(static_cast<Name>(element.name), element.ns, select_resets_);
   const Slot slot = static_cast<Slot>(stack_.size());
-  stack_.push_back(element);
   for (unsigned lists = lists_of(element); lists != 0; lists &= lists - 1) {
     category_lists_[std::countr_zero(lists)].push_back(slot);
   }
   const std::size_t key = key_of(element);
-  if (key >= name_lists_.size()) name_lists_.resize(key + 1);
-  name_lists_[key].push_back(slot);
+  if (key >= topmost_by_name_.size()) topmost_by_name_.resize(key + 1, none);
+  const Slot below = topmost_by_name_[key];
+  if (below != none) stack_[below].above_same_name = slot;
+  topmost_by_name_[key] = slot;
+  stack_.push_back({element, below, none});
   if (element.tracked) tracked_[element.id] = slot;
   foreign_or_island_ += is_foreign_or_island(element);
   return slot;
 }
 
 void OpenElements::pop() {
-  const OpenElement& element = stack_.back();
+  const Entry& entry = stack_.back();
+  const OpenElement& element = entry.element;
   for (unsigned lists = lists_of(element); lists != 0; lists &= lists - 1) {
     category_lists_[std::countr_zero(lists)].pop_back();
   }
-  name_lists_[key_of(element)].pop_back();
+  topmost_by_name_[key_of(element)] = entry.below_same_name;
+  if (entry.below_same_name != none) stack_[entry.below_same_name].above_same_name = none;
   if (element.tracked) tracked_.erase(element.id);
   foreign_or_island_ -= is_foreign_or_island(element);
   stack_.pop_back();
@@ -98,7 +102,7 @@ std::size_t OpenElements::remove_marked() {
     if (next < marked_.size() && marked_[next] == slot) {
       ++next;
     } else {
-      kept.push_back(stack_[slot]);
+      kept.push_back(stack_[slot].element);
     }
   }
   pop_through(lowest);
@@ -113,40 +117,62 @@ std::size_t OpenElements::remove_marked() {
 // its elements' order and has as many of them within the range as
 // before, so its entries there are written again in place.
 OpenElements::Slot OpenElements::move_above(Slot slot, Slot target, std::uint32_t id) {
-  OpenElement moved = stack_[slot];
-  if (moved.tracked) tracked_.erase(moved.id);
-  moved.id = id;
+  Entry moved = stack_[slot];
+  if (moved.element.tracked) tracked_.erase(moved.element.id);
+  moved.element.id = id;
   std::copy(stack_.begin() + slot + 1, stack_.begin() + target + 1, stack_.begin() + slot);
   stack_[target] = moved;
   for (Slot s = slot; s <= target; ++s) {
-    if (stack_[s].tracked) tracked_[stack_[s].id] = s;
+    if (stack_[s].element.tracked) tracked_[stack_[s].element.id] = s;
   }
   rewrite_lists(slot, target);
   return target;
 }
 
-// Writes the slots from..to onto the lists their elements are on, where
-// the list's entries for that range stand.  A move's range holds a few
-// elements (the adoption agency leaves at most three between its two).
+// Writes the slots from..to onto the category lists their elements are
+// on, where the list's entries for that range stand, and links each name's
+// elements there again.  A move's range holds a few elements (the adoption
+// agency leaves at most three between its two).
 void OpenElements::rewrite_lists(Slot from, Slot to) {
   for (int list = 0; list < category_list_count; ++list) {
     std::vector<Slot>& entries = category_lists_[list];
     auto entry = std::lower_bound(entries.begin(), entries.end(), from);
     for (Slot s = from; s <= to; ++s) {
-      if ((lists_of(stack_[s]) >> list) & 1u) *entry++ = s;
+      if ((lists_of(stack_[s].element) >> list) & 1u) *entry++ = s;
     }
   }
   for (Slot s = from; s <= to; ++s) {
-    const auto same_name = [this, s](Slot other) {
-      return stack_[other].name == stack_[s].name && stack_[other].ns == stack_[s].ns;
-    };
     bool seen = false;
-    for (Slot earlier = from; earlier < s && !seen; ++earlier) seen = same_name(earlier);
-    if (seen) continue;
-    std::vector<Slot>& entries = name_lists_[key_of(stack_[s])];
-    auto entry = std::lower_bound(entries.begin(), entries.end(), from);
-    for (Slot t = s; t <= to; ++t) {
-      if (same_name(t)) *entry++ = t;
-    }
+    for (Slot earlier = from; earlier < s && !seen; ++earlier) seen = key_of(at(earlier)) == key_of(at(s));
+    if (!seen) relink_name(s, from, to);
+  }
+}
+
+// Links the elements from..to of first's name, first the lowest, in the
+// order they stand now.  Their links are still those from before the move,
+// and they were a run of their name's elements: the one whose link below
+// leaves the range names the element below the run, and the one whose link
+// above leaves it the element above.
+void OpenElements::relink_name(Slot first, Slot from, Slot to) {
+  const std::size_t key = key_of(at(first));
+  const auto outside = [from, to](Slot s) { return s == none || s < from || s > to; };
+  Slot below = none, above = none;
+  for (Slot s = first; s <= to; ++s) {
+    if (key_of(at(s)) != key) continue;
+    if (outside(stack_[s].below_same_name)) below = stack_[s].below_same_name;
+    if (outside(stack_[s].above_same_name)) above = stack_[s].above_same_name;
+  }
+  Slot previous = below;
+  for (Slot s = first; s <= to; ++s) {
+    if (key_of(at(s)) != key) continue;
+    stack_[s].below_same_name = previous;
+    if (previous != none) stack_[previous].above_same_name = s;
+    previous = s;
+  }
+  stack_[previous].above_same_name = above;
+  if (above != none) {
+    stack_[above].below_same_name = previous;
+  } else {
+    topmost_by_name_[key] = previous;
   }
 }

@@ -3,12 +3,13 @@
 // or of a category, so that "has an element in scope" is a comparison of
 // two positions, and an end tag finds its element without a search down
 // the stack.  The stack is a plain vector, bottom first, and a slot is a
-// position in it; beside it, for each category and each name, the
-// positions of its elements in order, so that the topmost is the last.
-// A push and a pop touch the ends of those lists only.  What happens in
-// the middle of the stack is rare (the adoption agency, a misnested form
-// or a): a removal moves the elements above it down, and a move rewrites
-// the lists within its range alone.
+// position in it; beside it, for each category, the positions of its
+// elements in order, so that the topmost is the last, and for each name
+// the topmost, each element linked to the next of its name below and
+// above it.  A push and a pop touch the ends of those lists only.  What
+// happens in the middle of the stack is rare (the adoption agency, a
+// misnested form or a): a removal moves the elements above it down, and a
+// move rewrites the lists within its range alone.
 #ifndef VEILMARK_OPEN_ELEMENTS_H_
 #define VEILMARK_OPEN_ELEMENTS_H_
 
@@ -56,8 +57,8 @@ class OpenElements {
   bool empty() const { return stack_.empty(); }
   std::size_t size() const { return stack_.size(); }
   Slot current() const { return stack_.empty() ? none : static_cast<Slot>(stack_.size() - 1); }
-  const OpenElement& at(Slot slot) const { return stack_[slot]; }
-  OpenElement& at(Slot slot) { return stack_[slot]; }
+  const OpenElement& at(Slot slot) const { return stack_[slot].element; }
+  OpenElement& at(Slot slot) { return stack_[slot].element; }
   // The element just below slot (the one above it, in the standard's
   // words), or none.
   Slot below(Slot slot) const { return slot == 0 ? none : slot - 1; }
@@ -65,7 +66,7 @@ class OpenElements {
   Slot topmost(Category category) const;
   Slot topmost_named(std::uint32_t name, Namespace ns) const {
     const std::size_t key = name * std::size_t{3} + static_cast<std::size_t>(ns);
-    return key < name_lists_.size() && !name_lists_[key].empty() ? name_lists_[key].back() : none;
+    return key < topmost_by_name_.size() ? topmost_by_name_[key] : none;
   }
   Slot topmost_named(Name name, Namespace ns = Namespace::html) const {
     return topmost_named(static_cast<std::uint32_t>(name), ns);
@@ -104,11 +105,18 @@ class OpenElements {
   }
   Slot topmost_of_names(std::initializer_list<Name> names) const;
   void rewrite_lists(Slot from, Slot to);
+  void relink_name(Slot first, Slot from, Slot to);
+
+  // An element, and the next elements of its name below and above it.
+  struct Entry {
+    OpenElement element;
+    Slot below_same_name, above_same_name;
+  };
 
   bool select_resets_;
-  std::vector<OpenElement> stack_;
+  std::vector<Entry> stack_;
   std::vector<Slot> category_lists_[category_list_count];
-  std::vector<std::vector<Slot>> name_lists_;  // by name * 3 + namespace
+  std::vector<Slot> topmost_by_name_;  // by name * 3 + namespace
   FlatMap<std::uint32_t, Slot> tracked_;      // the slots of the tracked elements by their ids
   std::vector<Slot> marked_;
   std::size_t foreign_or_island_ = 0;

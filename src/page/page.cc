@@ -444,6 +444,13 @@ std::vector<Finding> find_page_addresses(std::string_view page, TextForm form, B
   const std::vector<Match> raw = find_addresses(page);
   std::size_t next_raw = 0;
   Readings readings(page);
+  // The pieces come in order: one forward scan finds for them all where
+  // one may hold a candidate, and the others are not looked at again.
+  std::size_t possible = next_possible_at_sign(page, 0);
+  const auto may_hold_at_sign = [page, &possible](const Piece& piece) {
+    if (possible < piece.begin) possible = next_possible_at_sign(page, piece.begin);
+    return possible < piece.end;
+  };
   Piece piece;
   while (readings.next(piece) && piece.begin <= last) {
     const std::size_t first_raw = next_raw;
@@ -453,6 +460,7 @@ std::vector<Finding> find_page_addresses(std::string_view page, TextForm form, B
     // Where the readings differ, the bytes stay as they are, and --check
     // names the default reading's place.
     if (is_hideable(piece.place) && !piece.readings_differ) {
+      if (first_raw == next_raw && !may_hold_at_sign(piece)) continue;
       find_in_hideable_piece(page, encoding, piece, raw.data() + first_raw, raw.data() + next_raw, findings);
       continue;
     }

@@ -11,6 +11,9 @@ HeldTags held_tags(std::string_view page) {
     const void* found = std::memchr(page.data() + at, '<', page.size() - at);
     if (found == nullptr) break;
     at = static_cast<const char*>(found) - page.data();
+    // Most tags are neither: their first letter tells.
+    const char first = at + 1 < page.size() ? to_ascii_lower(page[at + 1]) : '\0';
+    if (first != 'n' && first != 's') continue;
     const std::string_view rest = page.substr(at + 1);
     held.noscript = held.noscript || starts_with_ignoring_case(rest, "noscript");
     held.select = held.select || starts_with_ignoring_case(rest, "select");

@@ -77,6 +77,11 @@ DecodedUnit numeric_reference(std::string_view source, std::size_t hash) {
   return unit_of(i - (hash - 1), code_point);
 }
 
+// Whether a byte is a unit of one byte that decode_unit makes itself.
+bool decodes_to_itself(char c) {
+  return c != '&' && c != '\0' && static_cast<unsigned char>(c) < 0x80;
+}
+
 }  // namespace
 
 DecodedUnit decode_unit(std::string_view source, std::size_t at, bool in_attribute, ByteEncoding encoding) {
@@ -111,6 +116,16 @@ DecodedText decode_references(std::string_view source, bool in_attribute, ByteEn
   decoded.begin.reserve(to - from);
   decoded.end.reserve(to - from);
   for (std::size_t i = from; i < to;) {
+    // Most of a page is ASCII with no "&" and no NUL: each such byte is a
+    // unit that decodes to itself.
+    const std::size_t run = i;
+    while (i < to && decodes_to_itself(source[i])) ++i;
+    decoded.text.append(source.data() + run, i - run);
+    for (std::size_t k = run; k < i; ++k) {
+      decoded.begin.push_back(k);
+      decoded.end.push_back(k + 1);
+    }
+    if (i == to) break;
     const DecodedUnit unit = decode_unit(source, i, in_attribute, encoding);
     for (char c : unit.characters()) {
       decoded.text.push_back(c);
@@ -171,6 +186,12 @@ std::size_t last_marked(std::uint64_t marks) {
   return std::countr_zero(marks) / 8;
 }
 
+// The offset in its word of the first byte in memory that marks has marked.
+std::size_t first_marked(std::uint64_t marks) {
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(marks) / 8;
+  return std::countl_zero(marks) / 8;
+}
+
 // Whether the 32 bytes at block hold an "@" or a "&".  Written a byte at a
 // time so that the compiler makes it vector compares where the target has
 // them (SSE2 on x86-64, where it measured 1.7 times the words' test);
@@ -197,7 +218,34 @@ std::size_t last_at_or_ampersand(std::string_view text, std::size_t end) {
   return std::string_view::npos;
 }
 
+// The offset of the first "@" or "&" in text at or after from, or npos:
+// last_at_or_ampersand's way, forwards.
+std::size_t first_at_or_ampersand(std::string_view text, std::size_t from) {
+  const char* bytes = text.data();
+  const std::size_t size = text.size();
+  while (from + 32 <= size && !block_holds_at_or_ampersand(bytes + from)) from += 32;
+  for (; from + 8 <= size; from += 8) {
+    const std::uint64_t marks = at_or_ampersand(word_at(bytes + from));
+    if (marks != 0) return from + first_marked(marks);
+  }
+  for (; from < size; ++from) {
+    if (bytes[from] == '@' || bytes[from] == '&') return from;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
+
+std::size_t next_possible_at_sign(std::string_view text, std::size_t from) {
+  for (;;) {
+    const std::size_t at = first_at_or_ampersand(text, from);
+    if (at == std::string_view::npos || text[at] == '@' || at + 1 == text.size() || text[at + 1] == 'c' ||
+        text[at + 1] == '#') {
+      return at;
+    }
+    from = at + 1;
+  }
+}
 
 std::size_t last_at_sign_candidate(std::string_view text) {
   // Backwards, so that the many "&amp;" and "&lt;" before the last

@@ -57,4 +57,10 @@ DecodedText decode_references(std::string_view source, bool in_attribute, ByteEn
 // can be.  It stands beside the decoder so that the two cannot drift apart.
 std::size_t last_at_sign_candidate(std::string_view text);
 
+// The offset in text of the first place at or after from that may begin a
+// candidate of last_at_sign_candidate in a part of text that holds it: an
+// "@", or a "&" before "c" or "#" or at the end.  A part of text with none
+// has no candidate, however its references are cut at its ends.
+std::size_t next_possible_at_sign(std::string_view text, std::size_t from);
+
 #endif  // VEILMARK_REFERENCES_H_

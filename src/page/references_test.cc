@@ -157,6 +157,22 @@ TEST(LastAtSignCandidate, AsAPlainReadingFindsIt) {
       text += pick < std::size(pieces) ? pieces[pick] : std::string_view("xyzw");
     }
     ASSERT_EQ(last_at_sign_candidate(text), last_candidate_byte_by_byte(text)) << text;
+    // A part of the text with a candidate, its references cut at either
+    // end, begins at or before a possible one and ends after it.
+    const std::size_t begin = text.empty() ? 0 : random() % text.size();
+    const std::size_t end = begin + (text.size() == begin ? 0 : random() % (text.size() - begin + 1));
+    const std::size_t possible = next_possible_at_sign(text, begin);
+    if (last_at_sign_candidate(std::string_view(text).substr(begin, end - begin)) != std::string_view::npos) {
+      ASSERT_LT(possible, end) << text << " from " << begin << " to " << end;
+    }
+    // It is the first "@", or "&" before "c" or "#" or at the end.
+    std::size_t first = begin;
+    while (first < text.size() && !(text[first] == '@' || (text[first] == '&' && (first + 1 == text.size() ||
+                                                                                  text[first + 1] == 'c' ||
+                                                                                  text[first + 1] == '#')))) {
+      ++first;
+    }
+    ASSERT_EQ(possible, first == text.size() ? std::string_view::npos : first) << text << " from " << begin;
   }
 }
 

@@ -1,6 +1,8 @@
 #include "tree_builder.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 
@@ -25,6 +27,26 @@ std::size_t leading_whitespace(std::string_view text) {
 // Characters other than white space and NUL, which most modes drop.
 bool has_text(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return !is_ascii_whitespace(c) && c != '\0'; });
+}
+
+// A hash of bytes a word at a time, for digest_attributes: most formatting
+// elements are links, and their href values are long.
+std::uint64_t hash_of(std::string_view bytes) {
+  std::uint64_t hash = 0x9e3779b97f4a7c15u ^ bytes.size();
+  const auto mix = [&hash](std::uint64_t word) {
+    hash = (hash ^ word) * 0xff51afd7ed558ccdu;
+    hash ^= hash >> 32;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    mix(word);
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+  mix(tail);
+  return hash;
 }
 
 // The rules compare ASCII alone and ask only whether a character is ASCII
@@ -344,7 +366,7 @@ bool TreeBuilder::has_attribute(const Tag& tag, std::string_view name) const {
 std::uint64_t TreeBuilder::digest_attributes(const TagToken& token) const {
   std::uint64_t digest = 1469598103934665603u;
   auto add = [&digest](std::string_view bytes) {
-    digest = (digest ^ std::hash<std::string_view>{}(bytes)) * 1099511628211u + bytes.size();
+    digest = (digest ^ hash_of(bytes)) * 1099511628211u + bytes.size();
   };
   auto add_attribute = [&add](const Attribute& attribute) {
     add(attribute.name);
@@ -532,8 +554,11 @@ void TreeBuilder::insert_formatting(const Tag& tag) {
   const std::uint64_t digest = tag.token != nullptr ? digest_attributes(*tag.token) : 0;
   const Formatting entry{false, open_.at(slot).id, tag.number, digest};
   // Counted by kind since the last marker: the list is searched only when
-  // three alike are in it, and then from its end for those three.
-  if (alike_[kind_of(entry)] >= 3) {
+  // three alike are in it, and then from its end for those three.  The
+  // count is looked up once: the one that leaves is of this kind, and its
+  // count stays above zero, where it is.
+  std::uint32_t& alike_count = alike_[kind_of(entry)];
+  if (alike_count >= 3) {
     std::size_t alike = 0, earliest = formatting_.size();
     for (std::size_t i = formatting_.size(); alike < 3 && i-- > 0 && !formatting_[i].marker;) {
       if (formatting_[i].name == tag.number && formatting_[i].attributes == digest) {
@@ -543,7 +568,8 @@ void TreeBuilder::insert_formatting(const Tag& tag) {
     }
     if (alike >= 3) erase_formatting(earliest);
   }
-  add_formatting(formatting_.size(), entry);
+  formatting_.push_back(entry);
+  ++alike_count;
 }
 
 void TreeBuilder::reconstruct_active_formatting_elements() {
