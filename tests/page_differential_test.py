@@ -85,6 +85,10 @@ REGRESSIONS = [
     fixed("<noscript><select><svg><script></noscript><p title=u3.doe&#64;l.ex>", "u3.doe&#64;l.ex"),
     # </br> acts as <br>, which keeps a frameset out of the body.
     fixed("</br><frameset><style><!--<script></style> &lt;p&gt; \n jo.u5&#x40;ex.org ", "jo.u5&#x40;ex.org"),
+    # Chromium reads a template's title (or noframes, base, basefont,
+    # bgsound) as the end of its head part: the xmp the standard ignores
+    # holds the text then.
+    fixed("<template><noframes></noframes><col><xmp> U13@ex.org ", "U13@ex.org"),
 ]
 
 # In a CDATA section no reference can stand for a character, so the tool

@@ -212,6 +212,17 @@ TEST(Readings, NothingRewrittenWhereTheyDiffer) {
       // Scripting off and before 2025 at once: select ignores <svg>, so the
       // script holds the rest.
       {"<noscript><select><svg><script></noscript><p title=a@b.co>", "page.html:1:52: a@b.co: attribute\n"},
+      // Chromium's template ends its head part at a title, noframes, base,
+      // basefont or bgsound: the standard ignores the xmp and drops the
+      // text, Chromium has it as the xmp's raw text.
+      {"<template><title></title><col><xmp> a@b.co ", "page.html:1:37: a@b.co: text\n"},
+      {"<template><noframes></noframes><col><xmp> a@b.co ", "page.html:1:43: a@b.co: text\n"},
+      {"<template><BGSOUND><col><xmp> a@b.co ", "page.html:1:31: a@b.co: text\n"},
+      {"<template><basefont><col><xmp> a@b.co ", "page.html:1:32: a@b.co: text\n"},
+      {"<template><base><col><xmp> a@b.co ", "page.html:1:28: a@b.co: text\n"},
+      // With scripting off too: the noscript is the body's there, and its
+      // markup holds the address as text in the standard's reading.
+      {"<template><title></title><col><noscript><p>a@b.co", "page.html:1:44: a@b.co: text\n"},
       // The tokenizer's own states: an attribute name that begins with "=".
       {"<p =a@b.co>", "page.html:1:5: a@b.co: tag\n"},
       {"<frameset>a@b.co", "page.html:1:11: a@b.co: frameset\n"},

@@ -7,16 +7,31 @@
 
 HeldTags held_tags(std::string_view page) {
   HeldTags held;
-  for (std::size_t at = 0; at < page.size() && !(held.noscript && held.select); ++at) {
+  bool template_seen = false;
+  for (std::size_t at = 0; at < page.size() && !(held.noscript && held.select && held.template_head); ++at) {
     const void* found = std::memchr(page.data() + at, '<', page.size() - at);
     if (found == nullptr) break;
     at = static_cast<const char*>(found) - page.data();
-    // Most tags are neither: their first letter tells.
-    const char first = at + 1 < page.size() ? to_ascii_lower(page[at + 1]) : '\0';
-    if (first != 'n' && first != 's') continue;
+    // Most tags are none of them: their first letter tells.
     const std::string_view rest = page.substr(at + 1);
-    held.noscript = held.noscript || starts_with_ignoring_case(rest, "noscript");
-    held.select = held.select || starts_with_ignoring_case(rest, "select");
+    switch (at + 1 < page.size() ? to_ascii_lower(page[at + 1]) : '\0') {
+      case 'n':
+        held.noscript = held.noscript || starts_with_ignoring_case(rest, "noscript");
+        // Only after a template can one of these be read inside it.
+        held.template_head = held.template_head || (template_seen && starts_with_ignoring_case(rest, "noframes"));
+        break;
+      case 's':
+        held.select = held.select || starts_with_ignoring_case(rest, "select");
+        break;
+      case 't':
+        template_seen = template_seen || starts_with_ignoring_case(rest, "template");
+        held.template_head = held.template_head || (template_seen && starts_with_ignoring_case(rest, "title"));
+        break;
+      case 'b':
+        held.template_head = held.template_head || (template_seen && (starts_with_ignoring_case(rest, "base") ||
+                                                                      starts_with_ignoring_case(rest, "bgsound")));
+        break;
+    }
   }
   return held;
 }
@@ -28,6 +43,9 @@ Readings::Readings(std::string_view page) : default_(page) {
   // Browsers not yet updated, and html5lib, with scripting off:
   // "<noscript><select><svg><script></noscript>" holds a script there.
   if (held.noscript && held.select) others_.push_back({Tokenizer(page, Reading{false, false})});
+  // Chromium, with scripting on and off.
+  if (held.template_head) others_.push_back({Tokenizer(page, Reading{true, true, false})});
+  if (held.template_head && held.noscript) others_.push_back({Tokenizer(page, Reading{false, true, false})});
 }
 
 namespace {

@@ -1423,8 +1423,13 @@ TreeBuilder::Step TreeBuilder::in_template(const Tag& tag) {
     return Step::done;
   }
   switch (tag.name) {
-    case base: case basefont: case bgsound: case link: case meta: case noframes: case script: case style:
-    case template_: case title: return in_head(tag);
+    case base: case basefont: case bgsound: case noframes: case title:
+      if (!reading_.template_head_elements) {
+        push_template_mode(Mode::in_body);
+        return Step::reprocess;
+      }
+      return in_head(tag);
+    case link: case meta: case script: case style: case template_: return in_head(tag);
     case caption: case colgroup: case tbody: case tfoot: case thead: push_template_mode(Mode::in_table); break;
     case col: push_template_mode(Mode::in_column_group); break;
     case tr: push_template_mode(Mode::in_table_body); break;

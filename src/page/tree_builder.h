@@ -27,6 +27,13 @@
 struct Reading {
   bool scripting = true;
   bool select_2025 = true;
+  // In a template, base, basefont, bgsound, noframes and title go by the
+  // rules of the head, as the standard has it.  Chromium still has the
+  // template rules from before they were added: each of them ends the
+  // template's head part, and what follows is read as a body's.  In
+  // "<template><title></title><col><xmp>a@b.co" the standard ignores the
+  // xmp and drops the text; in Chromium the xmp holds it as raw text.
+  bool template_head_elements = true;
 };
 
 struct Attribute {
