@@ -85,10 +85,21 @@ REGRESSIONS = [
     fixed("<noscript><select><svg><script></noscript><p title=u3.doe&#64;l.ex>", "u3.doe&#64;l.ex"),
     # </br> acts as <br>, which keeps a frameset out of the body.
     fixed("</br><frameset><style><!--<script></style> &lt;p&gt; \n jo.u5&#x40;ex.org ", "jo.u5&#x40;ex.org"),
-    # Chromium reads a template's title (or noframes, base, basefont,
-    # bgsound) as the end of its head part: the xmp the standard ignores
-    # holds the text then.
+    # Chromium has older template rules: a template's title (or noframes,
+    # base, basefont, bgsound) ends its head part, and the xmp the standard
+    # ignores holds the text then.
     fixed("<template><noframes></noframes><col><xmp> U13@ex.org ", "U13@ex.org"),
+    # Nor does a template in the head, or what it holds, keep a later
+    # frameset out in Chromium.
+    fixed("<template></template><tt><frameset><script><!--</noscript></script> jo.u19@mail.example.net ",
+          "jo.u19@mail.example.net"),
+    fixed("<template></template><noscript><noembed></noembed><frameset></NOSCRIPT><title>"
+          "<!-- U3&commat;mail.example.net -->", "U3&commat;mail.example.net"),
+    fixed("<template> u2.doe@y.co </template><tt><frameset><script><!--</noscript></script> jo.u19@mail.example.net ",
+          "u2.doe@y.co", "jo.u19@mail.example.net"),
+    # A template in the body keeps it out in Chromium too, and the text is
+    # the template's, to hide.
+    fixed("<small><template><frameset> jo.u5&#064;ex.org ", "jo.u5&#064;ex.org"),
 ]
 
 # In a CDATA section no reference can stand for a character, so the tool

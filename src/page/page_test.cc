@@ -223,6 +223,13 @@ TEST(Readings, NothingRewrittenWhereTheyDiffer) {
       // With scripting off too: the noscript is the body's there, and its
       // markup holds the address as text in the standard's reading.
       {"<template><title></title><col><noscript><p>a@b.co", "page.html:1:44: a@b.co: text\n"},
+      // Nor does Chromium's template keep a frameset out: the standard
+      // ignores it and has a script, Chromium's frameset ignores the script
+      // and reads a comment to the end.
+      {"<template></template><tt><frameset><script><!--</script> a@b.co ", "page.html:1:58: a@b.co: text\n"},
+      {"<template>x</template><b><frameset><script><!--</script> a@b.co ", "page.html:1:58: a@b.co: text\n"},
+      {"<template></template><noscript><noembed></noembed><frameset></NOSCRIPT><title><!-- a@b.co -->",
+       "page.html:1:84: a@b.co: title\n"},
       // The tokenizer's own states: an attribute name that begins with "=".
       {"<p =a@b.co>", "page.html:1:5: a@b.co: tag\n"},
       {"<frameset>a@b.co", "page.html:1:11: a@b.co: frameset\n"},

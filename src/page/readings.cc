@@ -8,7 +8,7 @@
 HeldTags held_tags(std::string_view page) {
   HeldTags held;
   bool template_seen = false;
-  for (std::size_t at = 0; at < page.size() && !(held.noscript && held.select && held.template_head); ++at) {
+  for (std::size_t at = 0; at < page.size() && !(held.noscript && held.select && held.template_rules); ++at) {
     const void* found = std::memchr(page.data() + at, '<', page.size() - at);
     if (found == nullptr) break;
     at = static_cast<const char*>(found) - page.data();
@@ -18,18 +18,21 @@ HeldTags held_tags(std::string_view page) {
       case 'n':
         held.noscript = held.noscript || starts_with_ignoring_case(rest, "noscript");
         // Only after a template can one of these be read inside it.
-        held.template_head = held.template_head || (template_seen && starts_with_ignoring_case(rest, "noframes"));
+        held.template_rules = held.template_rules || (template_seen && starts_with_ignoring_case(rest, "noframes"));
         break;
       case 's':
         held.select = held.select || starts_with_ignoring_case(rest, "select");
         break;
       case 't':
         template_seen = template_seen || starts_with_ignoring_case(rest, "template");
-        held.template_head = held.template_head || (template_seen && starts_with_ignoring_case(rest, "title"));
+        held.template_rules = held.template_rules || (template_seen && starts_with_ignoring_case(rest, "title"));
         break;
       case 'b':
-        held.template_head = held.template_head || (template_seen && (starts_with_ignoring_case(rest, "base") ||
+        held.template_rules = held.template_rules || (template_seen && (starts_with_ignoring_case(rest, "base") ||
                                                                       starts_with_ignoring_case(rest, "bgsound")));
+        break;
+      case 'f':
+        held.template_rules = held.template_rules || (template_seen && starts_with_ignoring_case(rest, "frameset"));
         break;
     }
   }
@@ -44,8 +47,8 @@ Readings::Readings(std::string_view page) : default_(page) {
   // "<noscript><select><svg><script></noscript>" holds a script there.
   if (held.noscript && held.select) others_.push_back({Tokenizer(page, Reading{false, false})});
   // Chromium, with scripting on and off.
-  if (held.template_head) others_.push_back({Tokenizer(page, Reading{true, true, false})});
-  if (held.template_head && held.noscript) others_.push_back({Tokenizer(page, Reading{false, true, false})});
+  if (held.template_rules) others_.push_back({Tokenizer(page, Reading{true, true, false})});
+  if (held.template_rules && held.noscript) others_.push_back({Tokenizer(page, Reading{false, true, false})});
 }
 
 namespace {

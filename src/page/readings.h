@@ -6,8 +6,8 @@
 // the default reading's, cut where another reading's pieces meet, each
 // marked where another reading puts its bytes elsewhere or otherwise inside
 // or outside the email_off markers, and between the markers only where
-// every reading puts it there.  Chromium reads a template's head elements
-// by older rules (tree_builder.h).  A page without "<noscript", "<select"
+// every reading puts it there.  Chromium has older template rules
+// (tree_builder.h).  A page without "<noscript", "<select"
 // or one of those after "<template" has one reading, read once.
 #ifndef VEILMARK_READINGS_H_
 #define VEILMARK_READINGS_H_
@@ -37,10 +37,10 @@ class Readings {
 };
 
 // Whether the page holds a noscript or a select tag ("<" and the name, in
-// any case), and a base, basefont, bgsound, noframes or title tag after a
-// template tag, which Chromium reads otherwise inside the template.
+// any case), and a base, basefont, bgsound, noframes, title or frameset tag
+// after a template tag, which Chromium's template rules read otherwise.
 struct HeldTags {
-  bool noscript = false, select = false, template_head = false;
+  bool noscript = false, select = false, template_rules = false;
 };
 HeldTags held_tags(std::string_view page);
 

@@ -762,9 +762,11 @@ TreeBuilder::Step TreeBuilder::in_head(const Tag& tag) {
       case style: raw_text(tag, TokenizerState::rawtext, Place::style); return Step::done;
       case script: raw_text(tag, TokenizerState::script_data, Place::script); return Step::done;
       case template_:
+        if (reading_.standard_template_rules || (mode_ != Mode::in_head && mode_ != Mode::after_head)) {
+          set_frameset_not_ok();
+        }
         insert(tag);
         push_marker();
-        set_frameset_not_ok();
         template_modes_.push_back(Mode::in_template);
         mode_ = Mode::in_template;
         return Step::done;
@@ -1424,7 +1426,7 @@ TreeBuilder::Step TreeBuilder::in_template(const Tag& tag) {
   }
   switch (tag.name) {
     case base: case basefont: case bgsound: case noframes: case title:
-      if (!reading_.template_head_elements) {
+      if (!reading_.standard_template_rules) {
         push_template_mode(Mode::in_body);
         return Step::reprocess;
       }

@@ -27,13 +27,16 @@
 struct Reading {
   bool scripting = true;
   bool select_2025 = true;
-  // In a template, base, basefont, bgsound, noframes and title go by the
-  // rules of the head, as the standard has it.  Chromium still has the
-  // template rules from before they were added: each of them ends the
-  // template's head part, and what follows is read as a body's.  In
+  // The template rules as the standard has them.  Chromium still has older
+  // ones, in two ways: base, basefont, bgsound, noframes and title in a
+  // template end its head part, and what follows is read as a body's (in
   // "<template><title></title><col><xmp>a@b.co" the standard ignores the
-  // xmp and drops the text; in Chromium the xmp holds it as raw text.
-  bool template_head_elements = true;
+  // xmp and drops the text, Chromium has it as the xmp's raw text); and a
+  // template in the head, and whatever it holds, does not keep a later
+  // frameset out of the page (in "<template>x</template><b><frameset>
+  // <script>a@b.co" the address is the script's by the standard, and
+  // Chromium's frameset ignores the script).
+  bool standard_template_rules = true;
 };
 
 struct Attribute {
@@ -199,7 +202,11 @@ class TreeBuilder {
   void any_other_end_tag(const Tag& tag);
   std::size_t formatting_index(std::uint32_t id) const;
   void push_template_mode(Mode mode);
-  void set_frameset_not_ok() { frameset_ok_ = false; }
+  // Chromium's older template rules: nothing inside a template keeps a
+  // frameset out.
+  void set_frameset_not_ok() {
+    if (reading_.standard_template_rules || !has_template()) frameset_ok_ = false;
+  }
   bool has_template() const;
   std::uint64_t digest_attributes(const TagToken& token) const;
   bool attribute_is(const Tag& tag, std::string_view name, std::string_view lower_value) const;
