@@ -1,6 +1,10 @@
 #include "elements.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <type_traits>
 #include <initializer_list>
 #include <string_view>
 
@@ -40,44 +44,81 @@ constexpr std::string_view name_texts[] = {
 #undef VEILMARK_ELEMENT_TEXT
 };
 
-// Every start and end tag is looked up: a table by length and first and
-// last letter, open addressing, built when the program is.
-constexpr std::size_t table_size = 1024;
+// Every start and end tag is looked up, so a name is read as words, not
+// compared a byte at a time: the longest the rules know has 14 bytes, and
+// a name is its length and two words, the first and the last eight bytes
+// (overlapping), or for a short one its bytes in the first word alone.
+// The table is open addressed by a hash of the first word and the length.
+struct NameKey {
+  std::uint64_t first = 0, last = 0;
+  std::size_t size = 0;
+  constexpr bool operator==(const NameKey&) const = default;
+};
 
-constexpr std::size_t slot_for(std::string_view name) {
-  return (name.size() * 131 + static_cast<unsigned char>(name.front()) * 31 +
-          static_cast<unsigned char>(name.back())) % table_size;
+template <std::size_t n>
+constexpr std::uint64_t load(const char* bytes) {
+  if (std::is_constant_evaluated()) {
+    std::array<char, n> copy{};
+    for (std::size_t i = 0; i < n; ++i) copy[i] = bytes[i];
+    if constexpr (n == 8) return std::bit_cast<std::uint64_t>(copy);
+    else if constexpr (n == 4) return std::bit_cast<std::uint32_t>(copy);
+    else return static_cast<unsigned char>(copy[0]);
+  }
+  std::conditional_t<n == 8, std::uint64_t, std::conditional_t<n == 4, std::uint32_t, std::uint8_t>> word;
+  std::memcpy(&word, bytes, n);
+  return word;
+}
+
+// A name of 4 to 8 bytes is two overlapping loads of four; of 1 to 3, its
+// first, middle and last byte.  "abcde": "abcd" | "bcde" one byte up.
+constexpr NameKey key_of(std::string_view name) {
+  const char* p = name.data();
+  const std::size_t n = name.size();
+  NameKey key;
+  key.size = n;
+  if (n > 8) {
+    key.first = load<8>(p);
+    key.last = load<8>(p + n - 8);
+  } else if (n >= 4) {
+    key.first = load<4>(p) | load<4>(p + n - 4) << (8 * (n - 4));
+  } else {
+    key.first = load<1>(p) | load<1>(p + n / 2) << (8 * (n / 2)) | load<1>(p + n - 1) << (8 * (n - 1));
+  }
+  return key;
+}
+
+constexpr std::size_t table_size = 512;
+
+constexpr std::size_t slot_for(const NameKey& key) {
+  return static_cast<std::size_t>(((key.first ^ key.size) * 0x9e3779b97f4a7c15u) >> 55) & (table_size - 1);
 }
 
 struct NameTable {
-  Name names[table_size];
-  constexpr NameTable() : names() {
-    for (Name& name : names) name = Name::count;
+  struct Entry {
+    NameKey key;
+    Name name = Name::count;
+  };
+  Entry entries[table_size];
+  constexpr NameTable() {
     for (std::size_t i = 0; i < std::size(name_texts); ++i) {
-      std::size_t slot = slot_for(name_texts[i]);
-      while (names[slot] != Name::count) slot = (slot + 1) % table_size;
-      names[slot] = static_cast<Name>(i);
+      const NameKey key = key_of(name_texts[i]);
+      std::size_t slot = slot_for(key);
+      while (entries[slot].name != Name::count) slot = (slot + 1) % table_size;
+      entries[slot] = {key, static_cast<Name>(i)};
     }
   }
 };
 
 constexpr NameTable name_table;
 
-bool same_bytes(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Name known_name(std::string_view lower_name) {
   if (lower_name.empty() || lower_name.size() > 14) return Name::count;
-  for (std::size_t slot = slot_for(lower_name);; slot = (slot + 1) % table_size) {
-    const Name name = name_table.names[slot];
-    if (name == Name::count || same_bytes(name_texts[static_cast<std::size_t>(name)], lower_name)) return name;
+  const NameKey key = key_of(lower_name);
+  for (std::size_t slot = slot_for(key);; slot = (slot + 1) % table_size) {
+    const NameTable::Entry& entry = name_table.entries[slot];
+    if (entry.name == Name::count || entry.key == key) return entry.name;
   }
 }
 

@@ -1,15 +1,6 @@
 #include "open_elements.h"
 
 #include <algorithm>
-#include <bit>
-
-namespace {
-
-OpenElements::Slot last_or_none(const std::vector<OpenElements::Slot>& list) {
-  return list.empty() ? OpenElements::none : list.back();
-}
-
-}  // namespace
 
 OpenElements::Slot OpenElements::topmost_of_names(std::initializer_list<Name> names) const {
   Slot top = none;
@@ -25,11 +16,11 @@ OpenElements::Slot OpenElements::topmost(Category category) const {
   auto max = [](Slot a, Slot b) { return a == none ? b : b == none ? a : std::max(a, b); };
   switch (category) {
     case any_element: return current();
-    case html_element: return last_or_none(category_lists_[0]);
-    case special: return last_or_none(category_lists_[1]);
-    case special_but_address_div_p: return last_or_none(category_lists_[2]);
-    case scope_boundary: return last_or_none(category_lists_[3]);
-    case select_scope_boundary: return last_or_none(category_lists_[4]);
+    case html_element: return last_of_list(0);
+    case special: return last_of_list(1);
+    case special_but_address_div_p: return last_of_list(2);
+    case scope_boundary: return last_of_list(3);
+    case select_scope_boundary: return last_of_list(4);
     case list_item_scope_boundary: return max(topmost(scope_boundary), topmost_of_names({ol, ul}));
     case button_scope_boundary: return max(topmost(scope_boundary), topmost_named(button));
     case table_scope_boundary: return topmost_of_names({html, table, template_});
@@ -58,8 +49,11 @@ void OpenElements::renumber(Slot slot, std::uint32_t id) {
 OpenElements::Slot OpenElements::push(OpenElement element) {
   element.categories = categories_of(static_cast<Name>(element.name), element.ns, select_resets_);
   const Slot slot = static_cast<Slot>(stack_.size());
-  for (unsigned lists = lists_of(element); lists != 0; lists &= lists - 1) {
-    category_lists_[std::countr_zero(lists)].push_back(slot);
+  if (slot >= category_lists_[0].size()) grow_category_lists();
+  const unsigned lists = lists_of(element);
+  for (int list = 0; list < category_list_count; ++list) {
+    category_lists_[list][category_sizes_[list]] = slot;
+    category_sizes_[list] += (lists >> list) & 1u;
   }
   const std::size_t key = key_of(element);
   if (key >= topmost_by_name_.size()) topmost_by_name_.resize(key + 1, none);
@@ -75,14 +69,19 @@ OpenElements::Slot OpenElements::push(OpenElement element) {
 void OpenElements::pop() {
   const Entry& entry = stack_.back();
   const OpenElement& element = entry.element;
-  for (unsigned lists = lists_of(element); lists != 0; lists &= lists - 1) {
-    category_lists_[std::countr_zero(lists)].pop_back();
-  }
+  const unsigned lists = lists_of(element);
+  for (int list = 0; list < category_list_count; ++list) category_sizes_[list] -= (lists >> list) & 1u;
   topmost_by_name_[key_of(element)] = entry.below_same_name;
   if (entry.below_same_name != none) stack_[entry.below_same_name].above_same_name = none;
   if (element.tracked) tracked_.erase(element.id);
   foreign_or_island_ -= is_foreign_or_island(element);
   stack_.pop_back();
+}
+
+// Room for twice the elements, for every list, once the stack outgrows them.
+void OpenElements::grow_category_lists() {
+  const std::size_t room = std::max<std::size_t>(64, category_lists_[0].size() * 2);
+  for (std::vector<Slot>& entries : category_lists_) entries.resize(room, none);
 }
 
 // The elements above slot come off and go back on, a step lower: the cost
@@ -136,7 +135,7 @@ OpenElements::Slot OpenElements::move_above(Slot slot, Slot target, std::uint32_
 void OpenElements::rewrite_lists(Slot from, Slot to) {
   for (int list = 0; list < category_list_count; ++list) {
     std::vector<Slot>& entries = category_lists_[list];
-    auto entry = std::lower_bound(entries.begin(), entries.end(), from);
+    auto entry = std::lower_bound(entries.begin(), entries.begin() + category_sizes_[list], from);
     for (Slot s = from; s <= to; ++s) {
       if ((lists_of(stack_[s].element) >> list) & 1u) *entry++ = s;
     }

@@ -38,7 +38,10 @@ class OpenElements {
   using Slot = std::uint32_t;
   static constexpr Slot none = UINT32_MAX;
 
-  explicit OpenElements(bool select_resets) : select_resets_(select_resets) { stack_.reserve(64); }
+  explicit OpenElements(bool select_resets) : select_resets_(select_resets) {
+    stack_.reserve(64);
+    grow_category_lists();
+  }
 
   // Slots stay where they are until an element below them leaves.
   Slot push(OpenElement element);
@@ -104,6 +107,10 @@ class OpenElements {
     return element.name * std::size_t{3} + static_cast<std::size_t>(element.ns);
   }
   Slot topmost_of_names(std::initializer_list<Name> names) const;
+  Slot last_of_list(int list) const {
+    return category_sizes_[list] == 0 ? none : category_lists_[list][category_sizes_[list] - 1];
+  }
+  void grow_category_lists();
   void rewrite_lists(Slot from, Slot to);
   void relink_name(Slot first, Slot from, Slot to);
 
@@ -115,7 +122,12 @@ class OpenElements {
 
   bool select_resets_;
   std::vector<Entry> stack_;
+  // Each list has room for an entry per element of the stack, and its
+  // entries are the first category_sizes_ of them: a push writes the slot
+  // onto every list and counts it where the element is on the list, with
+  // neither a branch nor a test of the room.
   std::vector<Slot> category_lists_[category_list_count];
+  std::size_t category_sizes_[category_list_count] = {};
   std::vector<Slot> topmost_by_name_;  // by name * 3 + namespace
   FlatMap<std::uint32_t, Slot> tracked_;      // the slots of the tracked elements by their ids
   std::vector<Slot> marked_;

@@ -128,7 +128,8 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::start_tag_opened(bool end_tag) {
   tag_name_lowered_ = false;
   name_has_upper_case_ = false;
   lowered_attribute_names_.clear();
-  attributes_.clear();
+  lowered_attributes_.clear();
+  tag_.attributes.clear();
 }
 
 // At the first byte of an attribute's name, "=" and all.
@@ -140,18 +141,28 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_name_began() {
 // At the byte after the attribute's name.
 VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_name_done() {
   if (end_tag_) return;
-  RawAttribute attribute{name_begin_, pos_, as_in_page, 0, 0};
   if (name_has_upper_case_) {
-    attribute.lowered = lowered_attribute_names_.size();
+    lowered_attributes_.push_back(tag_.attributes.size());
     append_lowered(lowered_attribute_names_, bytes(name_begin_, pos_));
   }
-  attributes_.push_back(attribute);
+  tag_.attributes.push_back({bytes(name_begin_, pos_), bytes(pos_, pos_)});
 }
 
 VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_value_done(std::size_t end) {
-  if (end_tag_ || attributes_.empty()) return;
-  attributes_.back().value_begin = attribute_value_begin_;
-  attributes_.back().value_end = end;
+  if (end_tag_ || tag_.attributes.empty()) return;
+  tag_.attributes.back().value = bytes(attribute_value_begin_, end);
+}
+
+// The names of the attributes that held upper case, from where they were
+// lowered.  Done once the tag is read, as lowered_attribute_names_ no
+// longer grows and moves.
+void Tokenizer::take_lowered_attribute_names() {
+  std::size_t offset = 0;
+  for (const std::size_t index : lowered_attributes_) {
+    std::string_view& name = tag_.attributes[index].name;
+    name = std::string_view(lowered_attribute_names_.data() + offset, name.size());
+    offset += name.size();
+  }
 }
 
 // The tag goes to the tree builder, which says how what follows is read.
@@ -162,14 +173,7 @@ void Tokenizer::emit_tag(std::size_t after) {
     tree_.end_tag(tag_name());
   } else {
     tag_.name = tag_name();
-    tag_.attributes.clear();
-    for (const RawAttribute& attribute : attributes_) {
-      const std::size_t size = attribute.name_end - attribute.name_begin;
-      const std::string_view name = attribute.lowered == as_in_page
-                                        ? bytes(attribute.name_begin, attribute.name_end)
-                                        : std::string_view(lowered_attribute_names_.data() + attribute.lowered, size);
-      tag_.attributes.push_back({name, bytes(attribute.value_begin, attribute.value_end)});
-    }
+    if (!lowered_attributes_.empty()) take_lowered_attribute_names();
     const NextState state = tree_.start_tag(tag_);
     next = state.place;
     switch (state.state) {

@@ -133,6 +133,7 @@ class Tokenizer {
   void attribute_name_began();
   void attribute_name_done();
   void attribute_value_done(std::size_t end);
+  void take_lowered_attribute_names();
   void end_tag_name(char c, State otherwise);
   std::string_view bytes(std::size_t begin, std::size_t end) const;
   std::size_t find(char c) const;
@@ -169,8 +170,10 @@ class Tokenizer {
   TagToken tag_;
   // Its name and each attribute's are read where they stand in the page,
   // and copied only when they hold upper case, lower-cased: into
-  // lowered_tag_name_, and onto the end of lowered_attribute_names_ (at
-  // lowered, in an attribute read from the page as it is).
+  // lowered_tag_name_, and onto the end of lowered_attribute_names_, in
+  // the order of the attributes that lowered_attributes_ numbers.  Each
+  // attribute goes into tag_ as it is read, its name taken from the page
+  // till the tag is emitted.
   std::size_t tag_name_begin_ = 0, tag_name_end_ = 0;
   bool tag_name_lowered_ = false;
   std::string lowered_tag_name_;
@@ -178,11 +181,7 @@ class Tokenizer {
   bool name_has_upper_case_ = false;  // of the name being read
   std::size_t attribute_value_begin_ = 0;
   std::string lowered_attribute_names_;
-  static constexpr std::size_t as_in_page = static_cast<std::size_t>(-1);
-  struct RawAttribute {
-    std::size_t name_begin, name_end, lowered, value_begin, value_end;
-  };
-  std::vector<RawAttribute> attributes_;
+  std::vector<std::size_t> lowered_attributes_;
 
   // The element whose end tag ends raw text, RCDATA or script data.
   std::string last_start_tag_;

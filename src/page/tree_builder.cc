@@ -14,8 +14,13 @@ namespace {
 using enum Name;
 using Mode = TreeBuilder::Mode;
 
-bool is_one_of(Name name, std::initializer_list<Name> names) {
-  return std::find(names.begin(), names.end(), name) != names.end();
+// A loop the compiler unrolls into comparisons, where std::find over the
+// list was a call for each tag.
+constexpr bool is_one_of(Name name, std::initializer_list<Name> names) {
+  for (const Name candidate : names) {
+    if (name == candidate) return true;
+  }
+  return false;
 }
 
 std::size_t leading_whitespace(std::string_view text) {

@@ -275,8 +275,8 @@ TEST(TreeBuilder, ActiveFormattingElements) {
 }
 
 // The rules' names, interned by their bytes: each is its own, and a name
-// one byte longer or shorter, with a NUL after it or another byte inside,
-// is none of them.
+// one byte longer or shorter, with a NUL after it or another byte inside
+// or at its end, is none of them.
 TEST(Elements, KnownNames) {
   std::set<std::string_view> names;
 #define VEILMARK_KNOWN_NAME_CASE(id, text)         \
@@ -285,12 +285,14 @@ TEST(Elements, KnownNames) {
   VEILMARK_ELEMENT_NAMES(VEILMARK_KNOWN_NAME_CASE)
 #undef VEILMARK_KNOWN_NAME_CASE
   for (const std::string_view name : names) {
-    std::string longer(name), shorter(name.substr(0, name.size() - 1)), with_nul(name), before("x"), inside(name);
+    std::string longer(name), shorter(name.substr(0, name.size() - 1)), with_nul(name), before("x"), inside(name),
+        last(name);
     longer += 'x';
     with_nul += '\0';
     before += name;
     inside[inside.size() / 2] = '~';
-    for (const std::string& other : {longer, shorter, with_nul, before, inside}) {
+    last.back() = '~';
+    for (const std::string& other : {longer, shorter, with_nul, before, inside, last}) {
       if (!names.contains(other)) {
         EXPECT_EQ(known_name(other), Name::count) << other;
       }
