@@ -155,6 +155,32 @@ TEST(LastAtSignCandidate, EveryPlaceTheDecoderReadsAnAtSign) {
   }
 }
 
+// A candidate's "&" in one block of 32 and its "#64" or "commat" in the
+// block before it in a scan from the end; an "&" that ends the text, of no
+// candidate, before an "@" blocks away.
+TEST(LastAtSignCandidate, AnAmpersandAtTheEndOfABlock) {
+  // Each text: that many "z", middle, that many "z" again, and last.
+  const struct {
+    std::size_t before;
+    std::string_view middle;
+    std::size_t after;
+    std::string_view last;
+    std::size_t candidate;
+  } cases[] = {
+      {40, "&#64;", 29, "", 40},
+      {40, "&commat;", 26, "", 40},
+      {40, "&amp;", 29, "", std::string_view::npos},
+      {32, "", 0, "&", std::string_view::npos},
+      {0, "@", 32, "&", 0},
+      {1, "@", 64, "&", 1},
+  };
+  for (const auto& c : cases) {
+    std::string text(c.before, 'z');
+    text.append(c.middle).append(c.after, 'z').append(c.last);
+    for (const ByteScan scan : scans) EXPECT_EQ(last_at_sign_candidate(text, scan), c.candidate) << text;
+  }
+}
+
 // Random texts of the bytes and pieces that make and nearly make a
 // candidate, at every length and offset in the words and blocks.
 TEST(LastAtSignCandidate, AsAPlainReadingFindsIt) {
