@@ -86,6 +86,10 @@ std::size_t last_candidate_byte_by_byte(std::string_view text) {
   return last;
 }
 
+// Both ways of scanning, wherever they are built: on a target without
+// SSE2 the second is the portable loop again.
+constexpr ByteScan scans[] = {ByteScan::portable, ByteScan::sse2};
+
 TEST(LastAtSignCandidate, EveryPlaceTheDecoderReadsAnAtSign) {
   constexpr std::size_t none = std::string_view::npos;
   const std::string block(32, 'z');
@@ -129,15 +133,51 @@ TEST(LastAtSignCandidate, EveryPlaceTheDecoderReadsAnAtSign) {
       {block.substr(0, 31) + "&#64;" + block, 31},  // across a block's end
       {block + "&#x4" + "0" + block.substr(0, 27), 32},
       {after_match, 33},
+      // The vector scan's blocks of 32, from the end and from the start:
+      // the match in the first and the last byte of one, and in each half.
+      {"@" + std::string(31, 'z'), 0},
+      {std::string(31, 'z') + "@", 31},
+      {std::string(15, 'z') + "@" + std::string(16, 'z'), 15},
+      {std::string(16, 'z') + "@" + std::string(15, 'z'), 16},
+      {std::string(3, 'z') + "@" + block + block, 3},
+      {block + "z@" + block + "&#x40a" + std::string(26, 'z'), 33},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(last_at_sign_candidate(c.text), c.last) << c.text;
+    for (const ByteScan scan : scans) {
+      EXPECT_EQ(last_at_sign_candidate(c.text, scan), c.last) << c.text << " scan " << static_cast<int>(scan);
+    }
     EXPECT_EQ(last_candidate_byte_by_byte(c.text), c.last) << c.text;
     // Wherever the decoder reads an "@", there is a candidate.
     const DecodedText decoded = decode_references(c.text, false, ByteEncoding::utf8, 0, c.text.size());
     if (decoded.text.find('@') != std::string::npos) {
       EXPECT_NE(last_at_sign_candidate(c.text), none) << c.text;
     }
+  }
+}
+
+// A candidate's "&" in one block of 32 and its "#64" or "commat" in the
+// block before it in a scan from the end; an "&" that ends the text, of no
+// candidate, before an "@" blocks away.
+TEST(LastAtSignCandidate, AnAmpersandAtTheEndOfABlock) {
+  // Each text: that many "z", middle, that many "z" again, and last.
+  const struct {
+    std::size_t before;
+    std::string_view middle;
+    std::size_t after;
+    std::string_view last;
+    std::size_t candidate;
+  } cases[] = {
+      {40, "&#64;", 29, "", 40},
+      {40, "&commat;", 26, "", 40},
+      {40, "&amp;", 29, "", std::string_view::npos},
+      {32, "", 0, "&", std::string_view::npos},
+      {0, "@", 32, "&", 0},
+      {1, "@", 64, "&", 1},
+  };
+  for (const auto& c : cases) {
+    std::string text(c.before, 'z');
+    text.append(c.middle).append(c.after, 'z').append(c.last);
+    for (const ByteScan scan : scans) EXPECT_EQ(last_at_sign_candidate(text, scan), c.candidate) << text;
   }
 }
 
@@ -156,13 +196,14 @@ TEST(LastAtSignCandidate, AsAPlainReadingFindsIt) {
       const std::size_t pick = random() % (std::size(pieces) + 8);
       text += pick < std::size(pieces) ? pieces[pick] : std::string_view("xyzw");
     }
-    ASSERT_EQ(last_at_sign_candidate(text), last_candidate_byte_by_byte(text)) << text;
+    const ByteScan scan = scans[round % 2];
+    ASSERT_EQ(last_at_sign_candidate(text, scan), last_candidate_byte_by_byte(text)) << text;
     // A part of the text with a candidate, its references cut at either
     // end, begins at or before a possible one and ends after it.
     const std::size_t begin = text.empty() ? 0 : random() % text.size();
     const std::size_t end = begin + (text.size() == begin ? 0 : random() % (text.size() - begin + 1));
-    const std::size_t possible = next_possible_at_sign(text, begin);
-    if (last_at_sign_candidate(std::string_view(text).substr(begin, end - begin)) != std::string_view::npos) {
+    const std::size_t possible = next_possible_at_sign(text, begin, scan);
+    if (last_at_sign_candidate(std::string_view(text).substr(begin, end - begin), scan) != std::string_view::npos) {
       ASSERT_LT(possible, end) << text << " from " << begin << " to " << end;
     }
     // It is the first "@", or "&" before "c" or "#" or at the end.
