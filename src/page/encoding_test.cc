@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -56,18 +57,20 @@ TEST(PrescanEncoding, AsTheStandardPrescans) {
 }
 
 TEST(PageEncoding, MarkThenMetaThenGivenThenUtf8) {
-  const PageEncoding marked = page_encoding("\xef\xbb\xbf<meta charset=latin1>", "latin1");
-  EXPECT_EQ(marked.name, "utf-8");
-  EXPECT_EQ(marked.source, EncodingSource::byte_order_mark);
-  const PageEncoding meta = page_encoding("<meta charset=latin1>", "utf-8");
-  EXPECT_EQ(meta.name, "windows-1252");
-  EXPECT_EQ(meta.source, EncodingSource::meta);
-  const PageEncoding given = page_encoding("<p>", "ISO-8859-1");
-  EXPECT_EQ(given.name, "windows-1252");
-  EXPECT_EQ(given.source, EncodingSource::given);
-  const PageEncoding neither = page_encoding("<p>", "");
-  EXPECT_EQ(neither.name, "utf-8");
-  EXPECT_EQ(neither.source, EncodingSource::default_utf8);
+  const struct {
+    std::string_view page, given, name;
+    EncodingSource source;
+  } cases[] = {
+      {"\xef\xbb\xbf<meta charset=latin1>", "latin1", "utf-8", EncodingSource::byte_order_mark},
+      {"<meta charset=latin1>", "utf-8", "windows-1252", EncodingSource::meta},
+      {"<p>", "ISO-8859-1", "windows-1252", EncodingSource::given},
+      {"<p>", "", "utf-8", EncodingSource::default_utf8},
+  };
+  for (const auto& c : cases) {
+    const PageEncoding found = page_encoding(c.page, c.given);
+    EXPECT_EQ(found.name, c.name) << c.page;
+    EXPECT_EQ(found.source, c.source) << c.page;
+  }
 }
 
 }  // namespace
