@@ -1,9 +1,9 @@
 #!/usr/bin/python3
-"""Writes src/page/encoding-labels.inc: the Encoding standard's labels, each
+"""Writes src/html/encoding-labels.inc: the Encoding standard's labels, each
 with its encoding's name, sorted by label, from the copy of the table that
 Debian's python3-webencodings keeps.
 
-    tools/make-encoding-labels.py > src/page/encoding-labels.inc
+    tools/make-encoding-labels.py > src/html/encoding-labels.inc
 """
 
 import webencodings

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-"""Writes src/page/entities-table.inc: the HTML standard's named character
+"""Writes src/html/entities-table.inc: the HTML standard's named character
 references, from the copy of the list that Python's standard library keeps.
 
-    tools/make-entities.py > src/page/entities-table.inc
+    tools/make-entities.py > src/html/entities-table.inc
 
 Each reference's value is kept in UTF-8.
 """

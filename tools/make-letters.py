@@ -1,11 +1,11 @@
 #!/usr/bin/python3
-"""Writes src/page/letters-table.inc: the code points beyond ASCII that an
+"""Writes src/find/letters-table.inc: the code points beyond ASCII that an
 address may hold, as ranges of the Unicode character database that Python's
 standard library keeps: letters and marks (general categories L and M: a
 mark belongs to the word its letter starts), and numbers (N), told apart
 because a top-level domain has letters only.
 
-    tools/make-letters.py > src/page/letters-table.inc
+    tools/make-letters.py > src/find/letters-table.inc
 """
 
 import sys

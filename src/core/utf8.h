@@ -32,4 +32,15 @@ Utf8Character decode_utf8(std::string_view text);
 // whole text.
 Utf8Character decode_utf8_or_byte(std::string_view text);
 
+// The character whose UTF-8 starts at text[at] (decode_utf8's: length 0 if
+// the bytes are no well-formed UTF-8).
+Utf8Character utf8_at(std::string_view text, std::size_t at);
+
+// The character whose UTF-8 ends just before text[end], read back from
+// there; length 0 if none does.
+Utf8Character utf8_before(std::string_view text, std::size_t end);
+
+// Writes the code point's UTF-8 into buffer; returns its length, 1 to 4.
+std::size_t encode_utf8(char32_t code_point, char buffer[4]);
+
 #endif  // VEILMARK_UTF8_H_

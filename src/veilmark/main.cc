@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "codeset.h"
+#include "platform/codeset.h"
 #include "obfuscate.h"
-#include "output.h"
-#include "write_error.h"
+#include "core/output.h"
+#include "platform/write_error.h"
 
 int main(int argc, char* argv[]) {
   // Some runtimes leave a console's standard output unbuffered, a system

@@ -2,11 +2,11 @@
 
 #include <string_view>
 
-#include "filler.h"
-#include "random.h"
-#include "reference.h"
-#include "seed.h"
-#include "utf8.h"
+#include "core/filler.h"
+#include "core/random.h"
+#include "core/reference.h"
+#include "platform/seed.h"
+#include "core/utf8.h"
 
 bool arguments_are_ascii(int argc, char* const argv[]) {
   for (int i = 1; i < argc; ++i) {

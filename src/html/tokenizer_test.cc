@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "page.h"
+#include "find/page.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "ascii.h"
-#include "walk.h"
+#include "core/ascii.h"
+#include "platform/walk.h"
 
 bool is_page_name(std::string_view name) {
   const std::size_t dot = name.rfind('.');

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "page.h"
+#include "find/page.h"
 
 class Summary {
  public:

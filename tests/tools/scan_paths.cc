@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "random.h"
+#include "core/random.h"
 
 std::string written_to_memory(const std::function<void(FILE*)>& write) {
   char* buffer = nullptr;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "ascii.h"
+#include "core/ascii.h"
 #include "references.h"
 
 namespace {

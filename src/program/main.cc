@@ -14,21 +14,21 @@
 
 #include <sys/stat.h>
 
-#include "encoding.h"
+#include "html/encoding.h"
 #include "in_order.h"
 #include "options.h"
-#include "output.h"
-#include "page.h"
-#include "random.h"
-#include "replace.h"
-#include "seed.h"
+#include "core/output.h"
+#include "find/page.h"
+#include "core/random.h"
+#include "platform/replace.h"
+#include "platform/seed.h"
 #include "site.h"
 #include "sniff.h"
-#include "streams.h"
+#include "platform/streams.h"
 #include "summary.h"
-#include "threads.h"
-#include "walk.h"
-#include "write_error.h"
+#include "platform/threads.h"
+#include "platform/walk.h"
+#include "platform/write_error.h"
 
 static const char usage_text[] =
     "Usage: veilmark-page [OPTION]... [FILE]...\n"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "threads.h"
+#include "platform/threads.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "encoding.h"
-#include "page.h"
-#include "random.h"
-#include "sniff.h"
-#include "summary.h"
+#include "html/encoding.h"
+#include "find/page.h"
+#include "core/random.h"
+#include "program/sniff.h"
+#include "program/summary.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "addresses.h"
-#include "ascii.h"
-#include "filler.h"
-#include "reference.h"
-#include "references.h"
+#include "core/ascii.h"
+#include "core/filler.h"
+#include "core/reference.h"
+#include "html/references.h"
 #include "readings.h"
 #include "unicode.h"
 

@@ -19,7 +19,7 @@
 #include "elements.h"
 #include "flat_map.h"
 #include "open_elements.h"
-#include "place.h"
+#include "find/place.h"
 
 // Which reading of the page: browsers run scripts, and follow the select
 // rules of 2025 (select may hold more elements); with scripting off,

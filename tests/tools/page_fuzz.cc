@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "page.h"
-#include "random.h"
-#include "references.h"
+#include "find/page.h"
+#include "core/random.h"
+#include "html/references.h"
 #include "scan_paths.h"
 
 namespace {

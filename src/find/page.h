@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "place.h"
-#include "references.h"
+#include "html/references.h"
 
 // The word that --check prints for a place: "text", "attribute",
 // "mailto link", "CDATA section", or the element's name.

@@ -1,7 +1,7 @@
 #include "sniff.h"
 
-#include "ascii.h"
-#include "page.h"
+#include "core/ascii.h"
+#include "find/page.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "page.h"
+#include "find/page.h"
 
 // What write puts on the stream it is given.  A failure to make or close
 // the stream in memory throws std::runtime_error.

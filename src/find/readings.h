@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tokenizer.h"
+#include "html/tokenizer.h"
 
 class Readings {
  public:

@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "random.h"
+#include "core/random.h"
 
 namespace {
 

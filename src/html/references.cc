@@ -9,9 +9,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "ascii.h"
+#include "core/ascii.h"
 #include "entities.h"
-#include "unicode.h"
+#include "core/utf8.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "elements.h"
-#include "page.h"
+#include "find/page.h"
 #include "tokenizer.h"
 
 namespace {

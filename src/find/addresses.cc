@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ascii.h"
+#include "core/ascii.h"
 #include "unicode.h"
 
 namespace {

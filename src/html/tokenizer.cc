@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ascii.h"
+#include "core/ascii.h"
 
 namespace {
 

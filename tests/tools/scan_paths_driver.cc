@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "encoding.h"
+#include "html/encoding.h"
 #include "scan_paths.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "place.h"
+#include "find/place.h"
 #include "tree_builder.h"
 
 struct Piece {
