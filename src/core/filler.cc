@@ -21,8 +21,8 @@ constexpr std::array<bool, 256> is_filler = make_filler_table();
 
 }  // namespace
 
-void write_filler_comment(FILE* out) {
-  unsigned length = next_random() % 8 + 1;
+void write_filler_comment(Random& random, FILE* out) {
+  unsigned length = random.next() % 8 + 1;
   put_byte('<', out);
   put_byte('!', out);
   put_byte('-', out);
@@ -30,7 +30,7 @@ void write_filler_comment(FILE* out) {
   // Rejection sampling: a candidate that is not a filler character still
   // uses up its draw, so the sequence is the same on every platform.
   for (unsigned count = 0; count < length;) {
-    unsigned candidate = next_random() % 256;
+    unsigned candidate = random.next() % 256;
     if (is_filler[candidate]) {
       put_byte(static_cast<int>(candidate), out);
       ++count;

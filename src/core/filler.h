@@ -6,7 +6,9 @@
 
 #include <cstdio>
 
-// Writes one comment to out, drawing from next_random().
-void write_filler_comment(FILE* out = stdout);
+#include "random.h"
+
+// Writes one comment to out, drawing from random.
+void write_filler_comment(Random& random, FILE* out = stdout);
 
 #endif  // VEILMARK_FILLER_H_

@@ -11,9 +11,9 @@
 namespace {
 
 std::string comments_after(std::uint32_t seed, int count) {
-  seed_random(seed);
+  Random random(seed);
   testing::internal::CaptureStdout();
-  for (int i = 0; i < count; ++i) write_filler_comment();
+  for (int i = 0; i < count; ++i) write_filler_comment(random);
   return testing::internal::GetCapturedStdout();
 }
 

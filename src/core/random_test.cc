@@ -7,9 +7,9 @@
 namespace {
 
 std::vector<unsigned> draws_after(std::uint32_t seed, size_t count) {
-  seed_random(seed);
+  Random random(seed);
   std::vector<unsigned> draws;
-  for (size_t i = 0; i < count; ++i) draws.push_back(next_random());
+  for (size_t i = 0; i < count; ++i) draws.push_back(random.next());
   return draws;
 }
 
@@ -29,10 +29,10 @@ TEST(Random, SeedingRestartsTheSequence) {
 }
 
 TEST(Random, DrawsSpanFifteenBits) {
-  seed_random(12345);
+  Random random(12345);
   unsigned lowest = 32767, highest = 0;
   for (int i = 0; i < 1 << 20; ++i) {
-    unsigned draw = next_random();
+    unsigned draw = random.next();
     lowest = draw < lowest ? draw : lowest;
     highest = draw > highest ? draw : highest;
   }

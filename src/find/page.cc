@@ -476,7 +476,7 @@ bool rewrite_changes(const std::vector<Finding>& findings) {
   return std::any_of(findings.begin(), findings.end(), [](const Finding& finding) { return finding.changed; });
 }
 
-void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, FILE* out,
+void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, Random& random, FILE* out,
                           ByteEncoding encoding) {
   std::size_t written = 0;
   auto copy = [out](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), out); };
@@ -488,12 +488,12 @@ void write_rewritten_page(std::string_view page, const std::vector<Finding>& fin
       // Comments are comments only here.
       for_each_replacement(
           span, false, encoding,
-          [out](char32_t c) {
+          [out, &random](char32_t c) {
             write_character_reference(c, out);
-            if (c == '@') write_filler_comment(out);
+            if (c == '@') write_filler_comment(random, out);
           },
           copy);
-      if (finding.filler_at_end) write_filler_comment(out);
+      if (finding.filler_at_end) write_filler_comment(random, out);
     } else {
       for_each_replacement(
           span, is_in_attribute(finding.place), encoding, [out](char32_t c) { write_character_reference(c, out); },

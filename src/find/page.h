@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "place.h"
+#include "core/random.h"
 #include "html/references.h"
 
 // The word that --check prints for a place: "text", "attribute",
@@ -69,13 +70,13 @@ inline bool exposed(const Finding& finding) {
 bool rewrite_changes(const std::vector<Finding>& findings);
 
 // Writes the page with every changed finding replaced, drawing the filler
-// comments from the generator (seed it first).  Ordinary text gets a
+// comments from random.  Ordinary text gets a
 // character reference per character and a filler comment after its "@"
 // (after each, in the rare span that holds two: "&#64x@y.org"); every other
 // place that is changed gets character references only.  The page is read
 // in encoding, as find_page_addresses read it.  Write errors are left on
 // the stream for the caller to see.
-void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, FILE* out,
+void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, Random& random, FILE* out,
                           ByteEncoding encoding = ByteEncoding::utf8);
 
 // Writes "NAME:LINE:COLUMN: ADDRESS: PLACE\n" for each exposed finding, lines

@@ -20,11 +20,11 @@ std::string written(std::string_view page, std::uint32_t seed, bool check = fals
   std::size_t size = 0;
   FILE* out = open_memstream(&buffer, &size);
   const std::vector<Finding> findings = find_page_addresses(page, form);
-  seed_random(seed);
+  Random random(seed);
   if (check) {
     write_check_report("page.html", page, findings, out);
   } else {
-    write_rewritten_page(page, findings, out);
+    write_rewritten_page(page, findings, random, out);
   }
   std::fclose(out);
   std::string result(buffer, size);

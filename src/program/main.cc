@@ -18,8 +18,7 @@
 #include "in_order.h"
 #include "options.h"
 #include "core/output.h"
-#include "find/page.h"
-#include "core/random.h"
+#include "find/rewrite.h"
 #include "platform/replace.h"
 #include "platform/seed.h"
 #include "site.h"
@@ -119,9 +118,7 @@ struct Job {
   bool found = false;    // the page was read and its addresses found
   int status = 0;        // 2 for trouble
   std::string page;
-  std::string_view encoding;  // the page's, once it is known
-  ByteEncoding bytes = ByteEncoding::utf8;
-  std::vector<Finding> findings;
+  PageRewrite rewrite;  // of the page, once it is read
 };
 
 // The part of a page's work that needs no other: reading it, finding its
@@ -135,22 +132,20 @@ static void read_and_find(Job& job, const Options& options, std::uint32_t seed) 
     warn(&job.messages, name, why);
     return;
   }
-  // The page's encoding, as a browser determines it.  In any other than
-  // UTF-8 and windows-1252 the bytes beyond ASCII are left as they are and
-  // addresses of ASCII alone are hidden, which -v says.
-  job.encoding = page_encoding(job.page, options.encoding != nullptr ? options.encoding : "").name;
-  job.bytes = byte_encoding(job.encoding);
-  const TextForm form = options.references_only ? TextForm::references_only : TextForm::filler_after_at_sign;
-  job.findings = find_page_addresses(job.page, form, job.bytes);
+  // In an encoding other than UTF-8 and windows-1252 the bytes beyond ASCII
+  // are left as they are and addresses of ASCII alone are hidden, which -v
+  // says.
+  PageOptions page_options;
+  page_options.form = options.references_only ? TextForm::references_only : TextForm::filler_after_at_sign;
+  page_options.encoding_label = options.encoding != nullptr ? options.encoding : "";
+  page_options.seed = seed;
+  job.rewrite = rewrite_page(job.page, page_options);
   if (options.in_place) {
     // An untouched file keeps its time stamp, so that a site's upload skips
     // it.
     std::string error;
-    auto write = [&](FILE* out) {
-      seed_random(seed);
-      write_rewritten_page(job.page, job.findings, out, job.bytes);
-    };
-    if (rewrite_changes(job.findings) && !replace_file(name, write, &error)) {
+    auto write = [&](FILE* out) { job.rewrite.write(out); };
+    if (job.rewrite.changed() && !replace_file(name, write, &error)) {
       warn(&job.messages, name, error);
       return;
     }
@@ -175,7 +170,7 @@ static void read_and_find_or_fail(Job& job, const Options& options, std::uint32_
   job.status = 2;
   job.found = false;
   std::string().swap(job.page);
-  std::vector<Finding>().swap(job.findings);
+  job.rewrite = PageRewrite();
 }
 
 // The rest, in the order of the run: the messages (after the line for a page
@@ -184,17 +179,18 @@ static void read_and_find_or_fail(Job& job, const Options& options, std::uint32_
 // --check that found an address, 2 for trouble.
 static int write_out(Job& job, const Options& options, std::uint32_t seed, Summary& summary) {
   if (job.again) read_and_find_or_fail(job, options, seed);
-  if (!job.encoding.empty() && job.bytes == ByteEncoding::unread) summary.encoding_not_read(job.name, job.encoding);
+  if (!job.rewrite.encoding.empty() && job.rewrite.encoding_not_read()) {
+    summary.encoding_not_read(job.name, job.rewrite.encoding);
+  }
   fwrite(job.messages.data(), 1, job.messages.size(), stderr);
   if (!job.found) return job.status;
   int status = 0;
   if (options.check) {
-    status = write_check_report(job.name.c_str(), job.page, job.findings, stdout) > 0 ? 1 : 0;
+    status = job.rewrite.write_report(job.name.c_str(), stdout) > 0 ? 1 : 0;
   } else if (!options.in_place) {
-    seed_random(seed);
-    write_rewritten_page(job.page, job.findings, stdout, job.bytes);
+    job.rewrite.write(stdout);
   }
-  summary.add(job.name, job.findings);
+  summary.add(job.name, job.rewrite.findings);
   return status;
 }
 
@@ -257,7 +253,7 @@ static unsigned thread_count(const Options& options, std::size_t pages) {
 
 // What a job holds from its reading until it is written out.
 static std::size_t holds(const Job& job) {
-  return job.page.capacity() + job.findings.capacity() * sizeof(Finding) + job.messages.capacity();
+  return job.page.capacity() + job.rewrite.findings.capacity() * sizeof(Finding) + job.messages.capacity();
 }
 
 // Every page of the run, each read and rewritten on one of the threads and

@@ -18,7 +18,7 @@ bool arguments_are_ascii(int argc, char* const argv[]) {
 }
 
 void write_obfuscated_text(int argc, char* const argv[], ArgumentEncoding encoding) {
-  seed_random(platform_seed());
+  Random random(platform_seed());
 
   // Each argument is text of its own, read where it stands: a character cut
   // between two arguments is not one, and its bytes are written as bytes.
@@ -28,7 +28,7 @@ void write_obfuscated_text(int argc, char* const argv[], ArgumentEncoding encodi
                                   ? decode_utf8_or_byte(text)
                                   : Utf8Character{static_cast<unsigned char>(text[0]), 1};
       write_character_reference(c.code_point);
-      write_filler_comment();
+      write_filler_comment(random);
       text.remove_prefix(c.length);
     }
   }

@@ -114,8 +114,8 @@ __attribute__((export_name("veilmark_rewrite"))) const Result* veilmark_rewrite(
   const TextForm form = (flags & references_only) != 0 ? TextForm::references_only : TextForm::filler_after_at_sign;
   std::vector<Finding> findings = find_page_addresses(text, form, encoding);
   collect([&](FILE* out) {
-    seed_random(seed);
-    write_rewritten_page(text, findings, out, encoding);
+    Random random(seed);
+    write_rewritten_page(text, findings, random, out, encoding);
     return rewrite_changes(findings) ? 1u : 0u;
   });
   last_findings = std::move(findings);

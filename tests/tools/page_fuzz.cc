@@ -202,8 +202,8 @@ std::vector<Finding> check_form(std::string_view page, TextForm form) {
     abort();
   }
   const std::string rewrite = written_to_memory([&](FILE* out) {
-    seed_random(1);
-    write_rewritten_page(page, findings, out);
+    Random random(1);
+    write_rewritten_page(page, findings, random, out);
   });
   check_rewrite(page, findings, rewrite);
   bool any_changed = false;

@@ -49,8 +49,8 @@ std::string scan_difference(std::string_view page, TextForm form, ByteEncoding e
   }
   const auto rewrite = [&](const std::vector<Finding>& findings) {
     return written_to_memory([&](FILE* out) {
-      seed_random(seed);
-      write_rewritten_page(page, findings, out, encoding);
+      Random random(seed);
+      write_rewritten_page(page, findings, random, out, encoding);
     });
   };
   const auto report = [&](const std::vector<Finding>& findings) {

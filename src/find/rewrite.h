@@ -1,0 +1,51 @@
+// One page through veilmark-page, the same in the program, the WebAssembly
+// module and the fuzz target: its encoding as a browser determines it, its
+// addresses, and its rewrite or its --check report.
+#ifndef VEILMARK_REWRITE_H_
+#define VEILMARK_REWRITE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "html/references.h"
+#include "page.h"
+
+struct PageOptions {
+  TextForm form = TextForm::filler_after_at_sign;
+  // The encoding of a page that declares none (no byte order mark, no
+  // <meta charset>): a label that encoding_for_label knows, or empty for
+  // UTF-8.
+  std::string_view encoding_label;
+  // Of the filler comments: the same seed, the same rewrite.
+  std::uint32_t seed = 0;
+};
+
+// What veilmark-page makes of a page.
+struct PageRewrite {
+  std::string_view page;
+  std::string_view encoding;  // the page's, as encoding_for_label names it
+  ByteEncoding bytes = ByteEncoding::utf8;
+  std::uint32_t seed = 0;
+  std::vector<Finding> findings;
+
+  // Whether the rewrite changes anything at all.
+  bool changed() const { return rewrite_changes(findings); }
+  // An encoding whose bytes beyond ASCII are left as they are: only
+  // addresses of ASCII alone are found.
+  bool encoding_not_read() const { return bytes == ByteEncoding::unread; }
+  // The page with every changed finding hidden, its filler comments drawn
+  // from the seed: the same bytes each time.  Write errors are left on the
+  // stream for the caller to see.
+  void write(FILE* out) const;
+  // The --check report under the name; returns how many lines it wrote.
+  std::size_t write_report(const char* name, FILE* out) const;
+};
+
+// The page (which must outlive the result) read with the options.  UTF-16
+// and UTF-32 pages are refused before this (wide_encoding).
+PageRewrite rewrite_page(std::string_view page, const PageOptions& options);
+
+#endif  // VEILMARK_REWRITE_H_
