@@ -86,7 +86,7 @@ ParserSettings with_framework_roots(ParserSettings settings) {
 
 }  // namespace
 
-Place place_of(const Stretch& stretch) {
+Place place_apart(const Stretch& stretch) {
   switch (stretch.read_as) {
     case ReadAs::text: return text_place(stretch.text);
     case ReadAs::attribute_value: return Place::attribute;
@@ -112,26 +112,26 @@ Pieces::Pieces(std::string_view page, ParserSettings settings)
 // "<noscript><!--email_off-->a@b.org" puts a@b.org between the markers in
 // both readings.  Script, style and the other raw-text and RCDATA elements
 // are never markup, and a marker is text there.
-bool Pieces::next(Piece& piece) {
-  if (at_ == stretch_.end) {
-    if (!tokenizer_.next(stretch_)) return false;
-    at_ = stretch_.begin;
-    place_ = place_of(stretch_);
-  }
-  piece = Piece{at_, stretch_.end, place_, email_off_};
-  Marker found = Marker::none;
-  if (stretch_.read_as == ReadAs::comment) {
-    found = marker(page_.substr(stretch_.detail_begin, stretch_.detail_end - stretch_.detail_begin));
-  } else if (place_ == Place::noscript) {
-    const MarkerAt next = next_noscript_marker(page_, at_, stretch_.end);
-    if (next.begin > at_) {
-      piece.end = next.begin;
-    } else {
-      piece.end = next.end;
-      found = next.marker;
-    }
-  }
+void Pieces::marker_comment(const Stretch& comment) {
+  const Marker found = marker(page_.substr(comment.detail_begin, comment.detail_end - comment.detail_begin));
   if (found != Marker::none) email_off_ = found == Marker::opening;
+}
+
+// piece is noscript's raw text to end_: it ends before the first marker
+// in it, or is that marker.
+void Pieces::cut_at_noscript_marker(Piece& piece) {
+  const MarkerAt next = next_noscript_marker(page_, piece.begin, end_);
+  if (next.begin > piece.begin) {
+    piece.end = next.begin;
+  } else {
+    piece.end = next.end;
+    email_off_ = next.marker == Marker::opening;
+  }
   at_ = piece.end;
+}
+
+bool Pieces::rest_of_noscript(Piece& piece) {
+  piece = Piece{at_, end_, Place::noscript, email_off_};
+  cut_at_noscript_marker(piece);
   return true;
 }

@@ -19,8 +19,14 @@ struct Piece {
   bool readings_differ = false;
 };
 
-// Where a stretch that the parser read stands.
-Place place_of(const Stretch& stretch);
+// Where a stretch that the parser read stands.  Most are a body's text
+// or markup.
+Place place_apart(const Stretch& stretch);
+inline Place place_of(const Stretch& stretch) {
+  if (stretch.read_as == ReadAs::text && stretch.text == TextFacts{}) return Place::text;
+  if (stretch.read_as == ReadAs::markup) return Place::tag;
+  return place_apart(stretch);
+}
 
 class Pieces {
  public:
@@ -30,14 +36,29 @@ class Pieces {
 
   // The next piece; false once the whole page has been given.  The pieces
   // follow each other without gaps and none is empty.
-  bool next(Piece& piece);
+  bool next(Piece& piece) {
+    if (at_ != end_) return rest_of_noscript(piece);
+    const Stretch* stretch = tokenizer_.next();
+    if (stretch == nullptr) return false;
+    piece = Piece{stretch->begin, stretch->end, place_of(*stretch), email_off_};
+    if (stretch->read_as == ReadAs::comment) {
+      marker_comment(*stretch);
+    } else if (piece.place == Place::noscript) {
+      at_ = end_ = stretch->end;
+      cut_at_noscript_marker(piece);
+    }
+    return true;
+  }
 
  private:
+  void marker_comment(const Stretch& comment);
+  void cut_at_noscript_marker(Piece& piece);
+  bool rest_of_noscript(Piece& piece);
+
   std::string_view page_;
   Tokenizer tokenizer_;
-  Stretch stretch_{};
-  std::size_t at_ = 0;  // where the stretch's next piece begins
-  Place place_ = Place::text;  // the stretch's
+  // The rest of a noscript's raw text, after a marker in it.
+  std::size_t at_ = 0, end_ = 0;
   bool email_off_ = false;
 };
 

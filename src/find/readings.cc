@@ -17,29 +17,28 @@ unsigned held_tags(std::string_view page) {
     // template can a title, noframes, base, basefont, bgsound or frameset
     // be read inside it.
     const std::string_view rest = page.substr(at + 1);
-    const bool after_template = template_seen && !(held & tag_after_template);
-    bool tag_called = false;
+    const auto after_template = [&](std::string_view name) {
+      return template_seen && !(held & tag_after_template) && starts_with_ignoring_case(rest, name);
+    };
     switch (at + 1 < page.size() ? to_ascii_lower(page[at + 1]) : '\0') {
       case 'n':
         if (!(held & noscript_tag) && starts_with_ignoring_case(rest, "noscript")) held |= noscript_tag;
-        tag_called = after_template && starts_with_ignoring_case(rest, "noframes");
+        if (after_template("noframes")) held |= tag_after_template;
         break;
       case 's':
         if (!(held & select_tag) && starts_with_ignoring_case(rest, "select")) held |= select_tag;
         break;
       case 't':
         template_seen = template_seen || starts_with_ignoring_case(rest, "template");
-        tag_called = template_seen && !(held & tag_after_template) && starts_with_ignoring_case(rest, "title");
+        if (after_template("title")) held |= tag_after_template;
         break;
       case 'b':
-        tag_called = after_template &&
-                     (starts_with_ignoring_case(rest, "base") || starts_with_ignoring_case(rest, "bgsound"));
+        if (after_template("base") || after_template("bgsound")) held |= tag_after_template;
         break;
       case 'f':
-        tag_called = after_template && starts_with_ignoring_case(rest, "frameset");
+        if (after_template("frameset")) held |= tag_after_template;
         break;
     }
-    if (tag_called) held |= tag_after_template;
   }
   return held;
 }

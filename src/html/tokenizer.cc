@@ -73,8 +73,9 @@ void append_lowered(std::string& to, std::string_view name) {
 #endif
 
 // Reads on until stretches are pending, and while there is room for the
-// stretches of another step; false at the end of the page.
-bool Tokenizer::read_stretches() {
+// stretches of another step; false at the end of the page.  Kept out of
+// next(), which its callers inline.
+[[gnu::noinline]] bool Tokenizer::read_stretches() {
   pending_next_ = pending_count_ = 0;
   const int room = static_cast<int>(std::size(pending_)) - most_cut_by_a_step;
   while (pending_count_ <= room && pos_ < page_.size()) step();

@@ -45,13 +45,12 @@ class Tokenizer {
  public:
   explicit Tokenizer(std::string_view page, const ParserSettings& settings = {}) : page_(page), tree_(settings) {}
 
-  // The next stretch of the page; false once the whole page has been
-  // given.  The stretches follow each other without gaps and none is
-  // empty.
-  bool next(Stretch& stretch) {
-    if (pending_next_ == pending_count_ && !read_stretches()) return false;
-    stretch = pending_[pending_next_++];
-    return true;
+  // The next stretch of the page, which stays till the next call; null once
+  // the whole page has been given.  The stretches follow each other without
+  // gaps and none is empty.
+  const Stretch* next() {
+    if (pending_next_ == pending_count_ && !read_stretches()) return nullptr;
+    return &pending_[pending_next_++];
   }
 
  private:

@@ -14,9 +14,9 @@ namespace {
 std::string stretches_of(std::string_view page) {
   std::string out;
   Tokenizer tokenizer(page);
-  Stretch stretch;
   std::size_t expected_begin = 0;
-  while (tokenizer.next(stretch)) {
+  while (const Stretch* next = tokenizer.next()) {
+    const Stretch& stretch = *next;
     EXPECT_EQ(stretch.begin, expected_begin) << page;
     EXPECT_LT(stretch.begin, stretch.end) << page;
     expected_begin = stretch.end;
@@ -188,9 +188,9 @@ TEST(Tokenizer, AttributeNamesAndCommentData) {
   };
   for (const auto& c : cases) {
     Tokenizer tokenizer(c.page);
-    Stretch stretch;
     std::string details;
-    while (tokenizer.next(stretch)) {
+    while (const Stretch* next = tokenizer.next()) {
+      const Stretch& stretch = *next;
       if (stretch.read_as != ReadAs::attribute_value && stretch.read_as != ReadAs::comment) continue;
       if (!details.empty()) details += ' ';
       details += stretch_name(stretch) + '{';

@@ -315,11 +315,10 @@ TreeBuilder::Step TreeBuilder::in_table_text_flush() {
   return Step::reprocess;
 }
 
-TextFacts TreeBuilder::text_facts() const {
+TextFacts TreeBuilder::foreign_text_facts() const {
   TextFacts facts;
   facts.in_frameset =
       mode_ == Mode::in_frameset || mode_ == Mode::after_frameset || mode_ == Mode::after_after_frameset;
-  if (open_.foreign_or_counted_count() == 0) return facts;
   Slot script_slot = OpenElements::none, style_slot = OpenElements::none;
   for (Namespace ns : {Namespace::svg, Namespace::mathml}) {
     const Slot a = open_.topmost_named(script, ns), b = open_.topmost_named(style, ns);

@@ -80,6 +80,8 @@ struct TextFacts {
   // The topmost of the svg and MathML script and style elements open, or
   // Name::count: svg's script runs its text, and its style applies it.
   Name foreign_holder = Name::count;
+
+  bool operator==(const TextFacts&) const = default;
 };
 
 class TreeBuilder {
@@ -94,8 +96,15 @@ class TreeBuilder {
   void comment();
   void doctype(std::string_view name);
 
-  // What text in the data state would be now.
-  TextFacts text_facts() const;
+  // What text in the data state would be now.  Most text has no svg, MathML
+  // or counted element around it.
+  TextFacts text_facts() const {
+    if (open_.foreign_or_counted_count() != 0) return foreign_text_facts();
+    TextFacts facts;
+    facts.in_frameset =
+        mode_ == Mode::in_frameset || mode_ == Mode::after_frameset || mode_ == Mode::after_after_frameset;
+    return facts;
+  }
   // Whether the adjusted current node is foreign: "<![CDATA[" opens a
   // CDATA section then, and not a bogus comment.
   bool in_foreign_content() const;
@@ -152,6 +161,7 @@ class TreeBuilder {
   std::uint32_t other_name_number(std::string_view name);
   Tag implied(Name name, bool start) const;
   NextState take_next_state();
+  TextFacts foreign_text_facts() const;
   void process(const Tag& tag);
   bool uses_foreign_rules(const Tag& tag) const;
   Step in_mode(Mode mode, const Tag& tag);

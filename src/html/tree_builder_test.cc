@@ -36,8 +36,8 @@ ParserSettings before_2025() {
 std::string place_of_address(std::string_view page, const ParserSettings& settings = {}) {
   const std::size_t at = page.find("a@b.co");
   Tokenizer tokenizer(page, settings);
-  Stretch stretch;
-  while (tokenizer.next(stretch)) {
+  while (const Stretch* next = tokenizer.next()) {
+    const Stretch& stretch = *next;
     if (stretch.begin <= at && at < stretch.end) {
       const TextFacts& text = stretch.text;
       const bool foreign = text.current_namespace != Namespace::html || text.inside_math || text.inside_counted;
