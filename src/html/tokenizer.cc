@@ -62,7 +62,7 @@ void append_lowered(std::string& to, std::string_view name) {
 
 }  // namespace
 
-// The state loop is read_pieces(), with step() and the states that hold
+// The state loop is read_stretches(), with step() and the states that hold
 // most bytes inlined into it whatever the optimiser estimates: an unrelated
 // edit once cost 11% when step() stopped being inlined.  GCC and Clang (and
 // so the MinGW and wasm builds) take the attribute; other compilers the hint.
@@ -353,7 +353,7 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::tag_open_states(char c) {
         state_ = State::tag_name;
         tag_name_state(c);
       } else if (c == '>') {
-        // "</>" is dropped: markup all the same, between two pieces of text.
+        // "</>" is dropped: markup all the same, between two stretches of text.
         cut(less_than_, ReadAs::markup);
         ++pos_;
         state_ = State::data;

@@ -56,8 +56,8 @@ class Tokenizer {
  private:
   // The states of the standard's tokenizer, by its names.  The character
   // reference states are left out: a reference never ends on "<", a quote,
-  // ">" or white space, so it cannot move a piece's bounds; addresses are
-  // decoded from a piece afterwards (references.h).  The DOCTYPE states are
+  // ">" or white space, so it cannot move a stretch's bounds; references
+  // are decoded from a stretch afterwards (references.h).  The DOCTYPE states are
   // one: each of them ends the token at the first ">", and nothing inside a
   // doctype matters here.
   enum class State {

@@ -1,6 +1,6 @@
 // The HTML standard's tree construction (13.2.6), simulated without a
 // tree: it keeps what decides how the tokenizer reads what follows and
-// where text stands, namely the insertion modes, the stack of open elements
+// what is known of text there, namely the insertion modes, the stack of open elements
 // with every element's namespace, the list of active formatting elements
 // as far as it changes that stack, the stack of template insertion modes,
 // the head and form element pointers and the frameset-ok flag.  Where a
