@@ -5,50 +5,71 @@
 
 #include "core/ascii.h"
 
-HeldTags held_tags(std::string_view page) {
-  HeldTags held;
+unsigned held_tags(std::string_view page) {
+  constexpr unsigned all = noscript_tag | select_tag | tag_after_template;
+  unsigned held = 0;
   bool template_seen = false;
-  for (std::size_t at = 0; at < page.size() && !(held.noscript && held.select && held.template_rules); ++at) {
+  for (std::size_t at = 0; at < page.size() && held != all; ++at) {
     const void* found = std::memchr(page.data() + at, '<', page.size() - at);
     if (found == nullptr) break;
     at = static_cast<const char*>(found) - page.data();
-    // Most tags are none of them: their first letter tells.
+    // Most tags are none of them: their first letter tells.  Only after a
+    // template can a title, noframes, base, basefont, bgsound or frameset
+    // be read inside it.
     const std::string_view rest = page.substr(at + 1);
+    const auto after_template = [&](std::string_view name) {
+      return template_seen && !(held & tag_after_template) && starts_with_ignoring_case(rest, name);
+    };
     switch (at + 1 < page.size() ? to_ascii_lower(page[at + 1]) : '\0') {
       case 'n':
-        held.noscript = held.noscript || starts_with_ignoring_case(rest, "noscript");
-        // Only after a template can one of these be read inside it.
-        held.template_rules = held.template_rules || (template_seen && starts_with_ignoring_case(rest, "noframes"));
+        if (!(held & noscript_tag) && starts_with_ignoring_case(rest, "noscript")) held |= noscript_tag;
+        if (after_template("noframes")) held |= tag_after_template;
         break;
       case 's':
-        held.select = held.select || starts_with_ignoring_case(rest, "select");
+        if (!(held & select_tag) && starts_with_ignoring_case(rest, "select")) held |= select_tag;
         break;
       case 't':
         template_seen = template_seen || starts_with_ignoring_case(rest, "template");
-        held.template_rules = held.template_rules || (template_seen && starts_with_ignoring_case(rest, "title"));
+        if (after_template("title")) held |= tag_after_template;
         break;
       case 'b':
-        held.template_rules = held.template_rules || (template_seen && (starts_with_ignoring_case(rest, "base") ||
-                                                                      starts_with_ignoring_case(rest, "bgsound")));
+        if (after_template("base") || after_template("bgsound")) held |= tag_after_template;
         break;
       case 'f':
-        held.template_rules = held.template_rules || (template_seen && starts_with_ignoring_case(rest, "frameset"));
+        if (after_template("frameset")) held |= tag_after_template;
         break;
     }
   }
   return held;
 }
 
-Readings::Readings(std::string_view page) : default_(page) {
-  const HeldTags held = held_tags(page);
-  if (held.noscript) others_.push_back({Tokenizer(page, Reading{false, true})});
-  if (held.select) others_.push_back({Tokenizer(page, Reading{true, false})});
-  // Browsers not yet updated, and html5lib, with scripting off:
-  // "<noscript><select><svg><script></noscript>" holds a script there.
-  if (held.noscript && held.select) others_.push_back({Tokenizer(page, Reading{false, false})});
-  // Chromium, with scripting on and off.
-  if (held.template_rules) others_.push_back({Tokenizer(page, Reading{true, true, false})});
-  if (held.template_rules && held.noscript) others_.push_back({Tokenizer(page, Reading{false, true, false})});
+namespace {
+
+// The readings other than the browsers', in the order they are compared,
+// each with the tags that call for it: all of them must be in the page.
+struct OtherReading {
+  ParserSettings settings;
+  unsigned called_for_by;  // HeldTag bits
+};
+
+constexpr OtherReading other_readings[] = {
+    {reading::scripting_off, noscript_tag},
+    {reading::select_before_2025, select_tag},
+    // Browsers not yet updated, and html5lib, with scripting off:
+    // "<noscript><select><svg><script></noscript>" holds a script there.
+    {reading::scripting_off_select_before_2025, noscript_tag | select_tag},
+    // Chromium, with scripting on and off.
+    {reading::chromium_templates, tag_after_template},
+    {reading::chromium_templates_scripting_off, tag_after_template | noscript_tag},
+};
+
+}  // namespace
+
+Readings::Readings(std::string_view page) : default_(page, reading::browsers) {
+  const unsigned held = held_tags(page);
+  for (const OtherReading& other : other_readings) {
+    if ((held & other.called_for_by) == other.called_for_by) others_.push_back({Pieces(page, other.settings)});
+  }
 }
 
 namespace {
@@ -77,7 +98,7 @@ bool Readings::next(Piece& piece) {
   if (rest_.begin == rest_.end && !default_.next(rest_)) return false;
   piece = rest_;
   for (Other& other : others_) {
-    while (other.more && other.piece.end <= piece.begin) other.more = other.tokenizer.next(other.piece);
+    while (other.more && other.piece.end <= piece.begin) other.more = other.pieces.next(other.piece);
     const Piece& theirs = other.piece;
     if (!other.more) {
       piece.readings_differ = true;

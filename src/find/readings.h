@@ -2,46 +2,73 @@
 // page with scripting on and the select rules of 2025; with scripting off
 // (JavaScript off, text browsers, many parsers) noscript holds markup, and
 // before 2025 (html5lib 1.1, browsers not yet updated) select ignored most
-// start tags; a page may be read by both rules at once.  The pieces are
-// the default reading's, cut where another reading's pieces meet, each
-// marked where another reading puts its bytes elsewhere or otherwise inside
-// or outside the email_off markers, and between the markers only where
-// every reading puts it there.  Chromium has older template rules
-// (tree_builder.h).  A page without "<noscript", "<select"
-// or one of those after "<template" has one reading, read once.
+// start tags; a page may be read by both rules at once.  Chromium has older
+// template rules (tree_builder.h).  The pieces are the default reading's,
+// cut where another reading's pieces meet, each marked where another
+// reading puts its bytes elsewhere or otherwise inside or outside the
+// email_off markers, and between the markers only where every reading puts
+// it there.  A page holds tags that call for each reading other than the
+// browsers' (readings.cc); one without them is read once.
 #ifndef VEILMARK_READINGS_H_
 #define VEILMARK_READINGS_H_
 
 #include <string_view>
 #include <vector>
 
-#include "html/tokenizer.h"
+#include "places.h"
+
+// The readings by name: the parser's settings for each, the browsers' and
+// those that part from them in one way or two.
+namespace reading {
+constexpr ParserSettings with_scripting_off(ParserSettings settings) {
+  settings.scripting = false;
+  return settings;
+}
+constexpr ParserSettings with_select_before_2025(ParserSettings settings) {
+  settings.departures.select_before_2025 = true;
+  return settings;
+}
+constexpr ParserSettings with_chromium_template_rules(ParserSettings settings) {
+  settings.departures.chromium_template_rules = true;
+  return settings;
+}
+
+inline constexpr ParserSettings browsers{};
+inline constexpr ParserSettings scripting_off = with_scripting_off(browsers);
+inline constexpr ParserSettings select_before_2025 = with_select_before_2025(browsers);
+inline constexpr ParserSettings scripting_off_select_before_2025 = with_select_before_2025(scripting_off);
+inline constexpr ParserSettings chromium_templates = with_chromium_template_rules(browsers);
+inline constexpr ParserSettings chromium_templates_scripting_off = with_scripting_off(chromium_templates);
+}  // namespace reading
 
 class Readings {
  public:
   explicit Readings(std::string_view page);
 
-  // The next piece of the default reading, as Tokenizer::next.
+  // The next piece of the default reading, as Pieces::next.
   bool next(Piece& piece);
 
  private:
   struct Other {
-    Tokenizer tokenizer;
+    Pieces pieces;
     Piece piece{0, 0, Place::text, false};
     bool more = true;
   };
 
-  Tokenizer default_;
+  Pieces default_;
   Piece rest_{0, 0, Place::text, false};  // of the default reading's piece
   std::vector<Other> others_;
 };
 
-// Whether the page holds a noscript or a select tag ("<" and the name, in
-// any case), and a base, basefont, bgsound, noframes, title or frameset tag
-// after a template tag, which Chromium's template rules read otherwise.
-struct HeldTags {
-  bool noscript = false, select = false, template_rules = false;
+// The tags a page holds that call for other readings: a noscript or a
+// select tag ("<" and the name, in any case), and a base, basefont,
+// bgsound, noframes, title or frameset tag after a template tag, which
+// Chromium's template rules read otherwise.  As HeldTag bits.
+enum HeldTag : unsigned {
+  noscript_tag = 1 << 0,
+  select_tag = 1 << 1,
+  tag_after_template = 1 << 2,
 };
-HeldTags held_tags(std::string_view page);
+unsigned held_tags(std::string_view page);
 
 #endif  // VEILMARK_READINGS_H_

@@ -122,6 +122,10 @@ Name known_name(std::string_view lower_name) {
   }
 }
 
+std::string_view name_text(Name name) {
+  return name_texts[static_cast<std::size_t>(name)];
+}
+
 bool is_mathml_text_integration_point(Name name, Namespace ns) {
   using enum Name;
   return ns == Namespace::mathml && is_one_of(name, {mi, mo, mn, ms, mtext});

@@ -10,7 +10,7 @@ enum class Namespace : std::uint8_t { html, svg, mathml };
 
 #define VEILMARK_ELEMENT_NAMES(X)                                                                           \
   X(a, "a") X(address, "address") X(annotation_xml, "annotation-xml") X(applet, "applet") X(area, "area")   \
-  X(article, "article") X(aside, "aside") X(astro_island, "astro-island") X(b, "b") X(base, "base")         \
+  X(article, "article") X(aside, "aside") X(b, "b") X(base, "base")                                         \
   X(basefont, "basefont") X(bgsound, "bgsound") X(big, "big") X(blockquote, "blockquote") X(body, "body")   \
   X(br, "br") X(button, "button") X(caption, "caption") X(center, "center") X(code, "code") X(col, "col")   \
   X(colgroup, "colgroup") X(dd, "dd") X(desc, "desc") X(details, "details") X(dialog, "dialog")             \
@@ -44,6 +44,8 @@ enum class Name : std::uint32_t {
 
 // The name's value, or Name::count if the rules do not name it.
 Name known_name(std::string_view lower_name);
+// A known name's text: "annotation-xml" for Name::annotation_xml.
+std::string_view name_text(Name name);
 
 // The standard's categories and scopes (13.2.4.2 "The stack of open
 // elements"), as bits: which lists of the stack an element stands on.

@@ -62,7 +62,7 @@ OpenElements::Slot OpenElements::push(OpenElement element) {
   topmost_by_name_[key] = slot;
   stack_.push_back({element, below, none});
   if (element.tracked) tracked_[element.id] = slot;
-  foreign_or_island_ += is_foreign_or_island(element);
+  foreign_or_counted_ += is_foreign_or_counted(element);
   return slot;
 }
 
@@ -74,7 +74,7 @@ void OpenElements::pop() {
   topmost_by_name_[key_of(element)] = entry.below_same_name;
   if (entry.below_same_name != none) stack_[entry.below_same_name].above_same_name = none;
   if (element.tracked) tracked_.erase(element.id);
-  foreign_or_island_ -= is_foreign_or_island(element);
+  foreign_or_counted_ -= is_foreign_or_counted(element);
   stack_.pop_back();
 }
 

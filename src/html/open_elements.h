@@ -82,9 +82,15 @@ class OpenElements {
   // The element at slot becomes a new one like it (the adoption agency's
   // "create an element for the token").
   void renumber(Slot slot, std::uint32_t id);
-  // How many open elements are not HTML elements, or are astro-islands:
-  // while there are none, text in the data state is plain text.
-  std::size_t foreign_or_island_count() const { return foreign_or_island_; }
+  // The elements named first to first + count - 1 are counted (see
+  // foreign_or_counted_count).
+  void count_names(std::uint32_t first, std::uint32_t count) {
+    first_counted_ = first;
+    counted_names_ = count;
+  }
+  // How many open elements are not HTML elements, or have a counted name:
+  // while there are none, text in the data state is a body's text.
+  std::size_t foreign_or_counted_count() const { return foreign_or_counted_; }
 
   // The adoption agency's last step: the element at slot leaves the stack
   // and one like it, numbered id, goes in just above the element at target.
@@ -100,8 +106,8 @@ class OpenElements {
   static unsigned lists_of(const OpenElement& element) {
     return ((element.categories >> 1) & 0xfu) | ((element.categories & select_scope_boundary) ? 1u << 4 : 0u);
   }
-  static bool is_foreign_or_island(const OpenElement& element) {
-    return element.ns != Namespace::html || element.name == static_cast<std::uint32_t>(Name::astro_island);
+  bool is_foreign_or_counted(const OpenElement& element) const {
+    return element.ns != Namespace::html || element.name - first_counted_ < counted_names_;
   }
   static std::size_t key_of(const OpenElement& element) {
     return element.name * std::size_t{3} + static_cast<std::size_t>(element.ns);
@@ -131,7 +137,8 @@ class OpenElements {
   std::vector<Slot> topmost_by_name_;  // by name * 3 + namespace
   FlatMap<std::uint32_t, Slot> tracked_;      // the slots of the tracked elements by their ids
   std::vector<Slot> marked_;
-  std::size_t foreign_or_island_ = 0;
+  std::size_t foreign_or_counted_ = 0;
+  std::uint32_t first_counted_ = 0, counted_names_ = 0;
 };
 
 #endif  // VEILMARK_OPEN_ELEMENTS_H_

@@ -13,15 +13,6 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-// The markers' rule: a comment whose data, white space trimmed, is
-// "email_off" opens them, "/email_off" closes them.
-enum class Marker { none, opening, closing };
-
-Marker marker(std::string_view comment_data) {
-  const std::string_view data = trim(comment_data);
-  return data == "email_off" ? Marker::opening : data == "/email_off" ? Marker::closing : Marker::none;
-}
-
 // The byte classes of the states that read runs of bytes: for each, the
 // bytes that end its run, and which bytes are upper case.  One table, as
 // every byte of every name, unquoted value and comment asks.  The data,
@@ -71,7 +62,7 @@ void append_lowered(std::string& to, std::string_view name) {
 
 }  // namespace
 
-// The state loop is read_pieces(), with step() and the states that hold
+// The state loop is read_stretches(), with step() and the states that hold
 // most bytes inlined into it whatever the optimiser estimates: an unrelated
 // edit once cost 11% when step() stopped being inlined.  GCC and Clang (and
 // so the MinGW and wasm builds) take the attribute; other compilers the hint.
@@ -81,15 +72,16 @@ void append_lowered(std::string& to, std::string_view name) {
 #define VEILMARK_ALWAYS_INLINE inline
 #endif
 
-// Reads on until pieces are pending, and while there is room for the
-// pieces of another step; false at the end of the page.
-bool Tokenizer::read_pieces() {
+// Reads on until stretches are pending, and while there is room for the
+// stretches of another step; false at the end of the page.  Kept out of
+// next(), which its callers inline.
+[[gnu::noinline]] bool Tokenizer::read_stretches() {
   pending_next_ = pending_count_ = 0;
   const int room = static_cast<int>(std::size(pending_)) - most_cut_by_a_step;
   while (pending_count_ <= room && pos_ < page_.size()) step();
   if (pos_ >= page_.size() && !finished_) {
     finished_ = true;
-    cut(page_.size(), place_);
+    cut(page_.size(), stretch_.read_as);
   }
   return pending_count_ > 0;
 }
@@ -100,16 +92,28 @@ VEILMARK_ALWAYS_INLINE std::string_view Tokenizer::bytes(std::size_t begin, std:
   return std::string_view(page_.data() + begin, end - begin);
 }
 
-// Ends the piece being read at at; the next one has the place next.  Text
-// of the data state goes to the tree builder as it ends.
-VEILMARK_ALWAYS_INLINE void Tokenizer::cut(std::size_t at, Place next) {
+// Ends the stretch being read at at; the next one is read as next, and
+// what else it holds is filled in after.  Text of the data state goes to
+// the tree builder as it ends.
+VEILMARK_ALWAYS_INLINE void Tokenizer::cut(std::size_t at, ReadAs next) {
   if (at > mark_) {
     if (characters_) tree_.characters(bytes(mark_, at));
-    pending_[pending_count_++] = Piece{mark_, at, place_, email_off_};
+    stretch_.begin = mark_;
+    stretch_.end = at;
+    pending_[pending_count_++] = stretch_;
     mark_ = at;
   }
-  place_ = next;
+  stretch_ = Stretch{};
+  stretch_.read_as = next;
   characters_ = false;
+}
+
+// The next stretch is text of the data state, as the tree builder has it
+// now.
+VEILMARK_ALWAYS_INLINE void Tokenizer::cut_to_text(std::size_t at) {
+  cut(at, ReadAs::text);
+  stretch_.text = tree_.text_facts();
+  characters_ = true;
 }
 
 std::string_view Tokenizer::tag_name() const {
@@ -140,6 +144,7 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_name_began() {
 
 // At the byte after the attribute's name.
 VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_name_done() {
+  name_end_ = pos_;
   if (end_tag_) return;
   if (name_has_upper_case_) {
     lowered_attributes_.push_back(tag_.attributes.size());
@@ -168,57 +173,45 @@ void Tokenizer::take_lowered_attribute_names() {
 // The tag goes to the tree builder, which says how what follows is read.
 void Tokenizer::emit_tag(std::size_t after) {
   state_ = State::data;
-  Place next = Place::text;
+  NextState next;
   if (end_tag_) {
     tree_.end_tag(tag_name());
   } else {
     tag_.name = tag_name();
     if (!lowered_attributes_.empty()) take_lowered_attribute_names();
-    const NextState state = tree_.start_tag(tag_);
-    next = state.place;
-    switch (state.state) {
-      case TokenizerState::data: break;
-      case TokenizerState::rcdata: state_ = State::rcdata; break;
-      case TokenizerState::rawtext: state_ = State::rawtext; break;
-      case TokenizerState::script_data: state_ = State::script_data; break;
-      case TokenizerState::plaintext: state_ = State::plaintext; break;
-    }
-    if (state_ != State::data) last_start_tag_ = tag_name();
+    next = tree_.start_tag(tag_);
   }
-  cut(after, state_ == State::data ? tree_.text_place() : next);
-  characters_ = state_ == State::data;
+  ReadAs read_as = ReadAs::text;
+  switch (next.state) {
+    case TokenizerState::data: return cut_to_text(after);
+    case TokenizerState::rcdata:
+      state_ = State::rcdata;
+      read_as = ReadAs::rcdata;
+      break;
+    case TokenizerState::rawtext:
+      state_ = State::rawtext;
+      read_as = ReadAs::rawtext;
+      break;
+    case TokenizerState::script_data:
+      state_ = State::script_data;
+      read_as = ReadAs::script_data;
+      break;
+    case TokenizerState::plaintext:
+      state_ = State::plaintext;
+      read_as = ReadAs::plaintext;
+      break;
+  }
+  last_start_tag_ = tag_name();
+  cut(after, read_as);
+  stretch_.element = next.element;
 }
 
 void Tokenizer::emit_comment(std::size_t data_begin, std::size_t data_end, std::size_t after) {
   state_ = State::data;
   tree_.comment();
-  cut(after, tree_.text_place());
-  characters_ = true;
-  const Marker found = marker(page_.substr(data_begin, data_end - data_begin));
-  if (found != Marker::none) email_off_ = found == Marker::opening;
-}
-
-// 13.2.5.12, the RAWTEXT less-than sign state, in noscript: a marker at the
-// "<" is a piece of its own, between the raw text before it and after it,
-// which goes on to "</noscript>".  A reader with scripting off has markup
-// there and the marker as a comment, so that "<noscript><!--email_off-->
-// a@b.org" puts a@b.org between the markers in both readings.  A marker
-// holds no "<", and hides no "</noscript>".  Script, style and the other
-// raw-text and RCDATA elements are never markup, and a marker is text there.
-void Tokenizer::noscript_marker() {
-  const std::string_view rest = page_.substr(less_than_);
-  if (!rest.starts_with("<!--")) return;
-  // The comment states end the comment at the first "-->" or "--!>", and
-  // a marker's data holds no "-".
-  const std::size_t dash = rest.find('-', 4);
-  if (dash == std::string_view::npos) return;
-  const std::size_t close = rest.substr(dash).starts_with("-->") ? 3 : rest.substr(dash).starts_with("--!>") ? 4 : 0;
-  const Marker found = marker(rest.substr(4, dash - 4));
-  if (close == 0 || found == Marker::none) return;
-  cut(less_than_, Place::noscript);
-  pos_ = less_than_ + dash + close;
-  cut(pos_, Place::noscript);
-  email_off_ = found == Marker::opening;
+  stretch_.detail_begin = data_begin;
+  stretch_.detail_end = data_end;
+  cut_to_text(after);
 }
 
 // The end of the run of bytes from pos_ that none of the classes ends.
@@ -336,18 +329,18 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::tag_open_states(char c) {
     case State::tag_open:
       if (c == '!') {
         ++pos_;
-        cut(less_than_, Place::comment);
+        cut(less_than_, ReadAs::comment);
         state_ = State::markup_declaration_open;
       } else if (c == '/') {
         ++pos_;
         state_ = State::end_tag_open;
       } else if (is_ascii_alpha(c)) {
-        cut(less_than_, Place::tag);
+        cut(less_than_, ReadAs::markup);
         start_tag_opened(false);
         state_ = State::tag_name;
         tag_name_state(c);
       } else if (c == '?') {
-        cut(less_than_, Place::comment);
+        cut(less_than_, ReadAs::comment);
         state_ = State::bogus_comment;
       } else {
         state_ = State::data;  // the "<" is text
@@ -355,19 +348,18 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::tag_open_states(char c) {
       return;
     case State::end_tag_open:
       if (is_ascii_alpha(c)) {
-        cut(less_than_, Place::tag);
+        cut(less_than_, ReadAs::markup);
         start_tag_opened(true);
         state_ = State::tag_name;
         tag_name_state(c);
       } else if (c == '>') {
-        // "</>" is dropped: markup all the same, between two pieces of text.
-        cut(less_than_, Place::tag);
+        // "</>" is dropped: markup all the same, between two stretches of text.
+        cut(less_than_, ReadAs::markup);
         ++pos_;
         state_ = State::data;
-        cut(pos_, tree_.text_place());
-        characters_ = true;
+        cut_to_text(pos_);
       } else {
-        cut(less_than_, Place::comment);
+        cut(less_than_, ReadAs::comment);
         state_ = State::bogus_comment;
       }
       return;
@@ -385,7 +377,7 @@ void Tokenizer::end_tag_name(char c, State otherwise) {
     return;
   }
   if ((is_ascii_whitespace(c) || c == '/' || c == '>') && is_appropriate_end_tag()) {
-    cut(less_than_, Place::tag);
+    cut(less_than_, ReadAs::markup);
     start_tag_opened(true);
     lowered_tag_name_ = temporary_buffer_;
     tag_name_lowered_ = true;
@@ -411,7 +403,6 @@ void Tokenizer::rcdata_and_rawtext_end_tag_states(char c) {
         temporary_buffer_.clear();
         state_ = state_ == State::rcdata_less_than_sign ? State::rcdata_end_tag_open : State::rawtext_end_tag_open;
       } else {
-        if (state_ == State::rawtext_less_than_sign && place_ == Place::noscript) noscript_marker();
         state_ = state_ == State::rcdata_less_than_sign ? State::rcdata : State::rawtext;
       }
       return;
@@ -608,7 +599,7 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_value_quoted_state(char quote) 
   pos_ = find(quote);
   if (pos_ == page_.size()) return;
   attribute_value_done(pos_);
-  cut(pos_++, Place::tag);
+  cut(pos_++, ReadAs::markup);
   state_ = State::after_attribute_value_quoted;
   char c;
   VEILMARK_NEXT_BYTE_OR_RETURN();
@@ -637,7 +628,9 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_value_states(char c) {
         emit_tag(++pos_);
       } else {
         if (c == '"' || c == '\'') ++pos_;
-        cut(pos_, Place::attribute);
+        cut(pos_, ReadAs::attribute_value);
+        stretch_.detail_begin = name_begin_;
+        stretch_.detail_end = name_end_;
         attribute_value_begin_ = pos_;
         state_ = c == '"'    ? State::attribute_value_double_quoted
                  : c == '\'' ? State::attribute_value_single_quoted
@@ -650,7 +643,7 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::attribute_value_states(char c) {
     case State::attribute_value_unquoted:
       if (is_ascii_whitespace(c) || c == '>') {
         attribute_value_done(pos_);
-        cut(pos_++, Place::tag);
+        cut(pos_++, ReadAs::markup);
         if (c == '>') {
           emit_tag(pos_);
         } else {
@@ -690,12 +683,12 @@ void Tokenizer::markup_declaration_open_state() {
   } else if (equals_ignoring_case(rest.substr(0, 7), "doctype")) {
     pos_ += 7;
     doctype_begin_ = pos_;
-    place_ = Place::doctype;
+    stretch_.read_as = ReadAs::doctype;
     state_ = State::doctype;
   } else if (rest.substr(0, 7) == "[CDATA[" && tree_.in_foreign_content()) {
     pos_ += 7;
     cdata_begin_ = pos_;
-    place_ = Place::cdata_section;
+    stretch_.read_as = ReadAs::cdata_section;
     state_ = State::cdata_section;
   } else {
     state_ = State::bogus_comment;
@@ -796,8 +789,7 @@ void Tokenizer::doctype_and_cdata_states(char c) {
       tree_.doctype(name);
       ++pos_;
       state_ = State::data;
-      cut(pos_, tree_.text_place());
-      characters_ = true;
+      cut_to_text(pos_);
       return;
     }
     case State::cdata_section:
@@ -817,8 +809,7 @@ void Tokenizer::doctype_and_cdata_states(char c) {
         tree_.characters(page_.substr(cdata_begin_, pos_ - 2 - cdata_begin_));
         ++pos_;
         state_ = State::data;
-        cut(pos_, tree_.text_place());
-        characters_ = true;
+        cut_to_text(pos_);
       } else {
         state_ = State::cdata_section;
       }

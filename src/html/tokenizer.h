@@ -1,9 +1,9 @@
-// The HTML standard's tokenizer (13.2.5), as far as finding addresses needs
-// it: it cuts a page into pieces (text, attribute values, raw text,
-// comments, markup), and gives each tag, run of text and comment to the
-// tree builder (tree_builder.h), which says what the standard's tree
-// construction would: which state the tokenizer goes on in, whether CDATA
-// sections exist, and where text stands.
+// The HTML standard's tokenizer (13.2.5), as far as telling what each byte
+// of a page is read as needs it: it cuts a page into stretches (text,
+// attribute values, raw text, comments, markup), and gives each tag, run of
+// text and comment to the tree builder (tree_builder.h), which says what
+// the standard's tree construction would: which state the tokenizer goes
+// on in, whether CDATA sections exist, and what it knows of text.
 #ifndef VEILMARK_TOKENIZER_H_
 #define VEILMARK_TOKENIZER_H_
 
@@ -12,35 +12,52 @@
 #include <string_view>
 #include <vector>
 
-#include "find/place.h"
+#include "elements.h"
 #include "tree_builder.h"
 
-struct Piece {
+// What the tokenizer read a stretch of the page as.
+enum class ReadAs : std::uint8_t {
+  text,  // in the data state: characters for the tree builder
+  attribute_value,
+  rcdata,
+  rawtext,
+  script_data,
+  plaintext,  // everything after <plaintext>
+  comment,    // a bogus one too
+  cdata_section,
+  doctype,
+  markup,  // a tag but its attribute values, or "</>"
+};
+
+struct Stretch {
   std::size_t begin, end;
-  Place place;
-  bool email_off;  // between <!--email_off--> and <!--/email_off-->
-  // Another reading of the page (readings.h) does not have this piece: its
-  // bytes stand elsewhere there, and nothing may change them.
-  bool readings_differ = false;
+  // An attribute value's attribute name, as the page spells it; a
+  // comment's data.  Empty for anything else, and for a comment that the
+  // page's end cuts short.
+  std::size_t detail_begin = 0, detail_end = 0;
+  TextFacts text;  // of text: what the tree construction knows there
+  // The element that holds RCDATA, raw text, script data or plaintext.
+  Name element = Name::count;
+  ReadAs read_as = ReadAs::text;
 };
 
 class Tokenizer {
  public:
-  explicit Tokenizer(std::string_view page, Reading reading = {}) : page_(page), tree_(reading) {}
+  explicit Tokenizer(std::string_view page, const ParserSettings& settings = {}) : page_(page), tree_(settings) {}
 
-  // The next piece of the page; false once the whole page has been given.
-  // The pieces follow each other without gaps and none is empty.
-  bool next(Piece& piece) {
-    if (pending_next_ == pending_count_ && !read_pieces()) return false;
-    piece = pending_[pending_next_++];
-    return true;
+  // The next stretch of the page, which stays till the next call; null once
+  // the whole page has been given.  The stretches follow each other without
+  // gaps and none is empty.
+  const Stretch* next() {
+    if (pending_next_ == pending_count_ && !read_stretches()) return nullptr;
+    return &pending_[pending_next_++];
   }
 
  private:
   // The states of the standard's tokenizer, by its names.  The character
   // reference states are left out: a reference never ends on "<", a quote,
-  // ">" or white space, so it cannot move a piece's bounds; addresses are
-  // decoded from a piece afterwards (references.h).  The DOCTYPE states are
+  // ">" or white space, so it cannot move a stretch's bounds; references
+  // are decoded from a stretch afterwards (references.h).  The DOCTYPE states are
   // one: each of them ends the token at the first ">", and nothing inside a
   // doctype matters here.
   enum class State {
@@ -105,8 +122,8 @@ class Tokenizer {
   // One function per group of states, named after the standard's
   // sections; each consumes the next character, or a run of them where
   // nothing happens, or switches state to reconsume it.  step() and the
-  // groups that hold most bytes are inlined into read_pieces().
-  bool read_pieces();
+  // groups that hold most bytes are inlined into read_stretches().
+  bool read_stretches();
   void step();
   void data_states();
   void tag_open_states(char c);
@@ -125,10 +142,10 @@ class Tokenizer {
   void comment_states(char c);
   void doctype_and_cdata_states(char c);
 
-  void cut(std::size_t at, Place next);
+  void cut(std::size_t at, ReadAs next);
+  void cut_to_text(std::size_t at);
   void emit_tag(std::size_t after);
   void emit_comment(std::size_t data_begin, std::size_t data_end, std::size_t after);
-  void noscript_marker();
   void start_tag_opened(bool end_tag);
   void attribute_name_began();
   void attribute_name_done();
@@ -147,19 +164,19 @@ class Tokenizer {
   std::size_t pos_ = 0;
   State state_ = State::data;
 
-  // The piece being read, and whether it is text of the data state, which
-  // the tree builder gets as characters.
+  // The stretch being read, from mark_ (its begin and end are written as
+  // it is cut), and whether it is text of the data state, which the tree
+  // builder gets as characters.
   std::size_t mark_ = 0;
-  Place place_ = Place::text;
-  bool email_off_ = false;
+  Stretch stretch_;
   bool characters_ = true;
 
-  // Pieces cut but not yet given out, read a few dozen at a time so that
+  // Stretches cut but not yet given out, read a few dozen at a time so that
   // the state loop is entered once for them all.  One step cuts at most
   // three: from before a quoted attribute value, the tag up to the value,
   // the value, and the tag's end after it.
   static constexpr int most_cut_by_a_step = 3;
-  Piece pending_[32];
+  Stretch pending_[32];
   int pending_count_ = 0;
   int pending_next_ = 0;
   bool finished_ = false;
@@ -177,7 +194,7 @@ class Tokenizer {
   std::size_t tag_name_begin_ = 0, tag_name_end_ = 0;
   bool tag_name_lowered_ = false;
   std::string lowered_tag_name_;
-  std::size_t name_begin_ = 0;  // of the attribute's name being read
+  std::size_t name_begin_ = 0, name_end_ = 0;  // of the attribute's name being read
   bool name_has_upper_case_ = false;  // of the name being read
   std::size_t attribute_value_begin_ = 0;
   std::string lowered_attribute_names_;

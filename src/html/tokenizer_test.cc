@@ -6,25 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "find/page.h"
+#include "stretch_name.h"
 
 namespace {
 
-// The pieces as "place{bytes}" one after the other, with "off:" before
-// those between the email_off markers.
-std::string pieces_of(std::string_view page) {
+// The stretches as "name{bytes}" one after the other (stretch_name.h).
+std::string stretches_of(std::string_view page) {
   std::string out;
   Tokenizer tokenizer(page);
-  Piece piece;
   std::size_t expected_begin = 0;
-  while (tokenizer.next(piece)) {
-    EXPECT_EQ(piece.begin, expected_begin) << page;
-    EXPECT_LT(piece.begin, piece.end) << page;
-    expected_begin = piece.end;
-    if (piece.email_off) out += "off:";
-    out += place_name(piece.place);
+  while (const Stretch* next = tokenizer.next()) {
+    const Stretch& stretch = *next;
+    EXPECT_EQ(stretch.begin, expected_begin) << page;
+    EXPECT_LT(stretch.begin, stretch.end) << page;
+    expected_begin = stretch.end;
+    out += stretch_name(stretch);
     out += '{';
-    out.append(page.substr(piece.begin, piece.end - piece.begin));
+    out.append(page.substr(stretch.begin, stretch.end - stretch.begin));
     out += '}';
   }
   EXPECT_EQ(expected_begin, page.size()) << page;
@@ -57,7 +55,7 @@ TEST(Tokenizer, TextAttributesAndMarkup) {
       {"<", "text{<}"},
       {"<!", "comment{<!}"},
   };
-  for (const auto& c : cases) EXPECT_EQ(pieces_of(c.page), c.pieces) << c.page;
+  for (const auto& c : cases) EXPECT_EQ(stretches_of(c.page), c.pieces) << c.page;
 }
 
 // Pieces are read a few dozen at a time, up to three in one step (the
@@ -73,7 +71,7 @@ TEST(Tokenizer, ManyPieces) {
       page += "<a b=\"c\">d";
       pieces += "tag{<a b=\"}attribute{c}tag{\">}text{d}";
     }
-    EXPECT_EQ(pieces_of(page), pieces) << before;
+    EXPECT_EQ(stretches_of(page), pieces) << before;
   }
 }
 
@@ -99,7 +97,7 @@ TEST(Tokenizer, ElementsThatSwitchItsState) {
       {"<plaintext></plaintext><p>", "tag{<plaintext>}plaintext{</plaintext><p>}"},
       {"<title>x</title y=\"z\">w", "tag{<title>}title{x}tag{</title y=\"}attribute{z}tag{\">}text{w}"},
   };
-  for (const auto& c : cases) EXPECT_EQ(pieces_of(c.page), c.pieces) << c.page;
+  for (const auto& c : cases) EXPECT_EQ(stretches_of(c.page), c.pieces) << c.page;
 }
 
 TEST(Tokenizer, ForeignContent) {
@@ -128,7 +126,7 @@ TEST(Tokenizer, ForeignContent) {
        "tag{<svg>}tag{<script>}script{a}tag{<g>}script{c}tag{</g>}tag{</script>}text{d}"},
       {"<svg><script>a<b>c", "tag{<svg>}tag{<script>}script{a}tag{<b>}text{c}"},
   };
-  for (const auto& c : cases) EXPECT_EQ(pieces_of(c.page), c.pieces) << c.page;
+  for (const auto& c : cases) EXPECT_EQ(stretches_of(c.page), c.pieces) << c.page;
 }
 
 // Each of a name's letters in upper case, one at a time, and all of them.
@@ -156,7 +154,7 @@ TEST(Tokenizer, NamesInAnyCase) {
       std::string tag = "<";
       tag += name;
       tag += '>';
-      EXPECT_EQ(pieces_of("<svg>" + tag + "<title>a"), "tag{<svg>}tag{" + tag + "}tag{<title>}title{a}");
+      EXPECT_EQ(stretches_of("<svg>" + tag + "<title>a"), "tag{<svg>}tag{" + tag + "}tag{<title>}title{a}");
     }
   }
   for (const std::string_view attribute : {"face", "size", "color"}) {
@@ -169,42 +167,39 @@ TEST(Tokenizer, NamesInAnyCase) {
         page += font.substr(font.find('%') + 1);
         page += "<title>a";
         const bool breaks_out = font.find("%s") == std::string_view::npos && font.find("x%") == std::string_view::npos;
-        EXPECT_TRUE(pieces_of(page).ends_with(breaks_out ? "title{a}" : "text{a}")) << page;
+        EXPECT_TRUE(stretches_of(page).ends_with(breaks_out ? "title{a}" : "text{a}")) << page;
       }
     }
   }
 }
 
-TEST(Tokenizer, EmailOffMarkers) {
+// Beside each attribute value, its attribute's name as the page spells
+// it; beside each comment, its data, none for one the page's end cuts off.
+TEST(Tokenizer, AttributeNamesAndCommentData) {
   const struct {
     std::string_view page;
-    std::string_view pieces;
+    std::string_view details;
   } cases[] = {
-      {"a<!--email_off-->b<p>c<!-- /email_off -->d",
-       "text{a}comment{<!--email_off-->}off:text{b}off:tag{<p>}off:text{c}off:comment{<!-- /email_off -->}text{d}"},
-      // In noscript's raw text, the comments of the reading with scripting
-      // off; raw text goes on after them, and </noscript> ends it.
-      {"<noscript>a<!--email_off-->b<!-- /email_off\n-->c</noscript>d",
-       "tag{<noscript>}noscript{a}noscript{<!--email_off-->}off:noscript{b}off:noscript{<!-- /email_off\n-->}"
-       "noscript{c}tag{</noscript>}text{d}"},
-      // The markers mark the bytes between them, and the element's end is
-      // not theirs.
-      {"<noscript><!--email_off--!>a</noscript>b<!--/email_off-->c",
-       "tag{<noscript>}noscript{<!--email_off--!>}off:noscript{a}off:tag{</noscript>}off:text{b}"
-       "off:comment{<!--/email_off-->}text{c}"},
-      // Not markers, as the comment states read them.
-      {"<noscript><!--email_off--->a<!-->email_off-->b<!--email_off- -><!--email_off",
-       "tag{<noscript>}noscript{<!--email_off--->a<!-->email_off-->b<!--email_off- -><!--email_off}"},
-      {"<noscript><!--x--><!email_off></noscript>", "tag{<noscript>}noscript{<!--x--><!email_off>}tag{</noscript>}"},
-      // Elsewhere the contents are never markup, and a marker is their text.
-      {"<style><!--email_off-->a</style><xmp><!--email_off-->b</xmp><title><!--email_off-->c</title>",
-       "tag{<style>}style{<!--email_off-->a}tag{</style>}tag{<xmp>}xmp{<!--email_off-->b}tag{</xmp>}"
-       "tag{<title>}title{<!--email_off-->c}tag{</title>}"},
-      {"<textarea><!--email_off-->a</textarea><script><!--email_off-->b</script>",
-       "tag{<textarea>}textarea{<!--email_off-->a}tag{</textarea>}tag{<script>}script{<!--email_off-->b}"
-       "tag{</script>}"},
+      {"<p Class=x id='y' =z=\"w\"></p title=v>", "attribute{x}:Class attribute{y}:id attribute{w}:=z attribute{v}:title"},
+      {"<a b\n=c>", "attribute{c}:b"},
+      {"<!-- x --><!----><!--><!-- a--!><?php ?><!x></3><!--y",
+       "comment{<!-- x -->}: x  comment{<!---->}: comment{<!-->}: comment{<!-- a--!>}: a comment{<?php ?>}: "
+       "comment{<!x>}: comment{</3>}: comment{<!--y}:"},
   };
-  for (const auto& c : cases) EXPECT_EQ(pieces_of(c.page), c.pieces) << c.page;
+  for (const auto& c : cases) {
+    Tokenizer tokenizer(c.page);
+    std::string details;
+    while (const Stretch* next = tokenizer.next()) {
+      const Stretch& stretch = *next;
+      if (stretch.read_as != ReadAs::attribute_value && stretch.read_as != ReadAs::comment) continue;
+      if (!details.empty()) details += ' ';
+      details += stretch_name(stretch) + '{';
+      details.append(c.page.substr(stretch.begin, stretch.end - stretch.begin));
+      details += "}:";
+      details.append(c.page.substr(stretch.detail_begin, stretch.detail_end - stretch.detail_begin));
+    }
+    EXPECT_EQ(details, c.details) << c.page;
+  }
 }
 
 }  // namespace

@@ -63,7 +63,18 @@ std::string decoded_value(std::string_view value) {
 
 }  // namespace
 
-TreeBuilder::TreeBuilder(Reading reading) : reading_(reading), open_(!reading.select_2025) {}
+TreeBuilder::TreeBuilder(const ParserSettings& settings)
+    : scripting_(settings.scripting),
+      departures_(settings.departures),
+      open_(follows_select_rules_before_2025()) {
+  // The counted names are the first that other_name_number numbers.
+  first_counted_ = static_cast<std::uint32_t>(Name::count) + 1;
+  for (const std::string_view name : settings.counted_elements) {
+    if (known_name(name) == Name::count && !other_names_.contains(name)) other_name_number(name);
+  }
+  counted_count_ = static_cast<std::uint32_t>(other_names_.size());
+  open_.count_names(first_counted_, counted_count_);
+}
 
 TreeBuilder::Tag TreeBuilder::intern(std::string_view name, bool start, const TagToken* token) {
   const Name known = known_name(name);
@@ -115,7 +126,7 @@ void TreeBuilder::doctype(std::string_view name) {
 
 // 13.2.6 "Tree construction": the dispatcher.
 bool TreeBuilder::uses_foreign_rules(const Tag& tag) const {
-  if (open_.foreign_or_island_count() == 0) return false;
+  if (open_.foreign_or_counted_count() == 0) return false;
   const OpenElement& node = open_.at(open_.current());
   if (node.ns == Namespace::html) return false;
   if (is_mathml_text_integration_point(static_cast<Name>(node.name), node.ns) && tag.start &&
@@ -173,7 +184,7 @@ void TreeBuilder::characters(std::string_view text) {
   if (text.empty()) return;
   // Most text: in the body, with frameset-ok already off and no foreign
   // element open, where what follows comes to this.
-  if (mode_ == Mode::in_body && !frameset_ok_ && open_.foreign_or_island_count() == 0) {
+  if (mode_ == Mode::in_body && !frameset_ok_ && open_.foreign_or_counted_count() == 0) {
     if (text.find_first_not_of('\0') != std::string_view::npos) reconstruct_active_formatting_elements();
     return;
   }
@@ -304,11 +315,10 @@ TreeBuilder::Step TreeBuilder::in_table_text_flush() {
   return Step::reprocess;
 }
 
-Place TreeBuilder::text_place() const {
-  if (mode_ == Mode::in_frameset || mode_ == Mode::after_frameset || mode_ == Mode::after_after_frameset) {
-    return Place::frameset;
-  }
-  if (open_.foreign_or_island_count() == 0) return Place::text;
+TextFacts TreeBuilder::foreign_text_facts() const {
+  TextFacts facts;
+  facts.in_frameset =
+      mode_ == Mode::in_frameset || mode_ == Mode::after_frameset || mode_ == Mode::after_after_frameset;
   Slot script_slot = OpenElements::none, style_slot = OpenElements::none;
   for (Namespace ns : {Namespace::svg, Namespace::mathml}) {
     const Slot a = open_.topmost_named(script, ns), b = open_.topmost_named(style, ns);
@@ -316,16 +326,16 @@ Place TreeBuilder::text_place() const {
     if (b != OpenElements::none && (style_slot == OpenElements::none || b > style_slot)) style_slot = b;
   }
   if (script_slot != OpenElements::none || style_slot != OpenElements::none) {
-    if (style_slot == OpenElements::none || (script_slot != OpenElements::none && script_slot > style_slot)) {
-      return Place::script;
-    }
-    return Place::style;
+    const bool script_above = style_slot == OpenElements::none ||
+                              (script_slot != OpenElements::none && script_slot > style_slot);
+    facts.foreign_holder = script_above ? script : style;
   }
-  if (in_foreign_content() || open_.topmost_named(math, Namespace::mathml) != OpenElements::none ||
-      open_.topmost_named(astro_island) != OpenElements::none) {
-    return Place::foreign_text;
+  if (!open_.empty()) facts.current_namespace = open_.at(open_.current()).ns;
+  facts.inside_math = open_.topmost_named(math, Namespace::mathml) != OpenElements::none;
+  for (std::uint32_t n = first_counted_; n < first_counted_ + counted_count_ && !facts.inside_counted; ++n) {
+    facts.inside_counted = open_.topmost_named(n, Namespace::html) != OpenElements::none;
   }
-  return Place::text;
+  return facts;
 }
 
 // ---- The algorithms the modes share (13.2.4, 13.2.6.1) ----
@@ -536,9 +546,9 @@ void TreeBuilder::push_template_mode(Mode mode) {
   mode_ = mode;
 }
 
-void TreeBuilder::raw_text(const Tag& tag, TokenizerState state, Place place) {
+void TreeBuilder::raw_text(const Tag& tag, TokenizerState state) {
   insert(tag);
-  next_state_ = NextState{state, place};
+  next_state_ = NextState{state, tag.name};
   original_mode_ = mode_;
   mode_ = Mode::text;
 }
@@ -754,20 +764,20 @@ TreeBuilder::Step TreeBuilder::in_head(const Tag& tag) {
       case bgsound:
       case link:
       case meta: insert_and_pop(tag); return Step::done;
-      case title: raw_text(tag, TokenizerState::rcdata, Place::title); return Step::done;
+      case title: raw_text(tag, TokenizerState::rcdata); return Step::done;
       case noscript:
-        if (!reading_.scripting) {
+        if (!scripting_) {
           insert(tag);
           mode_ = Mode::in_head_noscript;
           return Step::done;
         }
-        raw_text(tag, TokenizerState::rawtext, Place::noscript);
+        raw_text(tag, TokenizerState::rawtext);
         return Step::done;
-      case noframes: raw_text(tag, TokenizerState::rawtext, Place::noframes); return Step::done;
-      case style: raw_text(tag, TokenizerState::rawtext, Place::style); return Step::done;
-      case script: raw_text(tag, TokenizerState::script_data, Place::script); return Step::done;
+      case noframes: raw_text(tag, TokenizerState::rawtext); return Step::done;
+      case style: raw_text(tag, TokenizerState::rawtext); return Step::done;
+      case script: raw_text(tag, TokenizerState::script_data); return Step::done;
       case template_:
-        if (reading_.standard_template_rules || (mode_ != Mode::in_head && mode_ != Mode::after_head)) {
+        if (!follows_chromium_template_rules() || (mode_ != Mode::in_head && mode_ != Mode::after_head)) {
           set_frameset_not_ok();
         }
         insert(tag);
@@ -970,7 +980,7 @@ TreeBuilder::Step TreeBuilder::in_body_start_block(const Tag& tag) {
     case plaintext:
       close_p_if_in_button_scope();
       insert(tag);
-      next_state_ = NextState{TokenizerState::plaintext, Place::plaintext};
+      next_state_ = NextState{TokenizerState::plaintext, plaintext};
       return Step::done;
     case button:
       if (in_scope(button, scope_boundary)) {
@@ -1045,23 +1055,23 @@ TreeBuilder::Step TreeBuilder::in_body_start_inline(const Tag& tag) {
 TreeBuilder::Step TreeBuilder::in_body_start_text(const Tag& tag) {
   switch (tag.name) {
     case textarea:
-      raw_text(tag, TokenizerState::rcdata, Place::textarea);
+      raw_text(tag, TokenizerState::rcdata);
       set_frameset_not_ok();
       return Step::done;
     case xmp:
       close_p_if_in_button_scope();
       reconstruct_active_formatting_elements();
       set_frameset_not_ok();
-      raw_text(tag, TokenizerState::rawtext, Place::xmp);
+      raw_text(tag, TokenizerState::rawtext);
       return Step::done;
     case iframe:
       set_frameset_not_ok();
-      raw_text(tag, TokenizerState::rawtext, Place::iframe);
+      raw_text(tag, TokenizerState::rawtext);
       return Step::done;
-    case noembed: raw_text(tag, TokenizerState::rawtext, Place::noembed); return Step::done;
+    case noembed: raw_text(tag, TokenizerState::rawtext); return Step::done;
     case noscript:
-      if (!reading_.scripting) break;
-      raw_text(tag, TokenizerState::rawtext, Place::noscript);
+      if (!scripting_) break;
+      raw_text(tag, TokenizerState::rawtext);
       return Step::done;
     case Name::select:
     case option:
@@ -1079,7 +1089,7 @@ TreeBuilder::Step TreeBuilder::in_body_start_text(const Tag& tag) {
 // select holds what any element may, or those before, where select has its
 // own insertion modes.
 TreeBuilder::Step TreeBuilder::in_body_start_select(const Tag& tag) {
-  const bool select_open = reading_.select_2025 && in_scope(Name::select, scope_boundary);
+  const bool select_open = !follows_select_rules_before_2025() && in_scope(Name::select, scope_boundary);
   switch (tag.name) {
     case Name::select:
       if (select_open) {
@@ -1089,7 +1099,7 @@ TreeBuilder::Step TreeBuilder::in_body_start_select(const Tag& tag) {
       reconstruct_active_formatting_elements();
       insert(tag);
       set_frameset_not_ok();
-      if (!reading_.select_2025) {
+      if (follows_select_rules_before_2025()) {
         const bool table_mode = mode_ == Mode::in_table || mode_ == Mode::in_caption || mode_ == Mode::in_table_body ||
                                 mode_ == Mode::in_row || mode_ == Mode::in_cell;
         mode_ = table_mode ? Mode::in_select_in_table : Mode::in_select;
@@ -1431,7 +1441,7 @@ TreeBuilder::Step TreeBuilder::in_template(const Tag& tag) {
   }
   switch (tag.name) {
     case base: case basefont: case bgsound: case noframes: case title:
-      if (!reading_.standard_template_rules) {
+      if (follows_chromium_template_rules()) {
         push_template_mode(Mode::in_body);
         return Step::reprocess;
       }

@@ -1,6 +1,6 @@
 // The HTML standard's tree construction (13.2.6), simulated without a
 // tree: it keeps what decides how the tokenizer reads what follows and
-// where text stands, namely the insertion modes, the stack of open elements
+// what is known of text there, namely the insertion modes, the stack of open elements
 // with every element's namespace, the list of active formatting elements
 // as far as it changes that stack, the stack of template insertion modes,
 // the head and form element pointers and the frameset-ok flag.  Where a
@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,24 +20,33 @@
 #include "elements.h"
 #include "flat_map.h"
 #include "open_elements.h"
-#include "find/place.h"
 
-// Which reading of the page: browsers run scripts, and follow the select
-// rules of 2025 (select may hold more elements); with scripting off,
-// noscript holds markup; before 2025, select ignored most start tags.
-struct Reading {
+// Where browsers part from the standard's tree construction, each a rule
+// of its own that a parser may follow.
+struct Departures {
+  // The select rules before 2025 (html5lib 1.1, browsers not yet updated):
+  // select has insertion modes of its own and ignores most start tags.
+  bool select_before_2025 = false;
+  // Chromium's older template rules, in two ways: base, basefont, bgsound,
+  // noframes and title in a template end its head part, and what follows
+  // is read as a body's (in "<template><title></title><col><xmp>a@b.co"
+  // the standard ignores the xmp and drops the text, Chromium has it as
+  // the xmp's raw text); and a template in the head, and whatever it
+  // holds, does not keep a later frameset out of the page (in
+  // "<template>x</template><b><frameset><script>a@b.co" the address is the
+  // script's by the standard, and Chromium's frameset ignores the script).
+  bool chromium_template_rules = false;
+};
+
+// What the parser is given beside the page.
+struct ParserSettings {
+  // The standard's scripting flag: with it off, noscript holds markup.
   bool scripting = true;
-  bool select_2025 = true;
-  // The template rules as the standard has them.  Chromium still has older
-  // ones, in two ways: base, basefont, bgsound, noframes and title in a
-  // template end its head part, and what follows is read as a body's (in
-  // "<template><title></title><col><xmp>a@b.co" the standard ignores the
-  // xmp and drops the text, Chromium has it as the xmp's raw text); and a
-  // template in the head, and whatever it holds, does not keep a later
-  // frameset out of the page (in "<template>x</template><b><frameset>
-  // <script>a@b.co" the address is the script's by the standard, and
-  // Chromium's frameset ignores the script).
-  bool standard_template_rules = true;
+  Departures departures;
+  // Names of elements that the standard does not name, lower case, each
+  // once, whose being open the tree builder tells (TextFacts): an element
+  // that a framework reads in its own way.  They must outlive the parser.
+  std::span<const std::string_view> counted_elements;
 };
 
 struct Attribute {
@@ -50,17 +60,33 @@ struct TagToken {
   std::vector<Attribute> attributes;  // in the page's order, duplicates included
 };
 
-// How the tokenizer goes on after a tag: its state, and the place of the
-// raw text or RCDATA that follows (an element's own place).
+// How the tokenizer goes on after a tag: its state, and in any state but
+// data the element whose text that is.
 enum class TokenizerState { data, rcdata, rawtext, script_data, plaintext };
 struct NextState {
   TokenizerState state = TokenizerState::data;
-  Place place = Place::text;  // of what follows, in any state but data
+  Name element = Name::count;
+};
+
+// What the tree construction knows of text in the data state, where it
+// reads it otherwise than a body's text.
+struct TextFacts {
+  // In frameset, after frameset or after after frameset: the text is
+  // dropped, but for white space.
+  bool in_frameset = false;
+  Namespace current_namespace = Namespace::html;  // the current node's
+  bool inside_math = false;                       // a MathML math element is open
+  bool inside_counted = false;  // one of ParserSettings' counted elements is open, as an HTML element
+  // The topmost of the svg and MathML script and style elements open, or
+  // Name::count: svg's script runs its text, and its style applies it.
+  Name foreign_holder = Name::count;
+
+  bool operator==(const TextFacts&) const = default;
 };
 
 class TreeBuilder {
  public:
-  explicit TreeBuilder(Reading reading = {});
+  explicit TreeBuilder(const ParserSettings& settings = {});
 
   NextState start_tag(const TagToken& tag);
   // An end tag's attributes and self-closing flag mean nothing.
@@ -70,8 +96,15 @@ class TreeBuilder {
   void comment();
   void doctype(std::string_view name);
 
-  // Where text in the data state stands now.
-  Place text_place() const;
+  // What text in the data state would be now.  Most text has no svg, MathML
+  // or counted element around it.
+  TextFacts text_facts() const {
+    if (open_.foreign_or_counted_count() != 0) return foreign_text_facts();
+    TextFacts facts;
+    facts.in_frameset =
+        mode_ == Mode::in_frameset || mode_ == Mode::after_frameset || mode_ == Mode::after_after_frameset;
+    return facts;
+  }
   // Whether the adjusted current node is foreign: "<![CDATA[" opens a
   // CDATA section then, and not a bogus comment.
   bool in_foreign_content() const;
@@ -128,6 +161,7 @@ class TreeBuilder {
   std::uint32_t other_name_number(std::string_view name);
   Tag implied(Name name, bool start) const;
   NextState take_next_state();
+  TextFacts foreign_text_facts() const;
   void process(const Tag& tag);
   bool uses_foreign_rules(const Tag& tag) const;
   Step in_mode(Mode mode, const Tag& tag);
@@ -175,7 +209,7 @@ class TreeBuilder {
   Slot insert(const Tag& tag, Namespace ns = Namespace::html);
   void insert_and_pop(const Tag& tag);
   void insert_formatting(const Tag& tag);
-  void raw_text(const Tag& tag, TokenizerState state, Place place);
+  void raw_text(const Tag& tag, TokenizerState state);
   bool in_scope(Name name, Category boundary) const;
   bool in_scope_any(std::initializer_list<Name> names, Category boundary) const;
   Slot topmost_of(std::initializer_list<Name> names) const;
@@ -202,17 +236,24 @@ class TreeBuilder {
   void any_other_end_tag(const Tag& tag);
   std::size_t formatting_index(std::uint32_t id) const;
   void push_template_mode(Mode mode);
+  // The departures this parser follows (ParserSettings).
+  bool follows_select_rules_before_2025() const { return departures_.select_before_2025; }
+  bool follows_chromium_template_rules() const { return departures_.chromium_template_rules; }
   // Chromium's older template rules: nothing inside a template keeps a
   // frameset out.
   void set_frameset_not_ok() {
-    if (reading_.standard_template_rules || !has_template()) frameset_ok_ = false;
+    if (!follows_chromium_template_rules() || !has_template()) frameset_ok_ = false;
   }
   bool has_template() const;
   std::uint64_t digest_attributes(const TagToken& token) const;
   bool attribute_is(const Tag& tag, std::string_view name, std::string_view lower_value) const;
   bool has_attribute(const Tag& tag, std::string_view name) const;
 
-  Reading reading_;
+  bool scripting_;
+  Departures departures_;
+  // The counted elements' numbers, from other_names_: first_counted_ and
+  // those after it.
+  std::uint32_t first_counted_ = 0, counted_count_ = 0;
   Mode mode_ = Mode::initial;
   Mode original_mode_ = Mode::initial;
   std::vector<Mode> template_modes_;

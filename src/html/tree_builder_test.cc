@@ -11,23 +11,38 @@
 #include <string_view>
 
 #include "elements.h"
-#include "find/page.h"
+#include "stretch_name.h"
 #include "tokenizer.h"
 
 namespace {
 
 using namespace std::string_view_literals;
 
-constexpr Reading scripting_off{false, true};
-constexpr Reading before_2025{true, false};
+ParserSettings scripting_off() {
+  ParserSettings settings;
+  settings.scripting = false;
+  return settings;
+}
 
-std::string place_of_address(std::string_view page, Reading reading = {}) {
+ParserSettings before_2025() {
+  ParserSettings settings;
+  settings.departures.select_before_2025 = true;
+  return settings;
+}
+
+// What the stretch that holds the first "a@b.co" was read as
+// (stretch_name.h), and "foreign text" for text in svg or MathML, inside
+// math, or inside a counted element.
+std::string place_of_address(std::string_view page, const ParserSettings& settings = {}) {
   const std::size_t at = page.find("a@b.co");
-  Tokenizer tokenizer(page, reading);
-  Piece piece;
-  while (tokenizer.next(piece)) {
-    if (piece.begin <= at && at < piece.end) {
-      return piece.place == Place::foreign_text ? "foreign text" : place_name(piece.place);
+  Tokenizer tokenizer(page, settings);
+  while (const Stretch* next = tokenizer.next()) {
+    const Stretch& stretch = *next;
+    if (stretch.begin <= at && at < stretch.end) {
+      const TextFacts& text = stretch.text;
+      const bool foreign = text.current_namespace != Namespace::html || text.inside_math || text.inside_counted;
+      const bool plain = stretch.read_as == ReadAs::text && !text.in_frameset && text.foreign_holder == Name::count;
+      return plain && foreign ? "foreign text" : stretch_name(stretch);
     }
   }
   return "none";
@@ -38,13 +53,13 @@ struct Case {
   std::string_view place;
 };
 
-void expect_places(const Case* begin, const Case* end, Reading reading = {}) {
-  for (const Case* c = begin; c != end; ++c) EXPECT_EQ(place_of_address(c->page, reading), c->place) << c->page;
+void expect_places(const Case* begin, const Case* end, const ParserSettings& settings = {}) {
+  for (const Case* c = begin; c != end; ++c) EXPECT_EQ(place_of_address(c->page, settings), c->place) << c->page;
 }
 
 template <std::size_t n>
-void expect_places(const Case (&cases)[n], Reading reading = {}) {
-  expect_places(cases, cases + n, reading);
+void expect_places(const Case (&cases)[n], const ParserSettings& settings = {}) {
+  expect_places(cases, cases + n, settings);
 }
 
 // The pages that today's foreign_ stack got wrong: an ancestor's end tag
@@ -142,19 +157,27 @@ TEST(TreeBuilder, ForeignContentText) {
   expect_places(cases);
 }
 
-// Text that gets references alone: anywhere inside math or astro-island.
-TEST(TreeBuilder, TextInsideMathAndAstroIsland) {
+// Text anywhere inside math, and inside an element the client counts,
+// while it is open.
+TEST(TreeBuilder, TextInsideMathAndCountedElements) {
   const Case cases[] = {
       {"<math><mi><span>a@b.co", "foreign text"},
       {"<math><annotation-xml encoding=text/html><div><p>a@b.co", "foreign text"},
       {"<math></math>a@b.co", "text"},
       {"<div><math></div>a@b.co", "text"},
-      {"<astro-island><p>a@b.co", "foreign text"},
-      {"<astro-island><span></astro-island>a@b.co", "text"},
-      {"<astro-island><p></astro-island>a@b.co", "foreign text"},  // p is special: the end tag is ignored
-      {"<astro-islands>a@b.co", "text"},
+      {"<my-root><p>a@b.co", "foreign text"},
+      {"<my-root><span></my-root>a@b.co", "text"},
+      {"<my-root><p></my-root>a@b.co", "foreign text"},  // p is special: the end tag is ignored
+      {"<My-Root><other-root></other-root>a@b.co", "foreign text"},
+      {"<my-roots>a@b.co", "text"},
+      {"<svg><my-root><foreignObject><p>a@b.co", "text"},  // an svg element of that name is not counted
   };
-  expect_places(cases);
+  constexpr std::string_view counted[] = {"my-root", "div"};  // the standard's div is not counted
+  ParserSettings settings;
+  settings.counted_elements = counted;
+  expect_places(cases, settings);
+  EXPECT_EQ(place_of_address("<div>a@b.co", settings), "text");
+  EXPECT_EQ(place_of_address("<my-root>a@b.co"), "text");  // counted only when named
 }
 
 // Each insertion mode that ignores a start tag which, processed, would
@@ -222,7 +245,7 @@ TEST(TreeBuilder, SelectRules) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(place_of_address(c.page), c.current) << c.page;
-    EXPECT_EQ(place_of_address(c.page, before_2025), c.before) << c.page;
+    EXPECT_EQ(place_of_address(c.page, before_2025()), c.before) << c.page;
   }
 }
 
@@ -241,7 +264,7 @@ TEST(TreeBuilder, ScriptingOff) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(place_of_address(c.page), c.on) << c.page;
-    EXPECT_EQ(place_of_address(c.page, scripting_off), c.off) << c.page;
+    EXPECT_EQ(place_of_address(c.page, scripting_off()), c.off) << c.page;
   }
 }
 

@@ -1,0 +1,65 @@
+// A page's pieces as the rewrite sees them in one reading of it: where
+// each stands (place.h), from what the parser read it as, and whether it
+// stands between the markers <!--email_off--> and <!--/email_off-->.
+#ifndef VEILMARK_PLACES_H_
+#define VEILMARK_PLACES_H_
+
+#include <cstddef>
+#include <string_view>
+
+#include "html/tokenizer.h"
+#include "place.h"
+
+struct Piece {
+  std::size_t begin, end;
+  Place place;
+  bool email_off;  // between <!--email_off--> and <!--/email_off-->
+  // Another reading of the page (readings.h) does not have this piece: its
+  // bytes stand elsewhere there, and nothing may change them.
+  bool readings_differ = false;
+};
+
+// Where a stretch that the parser read stands.  Most are a body's text
+// or markup.
+Place place_apart(const Stretch& stretch);
+inline Place place_of(const Stretch& stretch) {
+  if (stretch.read_as == ReadAs::text && stretch.text == TextFacts{}) return Place::text;
+  if (stretch.read_as == ReadAs::markup) return Place::tag;
+  return place_apart(stretch);
+}
+
+class Pieces {
+ public:
+  // The page as a parser with these settings reads it, the frameworks'
+  // roots counted (places.cc).
+  explicit Pieces(std::string_view page, ParserSettings settings = {});
+
+  // The next piece; false once the whole page has been given.  The pieces
+  // follow each other without gaps and none is empty.
+  bool next(Piece& piece) {
+    if (at_ != end_) return rest_of_noscript(piece);
+    const Stretch* stretch = tokenizer_.next();
+    if (stretch == nullptr) return false;
+    piece = Piece{stretch->begin, stretch->end, place_of(*stretch), email_off_};
+    if (stretch->read_as == ReadAs::comment) {
+      marker_comment(*stretch);
+    } else if (piece.place == Place::noscript) {
+      at_ = end_ = stretch->end;
+      cut_at_noscript_marker(piece);
+    }
+    return true;
+  }
+
+ private:
+  void marker_comment(const Stretch& comment);
+  void cut_at_noscript_marker(Piece& piece);
+  bool rest_of_noscript(Piece& piece);
+
+  std::string_view page_;
+  Tokenizer tokenizer_;
+  // The rest of a noscript's raw text, after a marker in it.
+  std::size_t at_ = 0, end_ = 0;
+  bool email_off_ = false;
+};
+
+#endif  // VEILMARK_PLACES_H_

@@ -1,0 +1,119 @@
+#include "places.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "page.h"
+#include "readings.h"
+
+namespace {
+
+// The pieces as "place{bytes}" one after the other (place_name, with
+// "foreign text" apart from "text"), with "off:" before those between the
+// email_off markers.
+std::string pieces_of(std::string_view page, const ParserSettings& settings = reading::browsers) {
+  std::string out;
+  Pieces pieces(page, settings);
+  Piece piece;
+  std::size_t expected_begin = 0;
+  while (pieces.next(piece)) {
+    EXPECT_EQ(piece.begin, expected_begin) << page;
+    EXPECT_LT(piece.begin, piece.end) << page;
+    expected_begin = piece.end;
+    if (piece.email_off) out += "off:";
+    out += piece.place == Place::foreign_text ? "foreign text" : place_name(piece.place);
+    out += '{';
+    out.append(page.substr(piece.begin, piece.end - piece.begin));
+    out += '}';
+  }
+  EXPECT_EQ(expected_begin, page.size()) << page;
+  return out;
+}
+
+TEST(Pieces, EmailOffMarkers) {
+  const struct {
+    std::string_view page;
+    std::string_view pieces;
+  } cases[] = {
+      {"a<!--email_off-->b<p>c<!-- /email_off -->d",
+       "text{a}comment{<!--email_off-->}off:text{b}off:tag{<p>}off:text{c}off:comment{<!-- /email_off -->}text{d}"},
+      // In noscript's raw text, the comments of the reading with scripting
+      // off; raw text goes on after them, and </noscript> ends it.
+      {"<noscript>a<!--email_off-->b<!-- /email_off\n-->c</noscript>d",
+       "tag{<noscript>}noscript{a}noscript{<!--email_off-->}off:noscript{b}off:noscript{<!-- /email_off\n-->}"
+       "noscript{c}tag{</noscript>}text{d}"},
+      // The markers mark the bytes between them, and the element's end is
+      // not theirs.
+      {"<noscript><!--email_off--!>a</noscript>b<!--/email_off-->c",
+       "tag{<noscript>}noscript{<!--email_off--!>}off:noscript{a}off:tag{</noscript>}off:text{b}"
+       "off:comment{<!--/email_off-->}text{c}"},
+      // Not markers, as the comment states read them.
+      {"<noscript><!--email_off--->a<!-->email_off-->b<!--email_off- -><!--email_off",
+       "tag{<noscript>}noscript{<!--email_off--->a<!-->email_off-->b<!--email_off- -><!--email_off}"},
+      {"<noscript><!--x--><!email_off></noscript>", "tag{<noscript>}noscript{<!--x--><!email_off>}tag{</noscript>}"},
+      // Elsewhere the contents are never markup, and a marker is their text.
+      {"<style><!--email_off-->a</style><xmp><!--email_off-->b</xmp><title><!--email_off-->c</title>",
+       "tag{<style>}style{<!--email_off-->a}tag{</style>}tag{<xmp>}xmp{<!--email_off-->b}tag{</xmp>}"
+       "tag{<title>}title{<!--email_off-->c}tag{</title>}"},
+      {"<textarea><!--email_off-->a</textarea><script><!--email_off-->b</script>",
+       "tag{<textarea>}textarea{<!--email_off-->a}tag{</textarea>}tag{<script>}script{<!--email_off-->b}"
+       "tag{</script>}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pieces_of(c.page), c.pieces) << c.page;
+}
+
+// Each stretch of the parser's where it stands: text where the tree
+// builder says, attribute values, the elements that hold raw text, RCDATA
+// and script data, and markup.
+TEST(Pieces, Places) {
+  const struct {
+    std::string_view page;
+    std::string_view pieces;
+  } cases[] = {
+      {"<!DOCTYPE html><p title=x>a<!--c--></p>",
+       "doctype{<!DOCTYPE html>}tag{<p title=}attribute{x}tag{>}text{a}comment{<!--c-->}tag{</p>}"},
+      {"<title>a</title><textarea>b</textarea><style>c</style><xmp>d</xmp>",
+       "tag{<title>}title{a}tag{</title>}tag{<textarea>}textarea{b}tag{</textarea>}tag{<style>}style{c}"
+       "tag{</style>}tag{<xmp>}xmp{d}tag{</xmp>}"},
+      {"<iframe>a</iframe><noembed>b</noembed><noframes>c</noframes><script>d</script><plaintext>e",
+       "tag{<iframe>}iframe{a}tag{</iframe>}tag{<noembed>}noembed{b}tag{</noembed>}tag{<noframes>}noframes{c}"
+       "tag{</noframes>}tag{<script>}script{d}tag{</script>}tag{<plaintext>}plaintext{e}"},
+      {"<svg>a<script>b</script><style>c</style><![CDATA[d]]></svg>e",
+       "tag{<svg>}foreign text{a}tag{<script>}script{b}tag{</script>}tag{<style>}style{c}tag{</style>}"
+       "CDATA section{<![CDATA[d]]>}tag{</svg>}text{e}"},
+      {"<math><mi><b>a</b></mi></math>", "tag{<math>}tag{<mi>}tag{<b>}foreign text{a}tag{</b>}tag{</mi>}tag{</math>}"},
+      {"<frameset>b", "tag{<frameset>}frameset{b}"},
+      {"<noscript>a</noscript>", "tag{<noscript>}noscript{a}tag{</noscript>}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pieces_of(c.page), c.pieces) << c.page;
+  // With scripting off, noscript holds markup.
+  EXPECT_EQ(pieces_of("<noscript>a</noscript>", reading::scripting_off), "tag{<noscript>}text{a}tag{</noscript>}");
+}
+
+// Text inside astro-island gets references alone, as in math, while the
+// island is open: its hydration compares text nodes.
+TEST(Pieces, TextInsideAstroIsland) {
+  const struct {
+    std::string_view page;
+    std::string_view place;
+  } cases[] = {
+      {"<astro-island><p>a@b.co", "foreign text"},
+      {"<astro-island><span></astro-island>a@b.co", "text"},
+      {"<astro-island><p></astro-island>a@b.co", "foreign text"},  // p is special: the end tag is ignored
+      {"<astro-islands>a@b.co", "text"},
+  };
+  for (const auto& c : cases) {
+    const std::size_t at = c.page.find("a@b.co");
+    Pieces pieces(c.page);
+    Piece piece;
+    std::string place = "none";
+    while (pieces.next(piece)) {
+      if (piece.begin > at || at >= piece.end) continue;
+      place = piece.place == Place::foreign_text ? "foreign text" : place_name(piece.place);
+    }
+    EXPECT_EQ(place, c.place) << c.page;
+  }
+}
+
+}  // namespace
