@@ -45,6 +45,12 @@ struct DecodedUnit {
 // of source.
 DecodedUnit decode_unit(std::string_view source, std::size_t at, bool in_attribute, ByteEncoding encoding);
 
+// Whether a byte is a unit of one byte that decodes to itself, as most of
+// a page is: ASCII, but not "&" or NUL.
+inline bool decodes_to_itself(char c) {
+  return c != '&' && c != '\0' && static_cast<unsigned char>(c) < 0x80;
+}
+
 // A unit where it stands: source[at, end()).
 struct SourceUnit {
   std::size_t at;
@@ -67,7 +73,10 @@ class SourceUnits {
     using difference_type = std::ptrdiff_t;
 
     iterator() = default;
-    explicit iterator(const SourceUnits* units, std::size_t at) : units_(units) { read(at); }
+    iterator(const SourceUnits& units, std::size_t at)
+        : source_(units.source_), in_attribute_(units.in_attribute_), encoding_(units.encoding_) {
+      read(at);
+    }
     const SourceUnit& operator*() const { return unit_; }
     const SourceUnit* operator->() const { return &unit_; }
     iterator& operator++() {
@@ -75,21 +84,24 @@ class SourceUnits {
       return *this;
     }
     void operator++(int) { ++*this; }
-    bool operator==(std::default_sentinel_t) const { return unit_.at >= units_->source_.size(); }
+    bool operator==(std::default_sentinel_t) const { return unit_.at >= source_.size(); }
 
    private:
     void read(std::size_t at) {
       unit_.at = at;
-      if (at < units_->source_.size()) {
-        unit_.decoded = decode_unit(units_->source_, at, units_->in_attribute_, units_->encoding_);
-      }
+      if (at >= source_.size()) return;
+      const char c = source_[at];
+      unit_.decoded = decodes_to_itself(c) ? DecodedUnit{1, {}, {c}, 1}
+                                           : decode_unit(source_, at, in_attribute_, encoding_);
     }
 
-    const SourceUnits* units_ = nullptr;
+    std::string_view source_;
+    bool in_attribute_ = false;
+    ByteEncoding encoding_ = ByteEncoding::unread;
     SourceUnit unit_{};
   };
 
-  iterator begin() const { return iterator(this, from_); }
+  iterator begin() const { return iterator(*this, from_); }
   std::default_sentinel_t end() const { return {}; }
 
  private:
