@@ -103,21 +103,22 @@ bool references_change(std::string_view span, bool in_attribute, ByteEncoding en
   return !same || at != span.size();
 }
 
-// A hideable piece as the finding reads it, and the page's regular
-// expression matches that start in it.
-struct PieceText {
+// A piece whose text is hidden, as the finding reads it, and the page's
+// regular expression matches that start in it.
+struct HideablePiece {
   std::string_view page;
   ByteEncoding encoding;
-  const Piece& piece;
+  PageRange bytes;
+  Place place;
   std::span<const Match> raw;
 
   // The page up to the piece's end, which its references look no further
   // than, and whose offsets are the page's.
-  std::string_view source() const { return page.substr(0, piece.end); }
-  bool in_attribute() const { return is_in_attribute(piece.place); }
+  std::string_view source() const { return page.substr(0, bytes.end); }
+  bool in_attribute() const { return is_in_attribute(place); }
 };
 
-void add_finding(const PieceText& piece, PageRange bytes, std::string address, Place place, bool found_in_source,
+void add_finding(const HideablePiece& piece, PageRange bytes, std::string address, Place place, bool found_in_source,
                  std::vector<Finding>& findings) {
   const std::string_view span = bytes_of(piece.page, bytes);
   const bool plain = found_in_source || span == address;
@@ -149,7 +150,7 @@ bool ends_words(const DecodedUnit& unit, char last_byte) {
 }
 
 // Where the window that starts at the page's byte from ends.
-std::size_t window_end(const PieceText& piece, std::size_t from) {
+std::size_t window_end(const HideablePiece& piece, std::size_t from) {
   const std::string_view source = piece.source();
   if (source.size() - from <= window_size) return source.size();
   for (const SourceUnit& unit : SourceUnits(source, piece.in_attribute(), piece.encoding, from)) {
@@ -167,7 +168,7 @@ std::size_t window_end(const PieceText& piece, std::size_t from) {
 // A window of a piece, its references decoded, and the page's regular
 // expression matches that start in it.
 struct Window {
-  const PieceText& piece;
+  const HideablePiece& piece;
   PageRange bytes;
   DecodedWindow decoded;
   std::span<const Match> raw;
@@ -175,17 +176,16 @@ struct Window {
 
 // The windows of a piece that may hold an address, one by one.
 template <typename Read>
-void for_each_window(const PieceText& piece, Read&& read) {
+void for_each_window(const HideablePiece& piece, Read&& read) {
   const std::string_view source = piece.source();
   auto raw = piece.raw.begin();
-  for (std::size_t begin = piece.piece.begin; begin < source.size();) {
+  for (std::size_t begin = piece.bytes.begin; begin < source.size();) {
     const PageRange bytes{begin, window_end(piece, begin)};
     const auto window_raw = raw;
     while (raw != piece.raw.end() && raw->begin < bytes.end) ++raw;
     if (window_raw != raw || last_at_sign_candidate(bytes_of(source, bytes)) != std::string_view::npos) {
-      Window window{piece, bytes,
-                    DecodedWindow(decode_references(source, piece.in_attribute(), piece.encoding, bytes.begin, bytes.end)),
-                    {window_raw, raw}};
+      DecodedText decoded = decode_references(source, piece.in_attribute(), piece.encoding, bytes.begin, bytes.end);
+      Window window{piece, bytes, DecodedWindow(std::move(decoded)), {window_raw, raw}};
       read(window);
     }
     begin = bytes.end;
@@ -194,10 +194,10 @@ void for_each_window(const PieceText& piece, Read&& read) {
 
 // Where a mailto: link's addresses start in an attribute value (after its
 // "mailto:"), or npos if it is none.
-std::size_t mailto_link_start(const PieceText& piece) {
+std::size_t mailto_link_start(const HideablePiece& piece) {
   constexpr std::string_view scheme = "mailto:";
   std::size_t matched = 0;
-  for (const SourceUnit& unit : SourceUnits(piece.source(), true, ByteEncoding::unread, piece.piece.begin)) {
+  for (const SourceUnit& unit : SourceUnits(piece.source(), true, ByteEncoding::unread, piece.bytes.begin)) {
     for (char c : unit.decoded.characters()) {
       if (matched == 0 && is_ascii_whitespace(c)) continue;
       if (to_ascii_lower(c) != scheme[matched]) return std::string_view::npos;
@@ -211,9 +211,9 @@ std::size_t mailto_link_start(const PieceText& piece) {
 // that no part of it stands in the source: one finding for that, named by
 // its first address, and one for each further address, which the first one
 // replaces, so that --check lists them all.
-void find_in_mailto_link(const PieceText& piece, std::size_t link, std::vector<Finding>& findings) {
+void find_in_mailto_link(const HideablePiece& piece, std::size_t link, std::vector<Finding>& findings) {
   const std::size_t first = findings.size();
-  const PageRange whole{link, piece.piece.end};
+  const PageRange whole{link, piece.bytes.end};
   // Both lists run in order: a raw match that overlaps an address ends
   // after its begin.
   auto next_raw = piece.raw.begin();
@@ -273,7 +273,7 @@ bool add_unless_overlapping(const Window& window, TextRange characters, std::str
     other->plain = other->plain || found_in_source;
     return false;
   }
-  add_finding(window.piece, bytes, std::move(address), window.piece.piece.place, found_in_source, findings);
+  add_finding(window.piece, bytes, std::move(address), window.piece.place, found_in_source, findings);
   return true;
 }
 
@@ -299,7 +299,7 @@ void find_in_window(const Window& window, std::vector<Finding>& findings) {
   }
   const std::size_t decoded = findings.size();
   for (const Match& raw : window.raw) {
-    if (raw.end <= window.piece.piece.end) add_raw(window, page_range(raw), findings, first, decoded);
+    if (raw.end <= window.piece.bytes.end) add_raw(window, page_range(raw), findings, first, decoded);
   }
   sort_from(findings, first);
 }
@@ -342,14 +342,15 @@ bool read_gap(const Window& window, const Gap& gap, std::vector<Finding>& findin
   for (const Match& match : find_addresses(bytes_of(window.piece.page, gap.bytes))) {
     add_raw(window, page_range(match, gap.bytes.begin), findings, first, first);
   }
-  if (window.piece.piece.place != Place::text) return findings.size() > first;
+  if (window.piece.place != Place::text) return findings.size() > first;
   const std::size_t raws = findings.size();
   const TextRange in_gap = window.decoded.characters_in(gap.bytes);
   const TextRange node = text_node(window, gap, findings);
   // An address there holds an "@" of the gap: the node has none before the
   // gap, and the only one after it ends the node.
   for (const Match& match : find_addresses(window.decoded.text(node))) {
-    const TextRange characters{node.begin + match.begin, std::min(node.begin + match.end, in_gap.end)};
+    const TextRange found = text_range(match, node.begin);
+    const TextRange characters{found.begin, std::min(found.end, in_gap.end)};
     if (characters.begin < in_gap.begin) {
       findings[gap.previous].filler_at_end = true;
       return true;
@@ -395,18 +396,16 @@ void read_gaps(const Window& window, std::size_t first, std::vector<Finding>& fi
 // The addresses in a piece whose text is hidden, window by window.
 void find_in_hideable_piece(std::string_view page, ByteEncoding encoding, const Piece& piece, const Match* raw,
                             const Match* raw_end, std::vector<Finding>& findings) {
-  const PieceText text{page, encoding, piece, {raw, raw_end}};
-  if (raw == raw_end && last_at_sign_candidate(bytes_of(page, {piece.begin, piece.end})) == std::string_view::npos) {
-    return;
-  }
+  const HideablePiece hideable{page, encoding, {piece.begin, piece.end}, piece.place, {raw, raw_end}};
+  if (raw == raw_end && last_at_sign_candidate(bytes_of(page, hideable.bytes)) == std::string_view::npos) return;
   if (piece.place == Place::attribute) {
-    const std::size_t link = mailto_link_start(text);
+    const std::size_t link = mailto_link_start(hideable);
     if (link != std::string_view::npos) {
-      find_in_mailto_link(text, link, findings);
+      find_in_mailto_link(hideable, link, findings);
       return;
     }
   }
-  for_each_window(text, [&findings](const Window& window) {
+  for_each_window(hideable, [&findings](const Window& window) {
     const std::size_t window_first = findings.size();
     find_in_window(window, findings);
     read_gaps(window, window_first, findings);
