@@ -108,14 +108,15 @@ bool references_change(std::string_view span, bool in_attribute, ByteEncoding en
 struct HideablePiece {
   std::string_view page;
   ByteEncoding encoding;
-  PageRange bytes;
-  Place place;
+  const Piece& piece;
   std::span<const Match> raw;
 
+  PageRange bytes() const { return {piece.begin, piece.end}; }
+  Place place() const { return piece.place; }
   // The page up to the piece's end, which its references look no further
   // than, and whose offsets are the page's.
-  std::string_view source() const { return page.substr(0, bytes.end); }
-  bool in_attribute() const { return is_in_attribute(place); }
+  std::string_view source() const { return page.substr(0, piece.end); }
+  bool in_attribute() const { return is_in_attribute(piece.place); }
 };
 
 void add_finding(const HideablePiece& piece, PageRange bytes, std::string address, Place place, bool found_in_source,
@@ -179,13 +180,15 @@ template <typename Read>
 void for_each_window(const HideablePiece& piece, Read&& read) {
   const std::string_view source = piece.source();
   auto raw = piece.raw.begin();
-  for (std::size_t begin = piece.bytes.begin; begin < source.size();) {
+  for (std::size_t begin = piece.bytes().begin; begin < source.size();) {
     const PageRange bytes{begin, window_end(piece, begin)};
     const auto window_raw = raw;
     while (raw != piece.raw.end() && raw->begin < bytes.end) ++raw;
     if (window_raw != raw || last_at_sign_candidate(bytes_of(source, bytes)) != std::string_view::npos) {
-      DecodedText decoded = decode_references(source, piece.in_attribute(), piece.encoding, bytes.begin, bytes.end);
-      Window window{piece, bytes, DecodedWindow(std::move(decoded)), {window_raw, raw}};
+      Window window{piece, bytes,
+                    DecodedWindow(decode_references(source, piece.in_attribute(), piece.encoding, bytes.begin,
+                                                    bytes.end)),
+                    {window_raw, raw}};
       read(window);
     }
     begin = bytes.end;
@@ -197,7 +200,7 @@ void for_each_window(const HideablePiece& piece, Read&& read) {
 std::size_t mailto_link_start(const HideablePiece& piece) {
   constexpr std::string_view scheme = "mailto:";
   std::size_t matched = 0;
-  for (const SourceUnit& unit : SourceUnits(piece.source(), true, ByteEncoding::unread, piece.bytes.begin)) {
+  for (const SourceUnit& unit : SourceUnits(piece.source(), true, ByteEncoding::unread, piece.bytes().begin)) {
     for (char c : unit.decoded.characters()) {
       if (matched == 0 && is_ascii_whitespace(c)) continue;
       if (to_ascii_lower(c) != scheme[matched]) return std::string_view::npos;
@@ -213,7 +216,7 @@ std::size_t mailto_link_start(const HideablePiece& piece) {
 // replaces, so that --check lists them all.
 void find_in_mailto_link(const HideablePiece& piece, std::size_t link, std::vector<Finding>& findings) {
   const std::size_t first = findings.size();
-  const PageRange whole{link, piece.bytes.end};
+  const PageRange whole{link, piece.bytes().end};
   // Both lists run in order: a raw match that overlaps an address ends
   // after its begin.
   auto next_raw = piece.raw.begin();
@@ -273,7 +276,7 @@ bool add_unless_overlapping(const Window& window, TextRange characters, std::str
     other->plain = other->plain || found_in_source;
     return false;
   }
-  add_finding(window.piece, bytes, std::move(address), window.piece.place, found_in_source, findings);
+  add_finding(window.piece, bytes, std::move(address), window.piece.place(), found_in_source, findings);
   return true;
 }
 
@@ -299,7 +302,7 @@ void find_in_window(const Window& window, std::vector<Finding>& findings) {
   }
   const std::size_t decoded = findings.size();
   for (const Match& raw : window.raw) {
-    if (raw.end <= window.piece.bytes.end) add_raw(window, page_range(raw), findings, first, decoded);
+    if (raw.end <= window.piece.bytes().end) add_raw(window, page_range(raw), findings, first, decoded);
   }
   sort_from(findings, first);
 }
@@ -342,7 +345,7 @@ bool read_gap(const Window& window, const Gap& gap, std::vector<Finding>& findin
   for (const Match& match : find_addresses(bytes_of(window.piece.page, gap.bytes))) {
     add_raw(window, page_range(match, gap.bytes.begin), findings, first, first);
   }
-  if (window.piece.place != Place::text) return findings.size() > first;
+  if (window.piece.place() != Place::text) return findings.size() > first;
   const std::size_t raws = findings.size();
   const TextRange in_gap = window.decoded.characters_in(gap.bytes);
   const TextRange node = text_node(window, gap, findings);
@@ -396,8 +399,8 @@ void read_gaps(const Window& window, std::size_t first, std::vector<Finding>& fi
 // The addresses in a piece whose text is hidden, window by window.
 void find_in_hideable_piece(std::string_view page, ByteEncoding encoding, const Piece& piece, const Match* raw,
                             const Match* raw_end, std::vector<Finding>& findings) {
-  const HideablePiece hideable{page, encoding, {piece.begin, piece.end}, piece.place, {raw, raw_end}};
-  if (raw == raw_end && last_at_sign_candidate(bytes_of(page, hideable.bytes)) == std::string_view::npos) return;
+  const HideablePiece hideable{page, encoding, piece, {raw, raw_end}};
+  if (raw == raw_end && last_at_sign_candidate(bytes_of(page, hideable.bytes())) == std::string_view::npos) return;
   if (piece.place == Place::attribute) {
     const std::size_t link = mailto_link_start(hideable);
     if (link != std::string_view::npos) {
