@@ -1,6 +1,7 @@
 #include "page.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 
 #include "addresses.h"
@@ -8,6 +9,7 @@
 #include "core/filler.h"
 #include "core/reference.h"
 #include "html/references.h"
+#include "ranges.h"
 #include "readings.h"
 #include "unicode.h"
 
@@ -67,11 +69,10 @@ bool reads_back(std::string_view character) {
 template <typename Reference, typename Copy>
 void for_each_replacement(std::string_view span, bool in_attribute, ByteEncoding encoding, Reference&& reference,
                           Copy&& copy) {
-  for (std::size_t i = 0; i < span.size();) {
-    const DecodedUnit unit = decode_unit(span, i, in_attribute, encoding);
-    const std::string_view characters = unit.characters();
-    if (unit.is_unread() || (span[i] != '&' && !reads_back(characters))) {
-      copy(span.substr(i, unit.length));
+  for (const SourceUnit& unit : SourceUnits(span, in_attribute, encoding)) {
+    const std::string_view characters = unit.decoded.characters();
+    if (unit.decoded.is_unread() || (span[unit.at] != '&' && !reads_back(characters))) {
+      copy(span.substr(unit.at, unit.decoded.length));
     } else {
       for (std::size_t k = 0; k < characters.size();) {
         const Utf8Character character = utf8_at(characters, k);
@@ -79,7 +80,6 @@ void for_each_replacement(std::string_view span, bool in_attribute, ByteEncoding
         reference(character.code_point);
       }
     }
-    i += unit.length;
   }
 }
 
@@ -103,12 +103,28 @@ bool references_change(std::string_view span, bool in_attribute, ByteEncoding en
   return !same || at != span.size();
 }
 
-void add_finding(std::string_view page, ByteEncoding encoding, std::size_t begin, std::size_t end,
-                 std::string address, Place place, bool found_in_source, std::vector<Finding>& findings) {
-  const std::string_view span = page.substr(begin, end - begin);
+// A piece whose text is hidden, as the finding reads it, and the page's
+// regular expression matches that start in it.
+struct HideablePiece {
+  std::string_view page;
+  ByteEncoding encoding;
+  const Piece& piece;
+  std::span<const Match> raw;
+
+  PageRange bytes() const { return {piece.begin, piece.end}; }
+  Place place() const { return piece.place; }
+  // The page up to the piece's end, which its references look no further
+  // than, and whose offsets are the page's.
+  std::string_view source() const { return page.substr(0, piece.end); }
+  bool in_attribute() const { return is_in_attribute(piece.place); }
+};
+
+void add_finding(const HideablePiece& piece, PageRange bytes, std::string address, Place place, bool found_in_source,
+                 std::vector<Finding>& findings) {
+  const std::string_view span = bytes_of(piece.page, bytes);
   const bool plain = found_in_source || span == address;
-  const bool changed = place == Place::text || references_change(span, is_in_attribute(place), encoding);
-  findings.push_back({begin, end, std::move(address), place, plain, changed});
+  const bool changed = place == Place::text || references_change(span, is_in_attribute(place), piece.encoding);
+  findings.push_back({bytes.begin, bytes.end, std::move(address), place, plain, changed});
 }
 
 // A hideable piece is decoded in windows, so that the memory it takes stays
@@ -134,67 +150,61 @@ bool ends_words(const DecodedUnit& unit, char last_byte) {
   return true;
 }
 
-std::size_t window_end(std::string_view source, std::size_t from, bool in_attribute, ByteEncoding encoding) {
+// Where the window that starts at the page's byte from ends.
+std::size_t window_end(const HideablePiece& piece, std::size_t from) {
+  const std::string_view source = piece.source();
   if (source.size() - from <= window_size) return source.size();
-  std::size_t i = from;
-  while (i < source.size()) {
-    const DecodedUnit unit = decode_unit(source, i, in_attribute, encoding);
-    const char c = source[i];
-    i += unit.length;
-    const std::size_t size = i - from;
+  for (const SourceUnit& unit : SourceUnits(source, piece.in_attribute(), piece.encoding, from)) {
+    const std::size_t size = unit.end() - from;
     if (size < window_size) continue;
-    if ((unit.length == 1 && (c == ' ' || c == '\n' || c == '\t')) ||
-        (size >= 2 * window_size && ends_words(unit, source[i - 1])) || size >= 4 * window_size) {
-      break;
+    const char c = source[unit.at];
+    if ((unit.decoded.length == 1 && (c == ' ' || c == '\n' || c == '\t')) ||
+        (size >= 2 * window_size && ends_words(unit.decoded, source[unit.end() - 1])) || size >= 4 * window_size) {
+      return unit.end();
     }
   }
-  return i;
+  return source.size();
 }
 
-// The window [begin, end) of a piece (offsets from the piece's start), its
-// references decoded, and the page's regular expression matches that start
-// in it.
+// A window of a piece, its references decoded, and the page's regular
+// expression matches that start in it.
 struct Window {
-  std::string_view page;
-  ByteEncoding encoding;
-  const Piece& piece;
-  std::size_t begin, end;
-  DecodedText decoded;
-  const Match* raw;
-  const Match* raw_end;
+  const HideablePiece& piece;
+  PageRange bytes;
+  DecodedWindow decoded;
+  std::span<const Match> raw;
 };
 
 // The windows of a piece that may hold an address, one by one.
 template <typename Read>
-void for_each_window(std::string_view page, ByteEncoding encoding, const Piece& piece, const Match* raw,
-                     const Match* raw_end, Read&& read) {
-  const std::string_view source = page.substr(piece.begin, piece.end - piece.begin);
-  const bool in_attribute = is_in_attribute(piece.place);
-  for (std::size_t begin = 0; begin < source.size();) {
-    const std::size_t end = window_end(source, begin, in_attribute, encoding);
-    const Match* window_raw = raw;
-    while (raw != raw_end && raw->begin < piece.begin + end) ++raw;
-    if (window_raw != raw || last_at_sign_candidate(source.substr(begin, end - begin)) != std::string_view::npos) {
-      Window window{page,  encoding, piece, begin, end, decode_references(source, in_attribute, encoding, begin, end),
-                    window_raw, raw};
+void for_each_window(const HideablePiece& piece, Read&& read) {
+  const std::string_view source = piece.source();
+  auto raw = piece.raw.begin();
+  for (std::size_t begin = piece.bytes().begin; begin < source.size();) {
+    const PageRange bytes{begin, window_end(piece, begin)};
+    const auto window_raw = raw;
+    while (raw != piece.raw.end() && raw->begin < bytes.end) ++raw;
+    if (window_raw != raw || last_at_sign_candidate(bytes_of(source, bytes)) != std::string_view::npos) {
+      Window window{piece, bytes,
+                    DecodedWindow(decode_references(source, piece.in_attribute(), piece.encoding, bytes.begin,
+                                                    bytes.end)),
+                    {window_raw, raw}};
       read(window);
     }
-    begin = end;
+    begin = bytes.end;
   }
 }
 
 // Where a mailto: link's addresses start in an attribute value (after its
 // "mailto:"), or npos if it is none.
-std::size_t mailto_link_start(std::string_view source) {
+std::size_t mailto_link_start(const HideablePiece& piece) {
   constexpr std::string_view scheme = "mailto:";
   std::size_t matched = 0;
-  for (std::size_t i = 0; i < source.size();) {
-    const DecodedUnit unit = decode_unit(source, i, true, ByteEncoding::unread);
-    i += unit.length;
-    for (char c : unit.characters()) {
+  for (const SourceUnit& unit : SourceUnits(piece.source(), true, ByteEncoding::unread, piece.bytes().begin)) {
+    for (char c : unit.decoded.characters()) {
       if (matched == 0 && is_ascii_whitespace(c)) continue;
       if (to_ascii_lower(c) != scheme[matched]) return std::string_view::npos;
-      if (++matched == scheme.size()) return i;
+      if (++matched == scheme.size()) return unit.end();
     }
   }
   return std::string_view::npos;
@@ -204,47 +214,45 @@ std::size_t mailto_link_start(std::string_view source) {
 // that no part of it stands in the source: one finding for that, named by
 // its first address, and one for each further address, which the first one
 // replaces, so that --check lists them all.
-void find_in_mailto_link(std::string_view page, ByteEncoding encoding, const Piece& piece, std::size_t link,
-                         const Match* raw, const Match* raw_end, std::vector<Finding>& findings) {
+void find_in_mailto_link(const HideablePiece& piece, std::size_t link, std::vector<Finding>& findings) {
   const std::size_t first = findings.size();
+  const PageRange whole{link, piece.bytes().end};
   // Both lists run in order: a raw match that overlaps an address ends
   // after its begin.
-  const Match* next_raw = raw;
-  const auto found_in_source = [&next_raw, raw_end](std::size_t begin, std::size_t end) {
-    while (next_raw != raw_end && next_raw->end <= begin) ++next_raw;
-    return next_raw != raw_end && next_raw->begin < end;
+  auto next_raw = piece.raw.begin();
+  const auto found_in_source = [&next_raw, &piece](PageRange bytes) {
+    while (next_raw != piece.raw.end() && next_raw->end <= bytes.begin) ++next_raw;
+    return next_raw != piece.raw.end() && next_raw->begin < bytes.end;
   };
-  for_each_window(page, encoding, piece, raw, raw_end, [&](const Window& window) {
-    const DecodedText& decoded = window.decoded;
-    for (const Match& match : find_addresses(decoded.text)) {
-      const std::size_t begin = piece.begin + decoded.begin[match.begin];
-      const std::size_t end = piece.begin + decoded.end[match.end - 1];
-      std::string address = decoded.text.substr(match.begin, match.end - match.begin);
-      const bool plain = found_in_source(begin, end) || page.substr(begin, end - begin) == address;
+  for_each_window(piece, [&](const Window& window) {
+    for (const Match& match : find_addresses(window.decoded.text())) {
+      const TextRange characters = text_range(match);
+      const PageRange bytes = window.decoded.source_of(characters);
+      std::string address(window.decoded.text(characters));
+      const bool plain = found_in_source(bytes) || bytes_of(piece.page, bytes) == address;
       if (findings.size() == first) {
-        add_finding(page, encoding, link, piece.end, std::move(address), Place::mailto_link, plain, findings);
+        add_finding(piece, whole, std::move(address), Place::mailto_link, plain, findings);
       } else {
-        findings.push_back({begin, end, std::move(address), Place::mailto_link, plain, false});
+        findings.push_back({bytes.begin, bytes.end, std::move(address), Place::mailto_link, plain, false});
       }
     }
   });
-  if (findings.size() == first && raw != raw_end) {
-    add_finding(page, encoding, link, piece.end, std::string(page.substr(raw->begin, raw->end - raw->begin)),
-                Place::mailto_link, true, findings);
+  if (findings.size() == first && !piece.raw.empty()) {
+    add_finding(piece, whole, std::string(bytes_of(piece.page, page_range(piece.raw.front()))), Place::mailto_link,
+                true, findings);
   }
 }
 
 // The finding in findings[first, last), which run in order and do not
-// overlap, that overlaps the page's bytes [begin, end); null if none.
-Finding* overlapping(std::vector<Finding>& findings, std::size_t first, std::size_t last, std::size_t begin,
-                     std::size_t end) {
+// overlap, that overlaps the page's bytes; null if none.
+Finding* overlapping(std::vector<Finding>& findings, std::size_t first, std::size_t last, PageRange bytes) {
   const auto from = findings.begin() + static_cast<std::ptrdiff_t>(first);
   const auto to = findings.begin() + static_cast<std::ptrdiff_t>(last);
   const auto found =
-      std::upper_bound(from, to, begin, [](std::size_t offset, const Finding& finding) {
+      std::upper_bound(from, to, bytes.begin, [](std::size_t offset, const Finding& finding) {
         return offset < finding.end;
       });
-  return found != to && found->begin < end ? &*found : nullptr;
+  return found != to && found->begin < bytes.end ? &*found : nullptr;
 }
 
 void sort_from(std::vector<Finding>& findings, std::size_t first) {
@@ -252,52 +260,33 @@ void sort_from(std::vector<Finding>& findings, std::size_t first) {
             [](const Finding& a, const Finding& b) { return a.begin < b.begin; });
 }
 
-// The decoded character at or after an offset from the piece's start.
-std::size_t character_at(const Window& window, std::size_t offset) {
-  const std::vector<std::size_t>& begins = window.decoded.begin;
-  return static_cast<std::size_t>(std::lower_bound(begins.begin(), begins.end(), offset) - begins.begin());
-}
-
-// The page's bytes of the decoded characters [begin, end) of the window.
-Match source_of(const Window& window, std::size_t begin, std::size_t end) {
-  return {window.piece.begin + window.decoded.begin[begin], window.piece.begin + window.decoded.end[end - 1]};
-}
-
-// The characters that a regular expression's match touches, which may
-// start inside a reference ("&#64x@y.org" holds "64x@y.org"): what is
-// replaced is every one of them.
-Match touched_characters(const Window& window, const Match& match) {
-  const std::vector<std::size_t>& ends = window.decoded.end;
-  const auto first = std::upper_bound(ends.begin(), ends.end(), match.begin - window.piece.begin);
-  return {static_cast<std::size_t>(first - ends.begin()), character_at(window, match.end - window.piece.begin)};
-}
-
 // Adds the window's characters as a finding unless they overlap one of
 // findings[first, last), or the last finding after those; says whether it
 // did.  An overlapped finding counts as plain too if this one was found in
 // the source.
-bool add_unless_overlapping(const Window& window, const Match& characters, std::string address, bool found_in_source,
+bool add_unless_overlapping(const Window& window, TextRange characters, std::string address, bool found_in_source,
                             std::vector<Finding>& findings, std::size_t first, std::size_t last) {
   if (characters.begin >= characters.end) return false;
-  const Match bytes = source_of(window, characters.begin, characters.end);
-  Finding* other = overlapping(findings, first, last, bytes.begin, bytes.end);
+  const PageRange bytes = window.decoded.source_of(characters);
+  Finding* other = overlapping(findings, first, last, bytes);
   if (other == nullptr && findings.size() > last) {
-    other = overlapping(findings, findings.size() - 1, findings.size(), bytes.begin, bytes.end);
+    other = overlapping(findings, findings.size() - 1, findings.size(), bytes);
   }
   if (other != nullptr) {
     other->plain = other->plain || found_in_source;
     return false;
   }
-  add_finding(window.page, window.encoding, bytes.begin, bytes.end, std::move(address), window.piece.place,
-              found_in_source, findings);
+  add_finding(window.piece, bytes, std::move(address), window.piece.place(), found_in_source, findings);
   return true;
 }
 
-bool add_raw(const Window& window, const Match& match, std::vector<Finding>& findings, std::size_t first,
+// A regular expression's match over the page's bytes, which may start
+// inside a reference ("&#64x@y.org" holds "64x@y.org"): what is replaced
+// is every character it touches.
+bool add_raw(const Window& window, PageRange match, std::vector<Finding>& findings, std::size_t first,
              std::size_t last) {
-  return add_unless_overlapping(window, touched_characters(window, match),
-                                std::string(window.page.substr(match.begin, match.end - match.begin)), true, findings,
-                                first, last);
+  return add_unless_overlapping(window, window.decoded.touched_by(match),
+                                std::string(bytes_of(window.piece.page, match)), true, findings, first, last);
 }
 
 // The addresses of a window: those found with the references decoded, and
@@ -306,26 +295,25 @@ bool add_raw(const Window& window, const Match& match, std::vector<Finding>& fin
 // decoded ones run in order.
 void find_in_window(const Window& window, std::vector<Finding>& findings) {
   const std::size_t first = findings.size();
-  const std::string_view text = window.decoded.text;
-  for (const Match& match : find_addresses(text)) {
-    add_unless_overlapping(window, match, std::string(text.substr(match.begin, match.end - match.begin)), false,
-                           findings, first, first);
+  for (const Match& match : find_addresses(window.decoded.text())) {
+    const TextRange characters = text_range(match);
+    add_unless_overlapping(window, characters, std::string(window.decoded.text(characters)), false, findings, first,
+                           first);
   }
   const std::size_t decoded = findings.size();
-  for (const Match* raw = window.raw; raw != window.raw_end; ++raw) {
-    if (raw->end <= window.piece.end) add_raw(window, *raw, findings, first, decoded);
+  for (const Match& raw : window.raw) {
+    if (raw.end <= window.piece.bytes().end) add_raw(window, page_range(raw), findings, first, decoded);
   }
   sort_from(findings, first);
 }
 
-// A stretch of a window between two findings (offsets from the piece's
-// start), and the findings on either side of it, no_finding where the
-// window's edge is.  Findings are only appended until the window is read,
-// so the indices hold.
+// A stretch of a window between two findings, and the findings on either
+// side of it, no_finding where the window's edge is.  Findings are only
+// appended until the window is read, so the indices hold.
 constexpr std::size_t no_finding = static_cast<std::size_t>(-1);
 
 struct Gap {
-  std::size_t from, to;
+  PageRange bytes;
   std::size_t previous, next;
 };
 
@@ -333,14 +321,14 @@ struct Gap {
 // reads around a gap: from the filler comment after the previous address's
 // last "@" (or after its last character, filler_at_end) to the next
 // address's "@", that "@" included: "b.co, or x@" of "a@b.co, or x@y.org".
-Match text_node(const Window& window, const Gap& gap, const std::vector<Finding>& findings) {
-  const std::string_view text = window.decoded.text;
-  Match node{character_at(window, gap.from), text.size()};
+TextRange text_node(const Window& window, const Gap& gap, const std::vector<Finding>& findings) {
+  const std::string_view text = window.decoded.text();
+  TextRange node{window.decoded.character_at(gap.bytes.begin), text.size()};
   if (gap.previous != no_finding && !findings[gap.previous].filler_at_end) {
-    node.begin = text.rfind('@', character_at(window, findings[gap.previous].end - window.piece.begin) - 1) + 1;
+    node.begin = text.rfind('@', window.decoded.character_at(findings[gap.previous].end) - 1) + 1;
   }
   if (gap.next != no_finding) {
-    node.end = text.find('@', character_at(window, findings[gap.next].begin - window.piece.begin)) + 1;
+    node.end = text.find('@', window.decoded.character_at(findings[gap.next].begin)) + 1;
   }
   return node;
 }
@@ -354,28 +342,24 @@ Match text_node(const Window& window, const Gap& gap, const std::vector<Finding>
 // domain, so that the gap is to be read again; says whether it did either.
 bool read_gap(const Window& window, const Gap& gap, std::vector<Finding>& findings) {
   const std::size_t first = findings.size();
-  const std::string_view source = window.page.substr(window.piece.begin + gap.from, gap.to - gap.from);
-  const std::size_t at = window.piece.begin + gap.from;
-  for (const Match& match : find_addresses(source)) {
-    add_raw(window, {at + match.begin, at + match.end}, findings, first, first);
+  for (const Match& match : find_addresses(bytes_of(window.piece.page, gap.bytes))) {
+    add_raw(window, page_range(match, gap.bytes.begin), findings, first, first);
   }
-  if (window.piece.place != Place::text) return findings.size() > first;
+  if (window.piece.place() != Place::text) return findings.size() > first;
   const std::size_t raws = findings.size();
-  const std::size_t gap_begin = character_at(window, gap.from);
-  const std::size_t gap_end = character_at(window, gap.to);
-  const Match node = text_node(window, gap, findings);
-  const std::string_view text = std::string_view(window.decoded.text).substr(node.begin, node.end - node.begin);
+  const TextRange in_gap = window.decoded.characters_in(gap.bytes);
+  const TextRange node = text_node(window, gap, findings);
   // An address there holds an "@" of the gap: the node has none before the
   // gap, and the only one after it ends the node.
-  for (const Match& match : find_addresses(text)) {
-    const std::size_t begin = node.begin + match.begin;
-    const std::size_t end = std::min(node.begin + match.end, gap_end);
-    if (begin < gap_begin) {
+  for (const Match& match : find_addresses(window.decoded.text(node))) {
+    const TextRange found = text_range(match, node.begin);
+    const TextRange characters{found.begin, std::min(found.end, in_gap.end)};
+    if (characters.begin < in_gap.begin) {
       findings[gap.previous].filler_at_end = true;
       return true;
     }
-    add_unless_overlapping(window, {begin, end}, window.decoded.text.substr(begin, end - begin), false, findings,
-                           first, raws);
+    add_unless_overlapping(window, characters, std::string(window.decoded.text(characters)), false, findings, first,
+                           raws);
   }
   return findings.size() > first;
 }
@@ -389,21 +373,21 @@ void read_gaps(const Window& window, std::size_t first, std::vector<Finding>& fi
   const auto push_gaps = [&](std::size_t next, const Gap& around) {
     Gap gap = around;
     for (std::size_t i = next; i < findings.size(); ++i) {
-      gap.to = findings[i].begin - window.piece.begin;
+      gap.bytes.end = findings[i].begin;
       gap.next = i;
       pending.push_back(gap);
-      gap.from = findings[i].end - window.piece.begin;
+      gap.bytes.begin = findings[i].end;
       gap.previous = i;
     }
-    gap.to = around.to;
+    gap.bytes.end = around.bytes.end;
     gap.next = around.next;
     pending.push_back(gap);
   };
-  push_gaps(first, {window.begin, window.end, no_finding, no_finding});
+  push_gaps(first, {window.bytes, no_finding, no_finding});
   while (!pending.empty()) {
     const Gap gap = pending.back();
     pending.pop_back();
-    if (gap.from >= gap.to) continue;
+    if (gap.bytes.begin >= gap.bytes.end) continue;
     const std::size_t added = findings.size();
     if (!read_gap(window, gap, findings)) continue;
     sort_from(findings, added);
@@ -415,16 +399,16 @@ void read_gaps(const Window& window, std::size_t first, std::vector<Finding>& fi
 // The addresses in a piece whose text is hidden, window by window.
 void find_in_hideable_piece(std::string_view page, ByteEncoding encoding, const Piece& piece, const Match* raw,
                             const Match* raw_end, std::vector<Finding>& findings) {
-  const std::string_view source = page.substr(piece.begin, piece.end - piece.begin);
-  if (raw == raw_end && last_at_sign_candidate(source) == std::string_view::npos) return;
+  const HideablePiece hideable{page, encoding, piece, {raw, raw_end}};
+  if (raw == raw_end && last_at_sign_candidate(bytes_of(page, hideable.bytes())) == std::string_view::npos) return;
   if (piece.place == Place::attribute) {
-    const std::size_t link = mailto_link_start(source);
+    const std::size_t link = mailto_link_start(hideable);
     if (link != std::string_view::npos) {
-      find_in_mailto_link(page, encoding, piece, piece.begin + link, raw, raw_end, findings);
+      find_in_mailto_link(hideable, link, findings);
       return;
     }
   }
-  for_each_window(page, encoding, piece, raw, raw_end, [&findings](const Window& window) {
+  for_each_window(hideable, [&findings](const Window& window) {
     const std::size_t window_first = findings.size();
     find_in_window(window, findings);
     read_gaps(window, window_first, findings);

@@ -81,11 +81,6 @@ DecodedUnit numeric_reference(std::string_view source, std::size_t hash) {
   return unit_of(i - (hash - 1), code_point);
 }
 
-// Whether a byte is a unit of one byte that decode_unit makes itself.
-bool decodes_to_itself(char c) {
-  return c != '&' && c != '\0' && static_cast<unsigned char>(c) < 0x80;
-}
-
 }  // namespace
 
 DecodedUnit decode_unit(std::string_view source, std::size_t at, bool in_attribute, ByteEncoding encoding) {

@@ -64,6 +64,33 @@ TEST(DecodeReferences, EachCharacterKnowsItsBytes) {
   EXPECT_EQ(decoded.end, (std::vector<std::size_t>{1, 6, 13, 13, 14}));
 }
 
+// Each unit from a place on as "AT-END:CHARACTERS", one after another.
+std::string units_read(std::string_view source, bool in_attribute, std::size_t from) {
+  std::string read;
+  for (const SourceUnit& unit : SourceUnits(source, in_attribute, ByteEncoding::utf8, from)) {
+    read += std::to_string(unit.at) + "-" + std::to_string(unit.end()) + ":";
+    read.append(unit.decoded.characters()).append(" ");
+  }
+  return read;
+}
+
+TEST(SourceUnits, EachUnitWholeToTheSourcesEnd) {
+  const struct {
+    std::string_view source;
+    bool in_attribute;
+    std::size_t from;
+    std::string_view units;
+  } cases[] = {
+      {"x&amp;&#64&ampy", false, 1, "1-6:& 6-10:@ 10-14:& 14-15:y "},
+      {"x&amp;&#64&ampy", true, 10, "10-11:& 11-12:a 12-13:m 13-14:p 14-15:y "},
+      // A reference, or a character's UTF-8, cut by the source's end.
+      {"a&#6", false, 0, "0-1:a 1-4:\x06 "},
+      {"a\xc3\xa9\xc3", false, 1, "1-3:\u00E9 3-4:\x80 "},
+      {"a&#64;", false, 6, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(units_read(c.source, c.in_attribute, c.from), c.units) << c.source;
+}
+
 // The candidates as a plain forward reading finds them, a byte at a time,
 // written apart from the scan it checks.
 std::size_t last_candidate_byte_by_byte(std::string_view text) {
