@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "addresses.h"
+#include "at_signs.h"
 #include "core/ascii.h"
 #include "core/filler.h"
 #include "core/reference.h"
