@@ -101,7 +101,7 @@ class Program(unittest.TestCase):
         self.assert_same(["--seed=5"], operands=[FOLDER.name])
 
     def test_help_and_version(self):
-        # Word for word: the package's program keeps its own copy of the text.
+        # Word for word: the package's program runs the native program's code.
         for option in ["--help", "--version"]:
             with self.subTest(option=option):
                 expected = native(option)
@@ -177,6 +177,15 @@ class Memory(unittest.TestCase):
         expected = subprocess.run([VEILMARK_PAGE, "--seed=1"], input=b"<p>jo@example.org</p>",
                                   capture_output=True, check=True)
         self.assertEqual(next_page.encode(), expected.stdout)
+
+    def test_the_program_out_of_memory(self):
+        # Standard input is read whole, and 3 GiB cannot be held in the
+        # module's 4 GiB as the string that holds it doubles: the module
+        # traps, and the run ends there with the program's words for it.
+        with tempfile.TemporaryFile() as page:
+            page.truncate(3 << 30)
+            result = subprocess.run([NODE, PROGRAM, "--seed=1"], stdin=page, capture_output=True, timeout=600)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (2, b"", b"veilmark-page: out of memory\n"))
 
 
 if __name__ == "__main__":

@@ -53,6 +53,67 @@ function retrying(operation) {
   }
 }
 
+function writeAll(fd, bytes) {
+  for (let offset = 0; offset < bytes.length;) {
+    offset += retrying(() => fs.writeSync(fd, bytes, offset, bytes.length - offset));
+  }
+}
+
+// Standard output as the GNU C library buffers a stream that the native
+// program has set to be buffered whole: a buffer of the pipe's or file's
+// block size (8 KiB at most), written out only when a write does not fit
+// in it, whole blocks of the rest then written at once and the last part
+// kept.  The module's C library hands over each write as it is made, so
+// that with standard error on the same pipe both come out interleaved as
+// the native program's do.  After an error what was held is dropped, and
+// the error is kept for the stream's close.
+class Output {
+  constructor(fd) {
+    this.fd = fd;
+    let block = 8192;
+    try {
+      const size = fs.fstatSync(fd).blksize;
+      if (size > 0 && size < block) block = size;
+    } catch {
+      // no standard output: its first write says so
+    }
+    this.buffer = Buffer.alloc(block);
+    this.held = 0;
+    this.error = 0;
+  }
+
+  // 0, or the error number of the write that failed.
+  write(bytes) {
+    const room = this.buffer.length - this.held;
+    if (bytes.length <= room) {
+      this.buffer.set(bytes, this.held);
+      this.held += bytes.length;
+      return 0;
+    }
+    this.buffer.set(bytes.subarray(0, room), this.held);
+    this.held = this.buffer.length;
+    const rest = bytes.subarray(room);
+    const whole = rest.length - (rest.length % this.buffer.length);
+    const failed = this.flush() || attempt(() => writeAll(this.fd, rest.subarray(0, whole)));
+    if (failed) return failed;
+    this.buffer.set(rest.subarray(whole));
+    this.held = rest.length - whole;
+    return 0;
+  }
+
+  flush() {
+    const held = this.buffer.subarray(0, this.held);
+    this.held = 0;
+    const failed = attempt(() => writeAll(this.fd, held));
+    if (failed) this.error = failed;
+    return failed;
+  }
+
+  close() {
+    return this.flush() || this.error;
+  }
+}
+
 // The kinds of HostStatus, and a folder entry's.
 const REGULAR = 0, FOLDER = 1, LINK = 2, OTHER = 3;
 
@@ -80,6 +141,7 @@ const openings = [["r"], ["wx", 0o600], ["r"]];
 // The imports of an instance, over the memory of the module that
 // module() gives once it is made.
 function imports(module) {
+  const output = new Output(1);
   const memory = () => new DataView(module().memory.buffer);
   const bytes = (pointer, size) => Buffer.from(new Uint8Array(module().memory.buffer, pointer, size));
   // Bytes for the module, in room it allocates: their address and size at out.
@@ -135,20 +197,14 @@ function imports(module) {
       memory().setUint32(owner, process.geteuid(), true);
       memory().setUint32(group, process.getegid(), true);
     },
+    flush_output: () => { output.flush(); },
     clock: () => Date.now() >>> 0,
   };
   const wasi = {
     fd_write: (fd, list, count, written) => {
-      let total = 0;
-      const failed = attempt(() => {
-        for (const buffer of buffers(list, count)) {
-          for (let offset = 0; offset < buffer.length;) {
-            offset += retrying(() => fs.writeSync(fd, buffer, offset, buffer.length - offset));
-          }
-          total += buffer.length;
-        }
-      });
-      memory().setUint32(written, total, true);
+      const bytes = Buffer.concat(buffers(list, count));
+      const failed = fd === 1 ? output.write(bytes) : attempt(() => writeAll(fd, bytes));
+      memory().setUint32(written, failed ? 0 : bytes.length, true);
       return failed;
     },
     fd_read: (fd, list, count, read) => {
@@ -164,7 +220,10 @@ function imports(module) {
       return failed;
     },
     // The standard streams stay open for Node.js.
-    fd_close: (fd) => (fd > 2 ? attempt(() => fs.closeSync(fd)) : 0),
+    fd_close: (fd) => {
+      if (fd === 1) return output.close();
+      return fd > 2 ? attempt(() => fs.closeSync(fd)) : 0;
+    },
     fd_seek: () => ESPIPE,
     // No descriptor is a terminal: standard output is buffered whole.
     fd_fdstat_get: () => EBADF,

@@ -254,8 +254,7 @@ int process_all(const Options& options, std::uint32_t seed, Summary& summary) {
 }  // namespace
 
 int run_program(int argc, char* const argv[], const char* source_date_epoch) {
-  use_binary_standard_streams();
-  setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+  set_up_standard_streams();
 
   Options options;
   std::string error = parse_options(argc, argv, source_date_epoch, &options);
@@ -279,7 +278,7 @@ int run_program(int argc, char* const argv[], const char* source_date_epoch) {
     Summary summary(options.check, options.verbose, stderr);
     status = process_all(options, seed, summary);
     // The report is all on standard output before the summary follows it.
-    fflush(stdout);
+    flush_standard_output();
     summary.finish();
   }
 

@@ -51,6 +51,9 @@ VEILMARK_HOST(rename) int host_rename(const char* from, std::size_t from_size, c
 VEILMARK_HOST(unlink) int host_unlink(const char* path, std::size_t size);
 // The process's effective user and group.
 VEILMARK_HOST(owner) void host_owner(std::uint32_t* owner, std::uint32_t* group);
+// Writes out what the host holds of standard output (see
+// set_up_standard_streams); an error is kept for its close to report.
+VEILMARK_HOST(flush_output) void host_flush_output();
 // Milliseconds of a clock, wrapping to 0 after 2^32 - 1.
 VEILMARK_HOST(clock) std::uint32_t host_clock();
 

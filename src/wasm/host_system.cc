@@ -1,5 +1,7 @@
 // The rest of the platform layer for the WebAssembly module: one thread,
-// the seed's clock from the host, and streams that are binary already.
+// the seed's clock from the host, and standard output buffered by the host.
+#include <cstdio>
+
 #include "host.h"
 #include "platform/seed.h"
 #include "platform/streams.h"
@@ -38,4 +40,14 @@ std::uint32_t milliseconds_since_boot() {
   return host_clock();
 }
 
-void use_binary_standard_streams() {}
+// The C library's standard output writes each call's bytes at once, and
+// the host buffers them as the GNU C library buffers a stream, in blocks
+// of the file's or pipe's size: with standard error on the same pipe, the
+// two come out interleaved as the native program's do.
+void set_up_standard_streams() {
+  setvbuf(stdout, nullptr, _IONBF, 0);
+}
+
+void flush_standard_output() {
+  host_flush_output();
+}
