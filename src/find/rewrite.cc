@@ -9,7 +9,7 @@ PageRewrite rewrite_page(std::string_view page, const PageOptions& options) {
   rewrite.encoding = page_encoding(page, options.encoding_label).name;
   rewrite.bytes = byte_encoding(rewrite.encoding);
   rewrite.seed = options.seed;
-  rewrite.findings = find_page_addresses(page, options.form, rewrite.bytes, options.scan);
+  rewrite.findings = find_page_addresses(page, options.form, rewrite.bytes);
   return rewrite;
 }
 

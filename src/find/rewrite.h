@@ -21,8 +21,6 @@ struct PageOptions {
   std::string_view encoding_label;
   // Of the filler comments: the same seed, the same rewrite.
   std::uint32_t seed = 0;
-  // The whole page is read only by the tests that compare the two.
-  Scan scan = Scan::up_to_last_candidate;
 };
 
 // What veilmark-page makes of a page.

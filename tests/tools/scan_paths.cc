@@ -41,8 +41,9 @@ std::string scan_difference(std::string_view page, TextForm form, std::uint32_t 
   options.form = form;
   options.seed = seed;
   const PageRewrite prefiltered = rewrite_page(page, options);
-  options.scan = Scan::whole_page;
-  const PageRewrite whole = rewrite_page(page, options);
+  // The same page through the same pipeline, its findings read whole.
+  PageRewrite whole = prefiltered;
+  whole.findings = find_page_addresses(page, form, whole.bytes, Scan::whole_page);
   const auto apart = std::mismatch(prefiltered.findings.begin(), prefiltered.findings.end(), whole.findings.begin(),
                                    whole.findings.end(), same_finding);
   if (apart.first != prefiltered.findings.end() || apart.second != whole.findings.end()) {
