@@ -101,7 +101,7 @@ class Program(unittest.TestCase):
         self.assert_same(["--seed=5"], operands=[FOLDER.name])
 
     def test_help_and_version(self):
-        # Word for word: the package's program keeps its own copy of the text.
+        # Word for word: the package's program runs the native program's code.
         for option in ["--help", "--version"]:
             with self.subTest(option=option):
                 expected = native(option)
@@ -168,6 +168,51 @@ class Api(unittest.TestCase):
                 self.assertEqual(expected.returncode, 1 if lines else 0)
 
 
+class SiteFolder(unittest.TestCase):
+    """The plug-ins' walk and in-place rewrite of a built site, and their
+    seed from SOURCE_DATE_EPOCH: veilmark-page's own, run by the module."""
+
+    PAGE = b"<p>jane@example.org</p>\n<script>let to = 'script@example.org';</script>\n"
+
+    def hide(self, folder: str, epoch: str) -> dict:
+        env = {**os.environ, "SOURCE_DATE_EPOCH": epoch}
+        result = subprocess.run([NODE, os.path.join(SCRIPTS, "site.mjs"), PACKAGE, folder, "5"], env=env,
+                                capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        return json.loads(result.stdout)
+
+    def test_pages_rewritten_in_place_as_veilmark_page_does(self):
+        with tempfile.TemporaryDirectory() as site:
+            pages = {"a.html": self.PAGE, "sub/b.htm": self.PAGE, ".hidden/c.html": self.PAGE,
+                     "notes.txt": self.PAGE, "clean.html": b"<p>nothing here</p>\n"}
+            for name, page in pages.items():
+                os.makedirs(os.path.dirname(os.path.join(site, name)), exist_ok=True)
+                with open(os.path.join(site, name), "wb") as file:
+                    file.write(page)
+            os.utime(os.path.join(site, "clean.html"), (1, 1))
+            got = self.hide(site, "4294967308")
+            hidden = native_rewrite(self.PAGE, 5)
+            for name, page in pages.items():
+                with self.subTest(name=name), open(os.path.join(site, name), "rb") as file:
+                    self.assertEqual(file.read(), hidden if name in ("a.html", "sub/b.htm") else page)
+            self.assertEqual(os.stat(os.path.join(site, "clean.html")).st_mtime, 1)
+            line, column = 2, hidden.split(b"\n")[1].index(b"script@") + 1
+            self.assertEqual(got, {"report": f"a.html:{line}:{column}: script@example.org: script\n"
+                                             f"sub/b.htm:{line}:{column}: script@example.org: script\n",
+                                   "seed": 12})
+
+    def test_trouble_ends_the_walk_with_its_message(self):
+        with tempfile.TemporaryDirectory() as site:
+            os.symlink("nowhere", os.path.join(site, "gone.html"))
+            got = self.hide(site, "x")
+        self.assertEqual(got, {"error": f"veilmark: {site}/gone.html: No such file or directory",
+                               "seedError": "veilmark: invalid SOURCE_DATE_EPOCH 'x'"})
+
+
+def native_rewrite(page: bytes, seed: int) -> bytes:
+    return subprocess.run([VEILMARK_PAGE, f"--seed={seed}"], input=page, capture_output=True, check=True).stdout
+
+
 class Memory(unittest.TestCase):
     def test_a_page_too_large_is_an_error(self):
         result = run([NODE, os.path.join(SCRIPTS, "memory.mjs"), PACKAGE])
@@ -177,6 +222,15 @@ class Memory(unittest.TestCase):
         expected = subprocess.run([VEILMARK_PAGE, "--seed=1"], input=b"<p>jo@example.org</p>",
                                   capture_output=True, check=True)
         self.assertEqual(next_page.encode(), expected.stdout)
+
+    def test_the_program_out_of_memory(self):
+        # Standard input is read whole, and 3 GiB cannot be held in the
+        # module's 4 GiB as the string that holds it doubles: the module
+        # traps, and the run ends there with the program's words for it.
+        with tempfile.TemporaryFile() as page:
+            page.truncate(3 << 30)
+            result = subprocess.run([NODE, PROGRAM, "--seed=1"], stdin=page, capture_output=True, timeout=600)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (2, b"", b"veilmark-page: out of memory\n"))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // veilmark-page: rewrites whole HTML pages so that every e-mail address in
 // them is hidden from harvesters, while browsers show the page as before.
-import { main } from "../lib/cli.js";
+// The native program's own code, built to WebAssembly, run over node:fs.
+import { runProgram } from "../lib/host.js";
 
-main();
+process.exitCode = runProgram(process.argv.slice(2), process.env);

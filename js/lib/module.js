@@ -1,9 +1,11 @@
-// veilmark.wasm: the page module of veilmark-page, built to WebAssembly, and
-// the calls into it.  Pages go in and come out as bytes in the module's
-// linear memory; nothing in it reads a file or a clock.
+// veilmark.wasm: veilmark-page's own code built to WebAssembly, and the
+// calls into it.  Pages go in and come out as bytes in the module's linear
+// memory; each call returns a result that is read here and freed.  The page
+// calls need nothing from their host but memory; the program's calls need
+// the files and streams that host.js gives them.
 
 const moduleUrl = new URL("../veilmark.wasm", import.meta.url);
-const compiled = await WebAssembly.compile(await load(moduleUrl));
+export const compiled = await WebAssembly.compile(await load(moduleUrl));
 
 async function load(url) {
   if (url.protocol === "file:") {
@@ -15,15 +17,19 @@ async function load(url) {
   return response.arrayBuffer();
 }
 
-// The C library's stdio is linked in for its memory streams, and with it
-// these three for the standard streams, which the module never uses: each
-// answers ENOSYS.
+// The module imports what its program needs of a host; the page calls use
+// none of it, and each answers ENOSYS.
 const ENOSYS = 52;
-const imports = {
-  wasi_snapshot_preview1: { fd_close: () => ENOSYS, fd_seek: () => ENOSYS, fd_write: () => ENOSYS },
-};
+function stubs() {
+  const imports = {};
+  for (const { module, name, kind } of WebAssembly.Module.imports(compiled)) {
+    if (kind === "function") (imports[module] ??= {})[name] = () => ENOSYS;
+  }
+  return imports;
+}
 
-const OK = 0, UTF16_PAGE = 1, OUT_OF_MEMORY = 2;
+const OK = 0, UTF16_PAGE = 1, OUT_OF_MEMORY = 2, NO_SEED = 4;
+export const TROUBLE = 3;
 export const REFERENCES_ONLY = 1;
 
 /** A page that veilmark-page refuses, or a module that ran out of memory. */
@@ -35,13 +41,19 @@ export class VeilmarkError extends Error {
   }
 }
 
+const outOfMemory = (detail = "") => new VeilmarkError(`out of memory${detail}`, "VEILMARK_OUT_OF_MEMORY");
+
+/** A new instance of the module with the imports, its C library set up. */
+export function instantiate(imports) {
+  const instance = new WebAssembly.Instance(compiled, imports);
+  instance.exports._initialize();
+  return instance;
+}
+
 let instance = null;
 
 function exports() {
-  if (instance === null) {
-    instance = new WebAssembly.Instance(compiled, imports);
-    instance.exports._initialize();
-  }
+  if (instance === null) instance = instantiate(stubs());
   return instance.exports;
 }
 
@@ -53,14 +65,16 @@ const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
 // page that fits is not refused for the room its encoding might have taken.
 const DIRECT_STRING = 64 * 1024 * 1024;
 
-// Puts an input into the module's memory: bytes as they are, a string as
-// UTF-8.  Returns its address and its size.  Addresses are unsigned: the
-// module returns them as 32-bit integers, which JavaScript reads as signed.
-function place(module, input) {
+/**
+ * Puts an input into the module's memory: bytes as they are, a string as
+ * UTF-8.  Returns its address and its size.  Addresses are unsigned: the
+ * module returns them as 32-bit integers, which JavaScript reads as signed.
+ */
+export function place(module, input) {
   if (typeof input === "string" && input.length * 3 > DIRECT_STRING) input = encoder.encode(input);
   const room = typeof input === "string" ? input.length * 3 : input.length;
   const pointer = module.veilmark_alloc(room) >>> 0;
-  if (pointer === 0) throw new VeilmarkError("out of memory", "VEILMARK_OUT_OF_MEMORY");
+  if (pointer === 0) throw outOfMemory();
   const view = new Uint8Array(module.memory.buffer, pointer, room);
   if (typeof input !== "string") {
     view.set(input);
@@ -69,108 +83,87 @@ function place(module, input) {
   return { pointer, size: encoder.encodeInto(input, view).written };
 }
 
-// Places the inputs, runs the call with their addresses and sizes, and
-// returns the Result's output, as text or as bytes, and its count.  A trap
-// (the C++ library aborting when an allocation fails) leaves the instance
-// in no state to go on with: the next call takes a new one.
-function call(inputs, run, asText) {
-  const module = exports();
+/** A string or bytes as the module takes a name: its UTF-8 and a closing NUL. */
+export function nameBytes(name) {
+  const bytes = typeof name === "string" ? encoder.encode(name) : name;
+  const named = new Uint8Array(bytes.length + 1);
+  named.set(bytes);
+  return named;
+}
+
+/**
+ * Places the inputs, runs the call with their addresses and sizes, and
+ * returns the result's status, its data (as text or as bytes) and its
+ * count, the result freed.  A page refused or memory exhausted throws.
+ */
+export function callIn(module, inputs, run, asText) {
   const placed = [];
+  let trapped = false;
   try {
     for (const input of inputs) placed.push(place(module, input));
     // The call may grow the memory, which detaches the buffer of before.
     const resultPointer = run(module, placed) >>> 0;
+    if (resultPointer === 0) throw outOfMemory();
     const [status, data, size, count] = new Uint32Array(module.memory.buffer, resultPointer, 4);
+    const bytes = new Uint8Array(module.memory.buffer, data, size);
+    const output = asText || status === UTF16_PAGE ? decoder.decode(bytes) : bytes.slice();
+    module.veilmark_result_free(resultPointer);
     // UTF-16 or UTF-32: the module's refusal names which.
-    if (status === UTF16_PAGE) throw new VeilmarkError(whyRefused(inputs[0], STANDARD_INPUT), "VEILMARK_UTF16");
-    if (status === OUT_OF_MEMORY) throw new VeilmarkError("out of memory", "VEILMARK_OUT_OF_MEMORY");
-    if (status !== OK) throw new Error(`veilmark: unknown status ${status}`);
-    const output = new Uint8Array(module.memory.buffer, data, size);
-    return { output: asText ? decoder.decode(output) : output.slice(), count };
+    if (status === UTF16_PAGE) throw new VeilmarkError(output, "VEILMARK_UTF16");
+    if (status === OUT_OF_MEMORY) throw outOfMemory();
+    if (status !== OK && status !== TROUBLE && status !== NO_SEED) throw new Error(`veilmark: unknown status ${status}`);
+    return { status, output, count };
+  } catch (error) {
+    trapped = error instanceof WebAssembly.RuntimeError;
+    throw error;
+  } finally {
+    if (!trapped) for (const { pointer } of placed) module.veilmark_free(pointer);
+  }
+}
+
+// callIn on the page calls' instance.  A trap (the C++ library aborting
+// when an allocation fails) leaves the instance in no state to go on with:
+// the next call takes a new one.
+function call(inputs, run, asText) {
+  try {
+    return callIn(exports(), inputs, run, asText);
   } catch (error) {
     if (!(error instanceof WebAssembly.RuntimeError)) throw error;
     instance = null;
-    throw new VeilmarkError(`out of memory (${error.message})`, "VEILMARK_OUT_OF_MEMORY");
-  } finally {
-    if (instance !== null) for (const { pointer } of placed) module.veilmark_free(pointer);
+    throw outOfMemory(` (${error.message})`);
   }
 }
 
 /**
  * The page (bytes, or a string taken as UTF-8) rewritten as veilmark-page
  * writes it with the seed, with REFERENCES_ONLY in flags as with
- * --references-only, and with encoding (a label, bytes) as with
- * --encoding=LABEL.  The output is a string for a string; changed says
+ * --references-only.  The output is a string for a string; changed says
  * whether any address was hidden.
  */
-export function rewritePage(page, seed, flags = 0, encoding = null) {
-  const { output, count } = call([page, ...labelInput(encoding)], (module, [text, label]) =>
-    module.veilmark_rewrite(text.pointer, text.size, seed, flags, label ? label.pointer : 0), typeof page === "string");
+export function rewritePage(page, seed, flags = 0) {
+  const { output, count } = call([page], (module, [text]) =>
+    module.veilmark_rewrite(text.pointer, text.size, seed, flags), typeof page === "string");
   return { output, changed: count !== 0 };
 }
 
-// A name as the module takes it: bytes and a closing NUL.
-function nameBytes(name) {
-  const bytes = new Uint8Array(name.length + 1);
-  bytes.set(name);
-  return bytes;
-}
-
-// An encoding's label (bytes) as an input of a call: none for null.
-function labelInput(encoding) {
-  return encoding === null ? [] : [nameBytes(encoding)];
-}
-
-/** Whether veilmark-page --encoding takes the label (bytes): an encoding has it. */
-export function encodingKnown(label) {
-  const module = exports();
-  const { pointer } = place(module, nameBytes(label));
-  try {
-    return module.veilmark_encoding_known(pointer) !== 0;
-  } finally {
-    module.veilmark_free(pointer);
-  }
-}
-
 /**
- * What veilmark-page --check prints for the page under the name, as bytes;
- * with plainOnly, only the addresses in plain form; with encoding (a label,
- * bytes) as with --encoding=LABEL.
+ * What veilmark-page --check prints for the page under the name (a string
+ * or bytes), as bytes; with plainOnly, only the addresses in plain form.
  */
-export function checkPage(page, name, plainOnly = false, encoding = null) {
-  const { output, count } = call([page, nameBytes(name), ...labelInput(encoding)], (module, [text, nameText, label]) =>
-    module.veilmark_check(text.pointer, text.size, nameText.pointer, plainOnly ? 1 : 0, label ? label.pointer : 0),
-  false);
+export function checkPage(page, name, plainOnly = false) {
+  const { output, count } = call([page, nameBytes(name)], (module, [text, nameText]) =>
+    module.veilmark_check(text.pointer, text.size, nameText.pointer, plainOnly ? 1 : 0), false);
   return { report: output, count };
 }
 
-const STANDARD_INPUT = encoder.encode("-");
-
 /**
- * Why veilmark-page leaves the page read from the file of that name (bytes)
- * as it is, in the words of its message, or "" to take it.
+ * The seed that veilmark-page takes from SOURCE_DATE_EPOCH's value (or
+ * undefined), as { given, seed }; a value it refuses throws.
  */
-export function whyRefused(page, name) {
-  return call([page, nameBytes(name)], (module, [text, nameText]) =>
-    module.veilmark_why_refused(text.pointer, text.size, nameText.pointer), true).output;
+export function environmentSeed(sourceDateEpoch) {
+  const inputs = sourceDateEpoch === undefined ? [] : [nameBytes(sourceDateEpoch)];
+  const { status, output, count } = call(inputs, (module, [text]) =>
+    module.veilmark_environment_seed(text ? text.pointer : 0), true);
+  if (status === TROUBLE) throw new Error(`veilmark: ${output}`);
+  return { given: status === OK, seed: count };
 }
-
-/**
- * What veilmark-page says on standard error about the pages of a run, as
- * bytes: begun with start, then for each page done, after its rewrite or
- * check, add under its name (bytes); finish gives the total and the advice.
- */
-export const summary = {
-  start(check, verbose) {
-    if (!exports().veilmark_summary_start(check ? 1 : 0, verbose ? 1 : 0)) {
-      throw new VeilmarkError("out of memory", "VEILMARK_OUT_OF_MEMORY");
-    }
-  },
-  add(name) {
-    return call([nameBytes(name)], (module, [nameText]) => module.veilmark_summary_add(nameText.pointer), false)
-      .output;
-  },
-  finish() {
-    return call([], (module) => module.veilmark_summary_finish(), false).output;
-  },
-};

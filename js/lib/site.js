@@ -2,10 +2,9 @@
 // and the rewrite of the pages of a built site.
 import * as fs from "node:fs";
 import * as path from "node:path";
-import { REFERENCES_ONLY, checkPage, rewritePage } from "./module.js";
-import { replaceFile } from "./files.js";
-import { parseOptions } from "./options.js";
-import { forEachPage } from "./walk.js";
+import { REFERENCES_ONLY, checkPage, environmentSeed, rewritePage } from "./module.js";
+
+export { hideSiteFolder } from "./host.js";
 
 // FNV-1a over the name's UTF-8: the same name, the same seed, everywhere.
 function nameSeed(name) {
@@ -21,9 +20,8 @@ function nameSeed(name) {
  */
 export function siteSeed({ seed, site } = {}, root = process.cwd()) {
   if (seed !== undefined) return seed;
-  const { options, error } = parseOptions([], process.env.SOURCE_DATE_EPOCH);
-  if (error) throw new Error(`veilmark: ${error}`);
-  if (options.seedGiven) return options.seed;
+  const fromEnvironment = environmentSeed(process.env.SOURCE_DATE_EPOCH);
+  if (fromEnvironment.given) return fromEnvironment.seed;
   if (site === undefined) {
     try {
       site = JSON.parse(fs.readFileSync(path.join(root, "package.json"), "utf8")).name;
@@ -48,22 +46,4 @@ export function hideSitePage(bytes, name, { seed, referencesOnly = false }) {
 
 export function exposedError(report) {
   return new Error(`veilmark: addresses that cannot be hidden:\n${report}`);
-}
-
-/**
- * Rewrites every page under the folder in place, as veilmark-page -i walks
- * it (those with nothing to hide are not written); returns the report of
- * what stays exposed.
- */
-export function hideSiteFolder(folder, options) {
-  let report = "";
-  const page = (file) => {
-    const { hidden, changed, exposed } = hideSitePage(fs.readFileSync(file), path.relative(folder, file), options);
-    if (changed) replaceFile(file, hidden);
-    report += exposed;
-  };
-  forEachPage(folder, page, (name, why) => {
-    throw new Error(`veilmark: ${name}: ${why}`);
-  });
-  return report;
 }

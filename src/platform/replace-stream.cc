@@ -2,17 +2,13 @@
 
 #include <cerrno>
 
+#include "core/thrown.h"
 #include "write_error.h"
 
 bool write_and_close(FILE* out, const std::function<void(FILE*)>& write, bool (*sync)(FILE*, std::string*),
                      std::string* error) {
   errno = 0;
-  try {
-    write(out);
-  } catch (...) {
-    fclose(out);
-    throw;
-  }
+  cleaning_up_on_throw([&] { write(out); }, [&] { fclose(out); });
   // Flushed before the sync, or part of the page would reach the disk only
   // after it.
   if (fflush(out) != 0 || ferror(out)) {

@@ -1,4 +1,8 @@
+#include <cstdio>
+
 #include "streams.h"
 
 // The streams are binary already.
-void use_binary_standard_streams() {}
+void set_up_standard_streams() {
+  setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+}

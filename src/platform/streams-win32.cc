@@ -5,7 +5,8 @@
 
 #include "streams.h"
 
-void use_binary_standard_streams() {
+void set_up_standard_streams() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
+  setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "find/page.h"
-#include "core/random.h"
+#include "find/rewrite.h"
 #include "html/references.h"
 #include "scan_paths.h"
 
@@ -192,28 +192,36 @@ void check_rewrite(std::string_view page, const std::vector<Finding>& findings, 
   if (rewrite.substr(out) != page.substr(in)) fail("bytes after the last address changed", in);
 }
 
-// The rewrite in one form, checked; returns the findings.
-std::vector<Finding> check_form(std::string_view page, TextForm form) {
-  std::vector<Finding> findings = find_page_addresses(page, form);
+// The page through veilmark-page's pipeline in one form, read as UTF-8
+// whatever it declares, as the checks above decode it.
+PageRewrite utf8_rewrite(std::string_view page, TextForm form) {
+  PageRewrite rewrite;
+  rewrite.page = page;
+  rewrite.encoding = "utf-8";
+  rewrite.seed = 1;
+  rewrite.findings = find_page_addresses(page, form);
+  return rewrite;
+}
+
+// The rewrite in one form, checked; returns it.
+PageRewrite check_form(std::string_view page, TextForm form) {
+  PageRewrite rewritten = utf8_rewrite(page, form);
   // Read only up to the last place an address can begin, the page gives
   // what it gives read whole.
-  if (const std::string difference = scan_difference(page, form, ByteEncoding::utf8, 1); !difference.empty()) {
+  if (const std::string difference = scan_difference(page, form, 1); !difference.empty()) {
     fprintf(stderr, "page_fuzz: read up to its last candidate and read whole, %s\n", difference.c_str());
     abort();
   }
-  const std::string rewrite = written_to_memory([&](FILE* out) {
-    Random random(1);
-    write_rewritten_page(page, findings, random, out);
-  });
-  check_rewrite(page, findings, rewrite);
+  const std::string rewrite = written_to_memory([&](FILE* out) { rewritten.write(out); });
+  check_rewrite(page, rewritten.findings, rewrite);
   bool any_changed = false;
-  for (const Finding& f : findings) any_changed = any_changed || f.changed;
-  if (rewrite_changes(findings) != any_changed) fail("rewrite_changes disagrees with the findings", 0);
+  for (const Finding& f : rewritten.findings) any_changed = any_changed || f.changed;
+  if (rewritten.changed() != any_changed) fail("rewrite_changes disagrees with the findings", 0);
   if ((rewrite != page) != any_changed) fail("the rewrite differs without a change, or the reverse", 0);
 
   // A rewritten page is left as it is by a second run.
-  if (rewrite_changes(find_page_addresses(rewrite, form))) fail("a second run would change the rewrite again", 0);
-  return findings;
+  if (utf8_rewrite(rewrite, form).changed()) fail("a second run would change the rewrite again", 0);
+  return rewritten;
 }
 
 }  // namespace
@@ -221,12 +229,12 @@ std::vector<Finding> check_form(std::string_view page, TextForm form) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view page(reinterpret_cast<const char*>(data), size);
   check_form(page, TextForm::references_only);
-  const std::vector<Finding> findings = check_form(page, TextForm::filler_after_at_sign);
+  const PageRewrite rewritten = check_form(page, TextForm::filler_after_at_sign);
 
   std::size_t exposed_count = 0;
-  for (const Finding& f : findings) exposed_count += exposed(f);
+  for (const Finding& f : rewritten.findings) exposed_count += exposed(f);
   std::size_t reported = 0;
-  const std::string report = written_to_memory([&](FILE* out) { reported = write_check_report("-", page, findings, out); });
+  const std::string report = written_to_memory([&](FILE* out) { reported = rewritten.write_report("-", out); });
   std::size_t lines = 0;
   for (char c : report) lines += c == '\n';
   if (reported != exposed_count || lines != reported) {

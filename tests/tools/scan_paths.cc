@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/random.h"
 
 std::string written_to_memory(const std::function<void(FILE*)>& write) {
   char* buffer = nullptr;
@@ -37,25 +36,28 @@ std::string parting(const char* what, std::string_view prefiltered, std::string_
 
 }  // namespace
 
-std::string scan_difference(std::string_view page, TextForm form, ByteEncoding encoding, std::uint32_t seed) {
-  const std::vector<Finding> prefiltered = find_page_addresses(page, form, encoding, Scan::up_to_last_candidate);
-  const std::vector<Finding> whole = find_page_addresses(page, form, encoding, Scan::whole_page);
-  const auto apart = std::mismatch(prefiltered.begin(), prefiltered.end(), whole.begin(), whole.end(), same_finding);
-  if (apart.first != prefiltered.end() || apart.second != whole.end()) {
-    const std::size_t at = apart.first != prefiltered.end() ? apart.first->begin : apart.second->begin;
+std::string scan_difference(std::string_view page, TextForm form, std::uint32_t seed) {
+  PageOptions options;
+  options.form = form;
+  options.seed = seed;
+  const PageRewrite prefiltered = rewrite_page(page, options);
+  // The same page through the same pipeline, its findings read whole.
+  PageRewrite whole = prefiltered;
+  whole.findings = find_page_addresses(page, form, whole.bytes, Scan::whole_page);
+  const auto apart = std::mismatch(prefiltered.findings.begin(), prefiltered.findings.end(), whole.findings.begin(),
+                                   whole.findings.end(), same_finding);
+  if (apart.first != prefiltered.findings.end() || apart.second != whole.findings.end()) {
+    const std::size_t at = apart.first != prefiltered.findings.end() ? apart.first->begin : apart.second->begin;
     return "the findings differ from the one at byte " + std::to_string(at) + " (" +
-           std::to_string(prefiltered.size()) + " findings read up to the last candidate, " +
-           std::to_string(whole.size()) + " read whole)";
+           std::to_string(prefiltered.findings.size()) + " findings read up to the last candidate, " +
+           std::to_string(whole.findings.size()) + " read whole)";
   }
-  const auto rewrite = [&](const std::vector<Finding>& findings) {
-    return written_to_memory([&](FILE* out) {
-      Random random(seed);
-      write_rewritten_page(page, findings, random, out, encoding);
-    });
+  const auto rewritten = [](const PageRewrite& rewrite) {
+    return written_to_memory([&](FILE* out) { rewrite.write(out); });
   };
-  const auto report = [&](const std::vector<Finding>& findings) {
-    return written_to_memory([&](FILE* out) { write_check_report("-", page, findings, out); });
+  const auto report = [](const PageRewrite& rewrite) {
+    return written_to_memory([&](FILE* out) { rewrite.write_report("-", out); });
   };
-  std::string difference = parting("the rewrite", rewrite(prefiltered), rewrite(whole));
+  std::string difference = parting("the rewrite", rewritten(prefiltered), rewritten(whole));
   return difference.empty() ? parting("the --check report", report(prefiltered), report(whole)) : difference;
 }

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string>
 
-#include "html/encoding.h"
 #include "scan_paths.h"
 
 namespace {
@@ -47,9 +46,8 @@ int main(int argc, char** argv) {
   int status = 0;
   std::string page;
   for (std::size_t index = 0; read_page(page); ++index) {
-    const ByteEncoding encoding = byte_encoding(page_encoding(page, "").name);
     for (const TextForm form : {TextForm::filler_after_at_sign, TextForm::references_only}) {
-      const std::string difference = scan_difference(page, form, encoding, seed);
+      const std::string difference = scan_difference(page, form, seed);
       if (difference.empty()) continue;
       printf("page %zu: %s%s\n", index, difference.c_str(),
              form == TextForm::references_only ? " (--references-only)" : "");

@@ -1,0 +1,33 @@
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "error_words.h"
+#include "files.h"
+
+bool read_file(const char* name, std::string* bytes, std::string* error) {
+  const bool standard_input = std::strcmp(name, "-") == 0;
+  FILE* in = standard_input ? stdin : open_for_reading(name);
+  if (in == nullptr) {
+    *error = error_words(errno);
+    return false;
+  }
+  // A file's size known beforehand keeps the page to one allocation, read
+  // into straight: a page that grows in steps would need up to three times
+  // its size.  What a file that grows meanwhile has more is read after it.
+  struct stat info;
+  if (!standard_input && fstat(fileno(in), &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG) {
+    bytes->resize(static_cast<size_t>(info.st_size));
+    bytes->resize(fread(bytes->data(), 1, bytes->size(), in));
+  }
+  // Static, not on the stack: 64 KiB is a whole WebAssembly stack by
+  // default.  One for each thread, as -j reads pages on several.
+  static thread_local char buffer[65536];
+  size_t count;
+  while (!ferror(in) && (count = fread(buffer, 1, sizeof buffer, in)) > 0) bytes->append(buffer, count);
+  const bool ok = !ferror(in);
+  if (!ok) *error = error_words(errno);
+  if (!standard_input) fclose(in);
+  return ok;
+}

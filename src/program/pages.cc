@@ -1,0 +1,215 @@
+#include "pages.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/thrown.h"
+#include "find/rewrite.h"
+#include "in_order.h"
+#include "platform/error_words.h"
+#include "platform/files.h"
+#include "platform/replace.h"
+#include "platform/threads.h"
+#include "platform/walk.h"
+#include "site.h"
+#include "sniff.h"
+
+namespace {
+
+// A page's messages wait in *messages until its output is written, so that
+// they come out in the order of the pages whatever thread read them.
+void warn(std::string* messages, const std::string& name, const std::string& reason) {
+  *messages += "veilmark-page: " + name + ": " + reason + "\n";
+}
+
+// In place only a regular file is replaced; a FIFO is not even read, as
+// that would take its data from whoever writes to it.
+bool is_regular_file(const char* name, std::string* messages) {
+  if (!is_other_than_regular_file(name)) return true;
+  warn(messages, name, "not a regular file");
+  return false;
+}
+
+// A page of the run, from its reading, on whichever thread, to its output
+// and its line in the summary, one page at a time in the order of the run;
+// or a name that the walk could not have, which is its message alone.
+struct Job {
+  explicit Job(std::string page_name = "") : name(std::move(page_name)) {}
+
+  std::string name;
+  std::string messages;  // for standard error, before the output
+  bool again = false;    // in place, the file of an earlier job: read after
+                         // that one is rewritten, as one thread would
+  bool found = false;    // the page was read and its addresses found
+  int status = 0;        // 2 for trouble
+  std::string page;
+  PageRewrite rewrite;  // of the page, once it is read
+};
+
+// The part of a page's work that needs no other: reading it, finding its
+// addresses and, in place, rewriting it through its own temporary file.
+void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
+  const char* name = job.name.c_str();
+  job.status = 2;
+  if (options.in_place && !is_regular_file(name, &job.messages)) return;
+  if (std::string error; !read_file(name, &job.page, &error)) {
+    warn(&job.messages, name, error);
+    return;
+  }
+  if (std::string why = why_refused(name, job.page); !why.empty()) {
+    warn(&job.messages, name, why);
+    return;
+  }
+  // In an encoding other than UTF-8 and windows-1252 the bytes beyond ASCII
+  // are left as they are and addresses of ASCII alone are hidden, which -v
+  // says.
+  PageOptions page_options;
+  page_options.form = options.references_only ? TextForm::references_only : TextForm::filler_after_at_sign;
+  page_options.encoding_label = options.encoding != nullptr ? options.encoding : "";
+  page_options.seed = seed;
+  job.rewrite = rewrite_page(job.page, page_options);
+  if (options.in_place) {
+    // An untouched file keeps its time stamp, so that a site's upload skips
+    // it.
+    std::string error;
+    auto write = [&](FILE* out) { job.rewrite.write(out); };
+    if (job.rewrite.changed() && !replace_file(name, write, &error)) {
+      warn(&job.messages, name, error);
+      return;
+    }
+    std::string().swap(job.page);
+  }
+  job.status = 0;
+  job.found = true;
+}
+
+// read_and_find, with whatever it throws (memory that ran out, most likely)
+// made the file's failure, on whichever thread: the file is left as it was,
+// and the next one is read.
+void read_and_find_or_fail(Job& job, const Options& options, std::uint32_t seed) {
+  std::string what;
+  const Thrown thrown = thrown_by([&] { read_and_find(job, options, seed); }, &what);
+  if (thrown == Thrown::nothing) return;
+  warn(&job.messages, job.name, thrown == Thrown::out_of_memory ? error_words(ENOMEM) : what);
+  job.status = 2;
+  job.found = false;
+  std::string().swap(job.page);
+  job.rewrite = PageRewrite();
+}
+
+// The rest, in the order of the run: the messages (after the line for a page
+// in an encoding that is not read, which came first on one thread), the page
+// or its report on standard output, and its line in the summary.  0, 1 for a
+// --check that found an address, 2 for trouble.
+int write_out(Job& job, const Options& options, std::uint32_t seed, Summary& summary) {
+  if (job.again) read_and_find_or_fail(job, options, seed);
+  if (!job.rewrite.encoding.empty() && job.rewrite.encoding_not_read()) {
+    summary.encoding_not_read(job.name, job.rewrite.encoding);
+  }
+  fwrite(job.messages.data(), 1, job.messages.size(), stderr);
+  if (!job.found) return job.status;
+  int status = 0;
+  if (options.check) {
+    status = job.rewrite.write_report(job.name.c_str(), stdout) > 0 ? 1 : 0;
+  } else if (!options.in_place) {
+    job.rewrite.write(stdout);
+  }
+  summary.add(job.name, job.rewrite.findings);
+  return status;
+}
+
+// write_out, with whatever it throws made the file's failure.
+int write_out_or_fail(Job& job, const Options& options, std::uint32_t seed, Summary& summary) {
+  int status = 2;
+  std::string what;
+  const Thrown thrown = thrown_by([&] { status = write_out(job, options, seed, summary); }, &what);
+  if (thrown == Thrown::nothing) return status;
+  fprintf(stderr, "veilmark-page: %s: %s\n", job.name.c_str(),
+          thrown == Thrown::out_of_memory ? error_words(ENOMEM) : what.c_str());
+  return 2;
+}
+
+// The jobs of a run: each operand's pages in order, with a job for each
+// name that stands for none that can be had.
+std::vector<Job> list_jobs(const Options& options, std::size_t* pages) {
+  std::vector<Job> jobs;
+  *pages = 0;
+  for (const char* operand : options.files) {
+    for_each_page(
+        operand,
+        [&](const std::string& name) {
+          jobs.emplace_back(name);
+          ++*pages;
+        },
+        [&](const std::string& name, const std::string& reason) {
+          jobs.emplace_back(name);
+          warn(&jobs.back().messages, name, reason);
+          jobs.back().status = 2;
+        });
+  }
+  return jobs;
+}
+
+// In place, a file named twice (or through a link) is read the second time
+// after its first rewrite, which leaves nothing more to hide.
+void mark_files_again(std::vector<Job>& jobs) {
+  std::set<std::string> files;
+  for (Job& job : jobs) {
+    if (job.status != 0) continue;
+    const std::string identity = file_identity(job.name.c_str());
+    job.again = !identity.empty() && !files.insert(identity).second;
+  }
+}
+
+// The threads for the run: -j's, or by default one for each processor when
+// there is more than one page.  Standard input named twice is read in
+// order, the second time to its end, on one thread.
+unsigned thread_count(const Options& options, std::size_t pages) {
+  if (std::count_if(options.files.begin(), options.files.end(), [](const char* file) {
+        return std::strcmp(file, "-") == 0;
+      }) > 1) {
+    return 1;
+  }
+  if (options.jobs != 0) return options.jobs;
+  return pages > 1 ? processor_count() : 1;
+}
+
+// What a job holds from its reading until it is written out.
+std::size_t holds(const Job& job) {
+  return job.page.capacity() + job.rewrite.findings.capacity() * sizeof(Finding) + job.messages.capacity();
+}
+
+}  // namespace
+
+// Every page of the run, each read and rewritten on one of the threads and
+// written out in order.  The pages read and not yet written may hold 32 MiB
+// (and one more page for each thread): while one large page is read, the
+// other threads go on with the small ones after it.  A window of four pages
+// a thread left fifteen threads idle two thirds of the time on a site of
+// 10,000 manual pages.
+int run_pages(const Options& options, std::uint32_t seed, Summary& summary) {
+  std::size_t pages;
+  std::vector<Job> jobs = list_jobs(options, &pages);
+  const unsigned threads = thread_count(options, pages);
+  if (options.in_place && threads > 1) mark_files_again(jobs);
+  int status = 0;
+  for_each_in_order(
+      jobs.size(), threads, std::size_t{32} << 20,
+      [&](std::size_t i) {
+        if (jobs[i].status == 0 && !jobs[i].again) read_and_find_or_fail(jobs[i], options, seed);
+        return holds(jobs[i]);
+      },
+      [&](std::size_t i) {
+        status = std::max(status, write_out_or_fail(jobs[i], options, seed, summary));
+        // Moved out and destroyed: assigning an empty job would keep the
+        // page's allocation for the empty string.
+        Job written = std::move(jobs[i]);
+      });
+  return status;
+}
+

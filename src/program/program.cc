@@ -1,0 +1,88 @@
+#include "program.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "core/output.h"
+#include "html/encoding.h"
+#include "options.h"
+#include "pages.h"
+#include "platform/seed.h"
+#include "platform/streams.h"
+#include "platform/write_error.h"
+#include "summary.h"
+
+namespace {
+
+const char usage_text[] =
+    "Usage: veilmark-page [OPTION]... [FILE]...\n"
+    "Hides every e-mail address in HTML pages from address harvesters, while\n"
+    "browsers show the pages as before.  Writes each page to standard output.\n"
+    "\n"
+    "A FILE that is a folder stands for every *.html and *.htm page in it and in\n"
+    "its folders, in the order of their paths.  With no FILE, or when FILE is -,\n"
+    "reads standard input.  A FILE that is not an HTML page, by its name or its\n"
+    "bytes, is left as it is.\n"
+    "\n"
+    "  -i, --in-place  rewrite each FILE in place; a FILE with nothing to hide\n"
+    "                    is not written at all\n"
+    "      --check     change nothing: list each exposed address as\n"
+    "                    FILE:LINE:COLUMN: ADDRESS: PLACE\n"
+    "      --references-only  hide text with character references alone, no\n"
+    "                    filler comment, for pages that a framework hydrates\n"
+    "      --encoding=LABEL  read a page that declares no encoding (no byte order\n"
+    "                    mark, no <meta charset>) in LABEL instead of UTF-8\n"
+    "  -j, --jobs=N    read and rewrite up to N pages at once (1 to 1024); by\n"
+    "                    default one for each processor when there is more than\n"
+    "                    one page, the output and messages in order all the same\n"
+    "  -v, --verbose   tell how many addresses each FILE had, and the total\n"
+    "      --seed=N    draw the filler comments from the seed N (0 to 4294967295)\n"
+    "                    instead of SOURCE_DATE_EPOCH (seconds since 1970, in\n"
+    "                    decimal; empty counts as unset) or, without it, a new\n"
+    "                    seed on each run\n"
+    "  -h, --help      display this help and exit\n"
+    "      --version   output version information and exit\n"
+    "\n"
+    "Exit status: 0 if all went well, 1 if --check found an address, 2 if there\n"
+    "was trouble (bad usage, a file that could not be read or written, or that\n"
+    "is not an HTML page).\n";
+
+}  // namespace
+
+int run_program(int argc, char* const argv[], const char* source_date_epoch) {
+  set_up_standard_streams();
+
+  Options options;
+  std::string error = parse_options(argc, argv, source_date_epoch, &options);
+  if (error.empty() && options.encoding != nullptr && encoding_for_label(options.encoding).empty()) {
+    error = std::string("unknown encoding '") + options.encoding + "'";
+  }
+  if (!error.empty()) {
+    fprintf(stderr, "veilmark-page: %s\nTry 'veilmark-page --help' for more information.\n", error.c_str());
+    return 2;
+  }
+
+  int status = 0;
+  if (options.help) {
+    fputs(usage_text, stdout);
+  } else if (options.version) {
+    printf("veilmark-page %s\nCopyright (c) 2026 the veilmark developers\nLicense: MIT.\n", VEILMARK_VERSION);
+  } else {
+    // One seed for the whole run, drawn again from the start for each file:
+    // a file's output then depends on its own bytes alone.
+    const std::uint32_t seed = options.seed_given ? options.seed : platform_seed();
+    Summary summary(options.check, options.verbose, stderr);
+    status = run_pages(options, seed, summary);
+    // The report is all on standard output before the summary follows it.
+    flush_standard_output();
+    summary.finish();
+  }
+
+  if (!close_stdout()) {
+    fprintf(stderr, "veilmark-page: write error: %s\n", write_error_reason(errno));
+    return 2;
+  }
+  return status;
+}

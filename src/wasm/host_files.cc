@@ -1,0 +1,177 @@
+// The platform layer's files, folders and in-place replace for the
+// WebAssembly module, over its JavaScript host's calls (host.h): what the
+// native program does with POSIX's, step for step.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/random.h"
+#include "host.h"
+#include "platform/error_words.h"
+#include "platform/files.h"
+#include "platform/replace-steps.h"
+#include "platform/walk.h"
+
+namespace {
+
+int stat_path(const std::string& path, bool follow_links, HostStatus* status) {
+  return host_stat(path.data(), path.size(), follow_links ? 1 : 0, status);
+}
+
+// The host's bytes as a string, freed.
+std::string taken(HostBytes bytes) {
+  std::string text(bytes.data, bytes.size);
+  std::free(bytes.data);
+  return text;
+}
+
+}  // namespace
+
+FILE* open_for_reading(const char* name) {
+  int fd;
+  if (int failed = host_open(name, std::strlen(name), for_reading, &fd); failed != 0) {
+    errno = failed;
+    return nullptr;
+  }
+  FILE* in = fdopen(fd, "rb");
+  if (in == nullptr) close(fd);
+  return in;
+}
+
+bool is_other_than_regular_file(const char* path) {
+  HostStatus status;
+  return stat_path(path, true, &status) == 0 && status.kind != HostStatus::regular;
+}
+
+std::string join_path(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + '/' + name;
+}
+
+bool is_folder(const char* path) {
+  HostStatus status;
+  return stat_path(path, true, &status) == 0 && status.kind == HostStatus::folder;
+}
+
+std::string file_identity(const char* path) {
+  HostStatus status;
+  if (stat_path(path, true, &status) != 0) return "";
+  return std::to_string(status.device) + ":" + std::to_string(status.inode);
+}
+
+namespace {
+
+// As walk-posix.cc takes an entry whose kind the system does not say, or
+// a link: followed, to know what it stands for.
+FolderEntry::Kind kind_of(const std::string& path) {
+  HostStatus status;
+  if (stat_path(path, false, &status) != 0) return FolderEntry::file;
+  if (status.kind == HostStatus::folder) return FolderEntry::folder;
+  if (status.kind == HostStatus::link && stat_path(path, true, &status) != 0) return FolderEntry::file;
+  return status.kind == HostStatus::regular ? FolderEntry::file : FolderEntry::other;
+}
+
+FolderEntry::Kind kind_of(char kind, const std::string& path) {
+  switch (kind) {
+    case HostStatus::folder:
+      return FolderEntry::folder;
+    case HostStatus::regular:
+      return FolderEntry::file;
+    case HostStatus::other:
+      return FolderEntry::other;
+    default:
+      return kind_of(path);
+  }
+}
+
+}  // namespace
+
+bool list_folder(const std::string& path, std::vector<FolderEntry>* entries, std::string* error) {
+  HostBytes listed;
+  if (int failed = host_list_folder(path.data(), path.size(), &listed); failed != 0) {
+    *error = error_words(failed);
+    return false;
+  }
+  const std::string listing = taken(listed);
+  for (std::size_t at = 0; at < listing.size();) {
+    const std::size_t end = listing.find('\0', at + 1);
+    std::string name = listing.substr(at + 1, end - at - 1);
+    const FolderEntry::Kind kind = kind_of(listing[at], join_path(path, name));
+    entries->push_back({std::move(name), kind});
+    at = end + 1;
+  }
+  return true;
+}
+
+bool expand_operand(const char* operand, std::vector<std::string>* names, std::string*) {
+  names->push_back(operand);
+  return true;
+}
+
+int resolve_links(const char* path, std::string* resolved) {
+  HostBytes bytes;
+  if (int failed = host_real_path(path, std::strlen(path), &bytes); failed != 0) return failed;
+  *resolved = taken(bytes);
+  return 0;
+}
+
+int file_status(const std::string& path, FileStatus* status) {
+  HostStatus host;
+  if (int failed = stat_path(path, true, &host); failed != 0) return failed;
+  *status = {host.kind == HostStatus::regular, host.mode & 07777, host.owner, host.group};
+  return 0;
+}
+
+// As mkstemp makes one: six letters or digits, drawn again while the name
+// is taken.
+int create_temporary(std::string* name, int* fd) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  Random random(host_clock());
+  const std::size_t end = name->size();
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    for (std::size_t i = end - 6; i < end; ++i) (*name)[i] = letters[random.next() % (sizeof letters - 1)];
+    const int failed = host_open(name->data(), name->size(), new_for_writing, fd);
+    if (failed != EEXIST) return failed;
+  }
+  return EEXIST;
+}
+
+FILE* stream_for_writing(int fd) {
+  return fdopen(fd, "wb");
+}
+
+void close_descriptor(int fd) {
+  close(fd);
+}
+
+void give_owner(int fd, const FileStatus& original) {
+  std::uint32_t owner, group;
+  host_owner(&owner, &group);
+  if (original.owner != owner || original.group != group) host_fchown(fd, original.owner, original.group);
+}
+
+int give_mode(int fd, unsigned mode) {
+  return host_fchmod(fd, mode);
+}
+
+int sync_descriptor(int fd) {
+  return host_fsync(fd);
+}
+
+int rename_file(const std::string& from, const std::string& to) {
+  return host_rename(from.data(), from.size(), to.data(), to.size());
+}
+
+void remove_file(const std::string& path) {
+  host_unlink(path.data(), path.size());
+}
+
+void sync_folder(const std::string& folder) {
+  int fd;
+  if (host_open(folder.data(), folder.size(), folder_to_sync, &fd) != 0) return;
+  host_fsync(fd);
+  close(fd);
+}
