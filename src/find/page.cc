@@ -418,13 +418,17 @@ void find_in_hideable_piece(std::string_view page, ByteEncoding encoding, const 
 
 }  // namespace
 
-std::vector<Finding> find_page_addresses(std::string_view page, TextForm form, ByteEncoding encoding, Scan scan) {
+// Every finding holds an "@" or a reference to one, and begins in the piece
+// that holds it or before: a page with none is not read at all, and the
+// reading stops after the piece that holds the last.  The pieces up to there
+// are those of the whole page, read alike.
+std::vector<Finding> find_page_addresses(std::string_view page, TextForm form, ByteEncoding encoding) {
+  return find_page_addresses_up_to(page, last_at_sign_candidate(page), form, encoding);
+}
+
+std::vector<Finding> find_page_addresses_up_to(std::string_view page, std::size_t last, TextForm form,
+                                               ByteEncoding encoding) {
   std::vector<Finding> findings;
-  // Every finding holds an "@" or a reference to one, and begins in the
-  // piece that holds it or before: a page with none is not read at all, and
-  // the reading stops after the piece that holds the last.  The pieces up
-  // to there are those of the whole page, read alike.
-  const std::size_t last = scan == Scan::whole_page ? page.size() : last_at_sign_candidate(page);
   if (last == std::string_view::npos) return findings;
   const std::vector<Match> raw = find_addresses(page);
   std::size_t next_raw = 0;

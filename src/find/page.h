@@ -46,19 +46,19 @@ enum class TextForm {
   references_only,
 };
 
-// How much of a page find_page_addresses reads: as far as the piece that
-// holds the last "@" or reference to one (none, when there is none), or all
-// of it.  The findings are the same; the whole page is for the checks that
-// say so.
-enum class Scan { up_to_last_candidate, whole_page };
-
 // Every address in the page, in order, each to be hidden in the form given
 // for text.  Nothing between the markers <!--email_off--> and
 // <!--/email_off--> is found.  The page is read in encoding (references.h),
-// UTF-8 unless it says so.
+// UTF-8 unless it says so, and only as far as the piece that holds its last
+// "@" or reference to one (at_signs.h): none is read when it has none.
 std::vector<Finding> find_page_addresses(std::string_view page, TextForm form = TextForm::filler_after_at_sign,
-                                         ByteEncoding encoding = ByteEncoding::utf8,
-                                         Scan scan = Scan::up_to_last_candidate);
+                                         ByteEncoding encoding = ByteEncoding::utf8);
+
+// The same, reading the pieces up to the one that holds the page's byte
+// last, or none for npos.  Every finding begins in the piece of an "@" or
+// before it, so any last from the last candidate on finds the same.
+std::vector<Finding> find_page_addresses_up_to(std::string_view page, std::size_t last, TextForm form,
+                                               ByteEncoding encoding);
 
 // What --check reports: an address in plain form, or one that the rewrite
 // would change.

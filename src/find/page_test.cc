@@ -393,7 +393,7 @@ TEST(Prefilter, FindingsAsReadWhole) {
   for (std::string_view page : pages) {
     for (TextForm form : {TextForm::filler_after_at_sign, TextForm::references_only}) {
       const std::vector<Finding> cut = find_page_addresses(page, form);
-      const std::vector<Finding> whole = find_page_addresses(page, form, ByteEncoding::utf8, Scan::whole_page);
+      const std::vector<Finding> whole = find_page_addresses_up_to(page, page.size(), form, ByteEncoding::utf8);
       ASSERT_EQ(cut.size(), whole.size()) << page;
       for (std::size_t i = 0; i < cut.size(); ++i) {
         EXPECT_EQ(std::tie(cut[i].begin, cut[i].end, cut[i].address, cut[i].place, cut[i].plain, cut[i].changed,

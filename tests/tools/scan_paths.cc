@@ -43,7 +43,7 @@ std::string scan_difference(std::string_view page, TextForm form, std::uint32_t 
   const PageRewrite prefiltered = rewrite_page(page, options);
   // The same page through the same pipeline, its findings read whole.
   PageRewrite whole = prefiltered;
-  whole.findings = find_page_addresses(page, form, whole.bytes, Scan::whole_page);
+  whole.findings = find_page_addresses_up_to(page, page.size(), form, whole.bytes);
   const auto apart = std::mismatch(prefiltered.findings.begin(), prefiltered.findings.end(), whole.findings.begin(),
                                    whole.findings.end(), same_finding);
   if (apart.first != prefiltered.findings.end() || apart.second != whole.findings.end()) {
