@@ -95,6 +95,8 @@ bool decodes_references(Place place) {
 // default reading's raw text after the marker is cut into three pieces by
 // the reading with scripting off, each between the markers in both.
 bool Readings::next(Piece& piece) {
+  // Most pages are read one way only, and its pieces go out as they come.
+  if (others_.empty()) return default_.next(piece);
   if (rest_.begin == rest_.end && !default_.next(rest_)) return false;
   piece = rest_;
   for (Other& other : others_) {
