@@ -5,6 +5,16 @@
 
 #include "core/ascii.h"
 
+namespace {
+
+// Whether the bytes from at to end begin with the lower-case name, in any
+// case.
+bool name_at(const char* at, const char* end, std::string_view lower) {
+  return starts_with_ignoring_case(std::string_view(at, end - at), lower);
+}
+
+}  // namespace
+
 unsigned held_tags(std::string_view page) {
   constexpr unsigned all = noscript_tag | select_tag | tag_after_template;
   unsigned held = 0;
@@ -16,27 +26,24 @@ unsigned held_tags(std::string_view page) {
     // Most tags are none of them: their first letter tells.  Only after a
     // template can a title, noframes, base, basefont, bgsound or frameset
     // be read inside it.
-    const std::string_view rest(at, end - at);
-    const bool after_template = template_seen && !(held & tag_after_template);
+    const auto after_template = [&] { return template_seen && !(held & tag_after_template); };
     switch (to_ascii_lower(*at)) {
       case 'n':
-        if (!(held & noscript_tag) && starts_with_ignoring_case(rest, "noscript")) held |= noscript_tag;
-        if (after_template && starts_with_ignoring_case(rest, "noframes")) held |= tag_after_template;
+        if (!(held & noscript_tag) && name_at(at, end, "noscript")) held |= noscript_tag;
+        if (after_template() && name_at(at, end, "noframes")) held |= tag_after_template;
         break;
       case 's':
-        if (!(held & select_tag) && starts_with_ignoring_case(rest, "select")) held |= select_tag;
+        if (!(held & select_tag) && name_at(at, end, "select")) held |= select_tag;
         break;
       case 't':
-        template_seen = template_seen || starts_with_ignoring_case(rest, "template");
-        if (after_template && starts_with_ignoring_case(rest, "title")) held |= tag_after_template;
+        template_seen = template_seen || name_at(at, end, "template");
+        if (after_template() && name_at(at, end, "title")) held |= tag_after_template;
         break;
       case 'b':
-        if (after_template && (starts_with_ignoring_case(rest, "base") || starts_with_ignoring_case(rest, "bgsound"))) {
-          held |= tag_after_template;
-        }
+        if (after_template() && (name_at(at, end, "base") || name_at(at, end, "bgsound"))) held |= tag_after_template;
         break;
       case 'f':
-        if (after_template && starts_with_ignoring_case(rest, "frameset")) held |= tag_after_template;
+        if (after_template() && name_at(at, end, "frameset")) held |= tag_after_template;
         break;
     }
   }
