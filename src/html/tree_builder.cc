@@ -318,8 +318,7 @@ TreeBuilder::Step TreeBuilder::in_table_text_flush() {
 
 TextFacts TreeBuilder::foreign_text_facts() const {
   TextFacts facts;
-  facts.in_frameset =
-      mode_ == Mode::in_frameset || mode_ == Mode::after_frameset || mode_ == Mode::after_after_frameset;
+  facts.in_frameset = in_a_frameset_mode();
   Slot script_slot = OpenElements::none, style_slot = OpenElements::none;
   for (Namespace ns : {Namespace::svg, Namespace::mathml}) {
     const Slot a = open_.topmost_named(script, ns), b = open_.topmost_named(style, ns);
