@@ -29,9 +29,9 @@ enum class ReadAs : std::uint8_t {
   markup,  // a tag but its attribute values, or "</>"
 };
 
-// What a stretch holds beside its bounds depends on what it was read as:
-// each field but those says which stretches it is written for, and means
-// nothing in the others.
+// Beside its bounds and what it was read as, a stretch holds what that
+// reading calls for: each field below names the stretches it is written
+// for, and means nothing in the others.
 struct Stretch {
   std::size_t begin, end;
   ReadAs read_as = ReadAs::text;
