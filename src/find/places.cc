@@ -84,9 +84,8 @@ ParserSettings with_framework_roots(ParserSettings settings) {
   return settings;
 }
 
-}  // namespace
-
-Place place_apart(const Stretch& stretch) {
+// Where a stretch that the parser read stands.
+Place place_of(const Stretch& stretch) {
   switch (stretch.read_as) {
     case ReadAs::text: return text_place(stretch.text);
     case ReadAs::attribute_value: return Place::attribute;
@@ -102,8 +101,22 @@ Place place_apart(const Stretch& stretch) {
   return Place::tag;
 }
 
+}  // namespace
+
 Pieces::Pieces(std::string_view page, ParserSettings settings)
     : page_(page), tokenizer_(page, with_framework_roots(settings)) {}
+
+// The piece of a stretch that is not a body's text or markup: its place,
+// and the markers in it.
+void Pieces::place_apart(const Stretch& stretch, Piece& piece) {
+  piece.place = place_of(stretch);
+  if (stretch.read_as == ReadAs::comment) {
+    marker_comment(stretch);
+  } else if (piece.place == Place::noscript) {
+    at_ = end_ = stretch.end;
+    cut_at_noscript_marker(piece);
+  }
+}
 
 // A comment that is a marker opens or closes them for the pieces after it.
 // In noscript's raw text a marker is a piece of its own, between the raw
@@ -128,6 +141,7 @@ void Pieces::cut_at_noscript_marker(Piece& piece) {
     email_off_ = next.marker == Marker::opening;
   }
   at_ = piece.end;
+  in_noscript_ = at_ != end_;
 }
 
 bool Pieces::rest_of_noscript(Piece& piece) {

@@ -19,15 +19,6 @@ struct Piece {
   bool readings_differ = false;
 };
 
-// Where a stretch that the parser read stands.  Most are a body's text
-// or markup.
-Place place_apart(const Stretch& stretch);
-inline Place place_of(const Stretch& stretch) {
-  if (stretch.read_as == ReadAs::text && stretch.text == TextFacts{}) return Place::text;
-  if (stretch.read_as == ReadAs::markup) return Place::tag;
-  return place_apart(stretch);
-}
-
 class Pieces {
  public:
   // The page as a parser with these settings reads it, the frameworks'
@@ -37,20 +28,22 @@ class Pieces {
   // The next piece; false once the whole page has been given.  The pieces
   // follow each other without gaps and none is empty.
   bool next(Piece& piece) {
-    if (at_ != end_) return rest_of_noscript(piece);
+    if (in_noscript_) return rest_of_noscript(piece);
     const Stretch* stretch = tokenizer_.next();
     if (stretch == nullptr) return false;
-    piece = Piece{stretch->begin, stretch->end, place_of(*stretch), email_off_};
-    if (stretch->read_as == ReadAs::comment) {
-      marker_comment(*stretch);
-    } else if (piece.place == Place::noscript) {
-      at_ = end_ = stretch->end;
-      cut_at_noscript_marker(piece);
+    piece = Piece{stretch->begin, stretch->end, Place::text, email_off_};
+    // Most stretches are a body's text or markup, and ask nothing more.
+    if (stretch->read_as == ReadAs::text && stretch->text == TextFacts{}) return true;
+    if (stretch->read_as == ReadAs::markup) {
+      piece.place = Place::tag;
+      return true;
     }
+    place_apart(*stretch, piece);
     return true;
   }
 
  private:
+  void place_apart(const Stretch& stretch, Piece& piece);
   void marker_comment(const Stretch& comment);
   void cut_at_noscript_marker(Piece& piece);
   bool rest_of_noscript(Piece& piece);
@@ -58,6 +51,7 @@ class Pieces {
   std::string_view page_;
   Tokenizer tokenizer_;
   // The rest of a noscript's raw text, after a marker in it.
+  bool in_noscript_ = false;
   std::size_t at_ = 0, end_ = 0;
   bool email_off_ = false;
 };

@@ -5,38 +5,45 @@
 
 #include "core/ascii.h"
 
+namespace {
+
+// Whether the bytes from at to end begin with the lower-case name, in any
+// case.
+bool name_at(const char* at, const char* end, std::string_view lower) {
+  return starts_with_ignoring_case(std::string_view(at, end - at), lower);
+}
+
+}  // namespace
+
 unsigned held_tags(std::string_view page) {
   constexpr unsigned all = noscript_tag | select_tag | tag_after_template;
   unsigned held = 0;
   bool template_seen = false;
-  for (std::size_t at = 0; at < page.size() && held != all; ++at) {
-    const void* found = std::memchr(page.data() + at, '<', page.size() - at);
-    if (found == nullptr) break;
-    at = static_cast<const char*>(found) - page.data();
+  const char* const end = page.data() + page.size();
+  for (const char* at = page.data(); at != end && held != all;) {
+    at = static_cast<const char*>(std::memchr(at, '<', end - at));
+    if (at == nullptr || ++at == end) break;
     // Most tags are none of them: their first letter tells.  Only after a
     // template can a title, noframes, base, basefont, bgsound or frameset
     // be read inside it.
-    const std::string_view rest = page.substr(at + 1);
-    const auto after_template = [&](std::string_view name) {
-      return template_seen && !(held & tag_after_template) && starts_with_ignoring_case(rest, name);
-    };
-    switch (at + 1 < page.size() ? to_ascii_lower(page[at + 1]) : '\0') {
+    const auto after_template = [&] { return template_seen && !(held & tag_after_template); };
+    switch (to_ascii_lower(*at)) {
       case 'n':
-        if (!(held & noscript_tag) && starts_with_ignoring_case(rest, "noscript")) held |= noscript_tag;
-        if (after_template("noframes")) held |= tag_after_template;
+        if (!(held & noscript_tag) && name_at(at, end, "noscript")) held |= noscript_tag;
+        if (after_template() && name_at(at, end, "noframes")) held |= tag_after_template;
         break;
       case 's':
-        if (!(held & select_tag) && starts_with_ignoring_case(rest, "select")) held |= select_tag;
+        if (!(held & select_tag) && name_at(at, end, "select")) held |= select_tag;
         break;
       case 't':
-        template_seen = template_seen || starts_with_ignoring_case(rest, "template");
-        if (after_template("title")) held |= tag_after_template;
+        template_seen = template_seen || name_at(at, end, "template");
+        if (after_template() && name_at(at, end, "title")) held |= tag_after_template;
         break;
       case 'b':
-        if (after_template("base") || after_template("bgsound")) held |= tag_after_template;
+        if (after_template() && (name_at(at, end, "base") || name_at(at, end, "bgsound"))) held |= tag_after_template;
         break;
       case 'f':
-        if (after_template("frameset")) held |= tag_after_template;
+        if (after_template() && name_at(at, end, "frameset")) held |= tag_after_template;
         break;
     }
   }
@@ -95,6 +102,8 @@ bool decodes_references(Place place) {
 // default reading's raw text after the marker is cut into three pieces by
 // the reading with scripting off, each between the markers in both.
 bool Readings::next(Piece& piece) {
+  // Most pages are read one way only, and its pieces go out as they come.
+  if (others_.empty()) return default_.next(piece);
   if (rest_.begin == rest_.end && !default_.next(rest_)) return false;
   piece = rest_;
   for (Other& other : others_) {

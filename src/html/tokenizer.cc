@@ -93,8 +93,8 @@ VEILMARK_ALWAYS_INLINE std::string_view Tokenizer::bytes(std::size_t begin, std:
 }
 
 // Ends the stretch being read at at; the next one is read as next, and
-// what else it holds is filled in after.  Text of the data state goes to
-// the tree builder as it ends.
+// what else it holds for that is written after.  Text of the data state
+// goes to the tree builder as it ends.
 VEILMARK_ALWAYS_INLINE void Tokenizer::cut(std::size_t at, ReadAs next) {
   if (at > mark_) {
     if (characters_) tree_.characters(bytes(mark_, at));
@@ -103,7 +103,6 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::cut(std::size_t at, ReadAs next) {
     pending_[pending_count_++] = stretch_;
     mark_ = at;
   }
-  stretch_ = Stretch{};
   stretch_.read_as = next;
   characters_ = false;
 }
@@ -114,6 +113,12 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::cut_to_text(std::size_t at) {
   cut(at, ReadAs::text);
   stretch_.text = tree_.text_facts();
   characters_ = true;
+}
+
+// The next stretch is a comment, whose data is written once it ends.
+VEILMARK_ALWAYS_INLINE void Tokenizer::cut_to_comment(std::size_t at) {
+  cut(at, ReadAs::comment);
+  stretch_.detail_begin = stretch_.detail_end = 0;
 }
 
 std::string_view Tokenizer::tag_name() const {
@@ -329,7 +334,7 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::tag_open_states(char c) {
     case State::tag_open:
       if (c == '!') {
         ++pos_;
-        cut(less_than_, ReadAs::comment);
+        cut_to_comment(less_than_);
         state_ = State::markup_declaration_open;
       } else if (c == '/') {
         ++pos_;
@@ -340,7 +345,7 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::tag_open_states(char c) {
         state_ = State::tag_name;
         tag_name_state(c);
       } else if (c == '?') {
-        cut(less_than_, ReadAs::comment);
+        cut_to_comment(less_than_);
         state_ = State::bogus_comment;
       } else {
         state_ = State::data;  // the "<" is text
@@ -359,7 +364,7 @@ VEILMARK_ALWAYS_INLINE void Tokenizer::tag_open_states(char c) {
         state_ = State::data;
         cut_to_text(pos_);
       } else {
-        cut(less_than_, ReadAs::comment);
+        cut_to_comment(less_than_);
         state_ = State::bogus_comment;
       }
       return;

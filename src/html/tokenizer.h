@@ -29,16 +29,19 @@ enum class ReadAs : std::uint8_t {
   markup,  // a tag but its attribute values, or "</>"
 };
 
+// Beside its bounds and what it was read as, a stretch holds what that
+// reading calls for: each field below names the stretches it is written
+// for, and means nothing in the others.
 struct Stretch {
   std::size_t begin, end;
-  // An attribute value's attribute name, as the page spells it; a
-  // comment's data.  Empty for anything else, and for a comment that the
-  // page's end cuts short.
-  std::size_t detail_begin = 0, detail_end = 0;
-  TextFacts text;  // of text: what the tree construction knows there
-  // The element that holds RCDATA, raw text, script data or plaintext.
-  Name element = Name::count;
   ReadAs read_as = ReadAs::text;
+  TextFacts text;  // of text: what the tree construction knows there
+  // Of RCDATA, raw text, script data and plaintext: the element that holds
+  // it.
+  Name element = Name::count;
+  // Of an attribute value: its attribute's name, as the page spells it.  Of
+  // a comment: its data, empty for one that the page's end cuts short.
+  std::size_t detail_begin = 0, detail_end = 0;
 };
 
 class Tokenizer {
@@ -144,6 +147,7 @@ class Tokenizer {
 
   void cut(std::size_t at, ReadAs next);
   void cut_to_text(std::size_t at);
+  void cut_to_comment(std::size_t at);
   void emit_tag(std::size_t after);
   void emit_comment(std::size_t data_begin, std::size_t data_end, std::size_t after);
   void start_tag_opened(bool end_tag);

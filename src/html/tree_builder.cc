@@ -67,11 +67,12 @@ TreeBuilder::TreeBuilder(const ParserSettings& settings)
     : scripting_(settings.scripting),
       departures_(settings.departures),
       open_(follows_select_rules_before_2025()) {
-  // The counted names are the first that other_name_number numbers.
+  // The counted names are the first that other_name_number numbers.  A
+  // name the rules know gets a number too, which no element ever has, as
+  // intern gives its elements the rules' own; known_name is not asked here,
+  // so that its one caller, intern, has it inlined.
   first_counted_ = static_cast<std::uint32_t>(Name::count) + 1;
-  for (const std::string_view name : settings.counted_elements) {
-    if (known_name(name) == Name::count && !other_names_.contains(name)) other_name_number(name);
-  }
+  for (const std::string_view name : settings.counted_elements) other_name_number(name);
   counted_count_ = static_cast<std::uint32_t>(other_names_.size());
   open_.count_names(first_counted_, counted_count_);
 }
@@ -317,8 +318,7 @@ TreeBuilder::Step TreeBuilder::in_table_text_flush() {
 
 TextFacts TreeBuilder::foreign_text_facts() const {
   TextFacts facts;
-  facts.in_frameset =
-      mode_ == Mode::in_frameset || mode_ == Mode::after_frameset || mode_ == Mode::after_after_frameset;
+  facts.in_frameset = in_a_frameset_mode();
   Slot script_slot = OpenElements::none, style_slot = OpenElements::none;
   for (Namespace ns : {Namespace::svg, Namespace::mathml}) {
     const Slot a = open_.topmost_named(script, ns), b = open_.topmost_named(style, ns);

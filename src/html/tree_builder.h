@@ -101,8 +101,7 @@ class TreeBuilder {
   TextFacts text_facts() const {
     if (open_.foreign_or_counted_count() != 0) return foreign_text_facts();
     TextFacts facts;
-    facts.in_frameset =
-        mode_ == Mode::in_frameset || mode_ == Mode::after_frameset || mode_ == Mode::after_after_frameset;
+    facts.in_frameset = in_a_frameset_mode();
     return facts;
   }
   // Whether the adjusted current node is foreign: "<![CDATA[" opens a
@@ -162,6 +161,14 @@ class TreeBuilder {
   Tag implied(Name name, bool start) const;
   NextState take_next_state();
   TextFacts foreign_text_facts() const;
+  // In frameset, after frameset or after after frameset: one bit's test,
+  // as text_facts asks it at every run of text.
+  bool in_a_frameset_mode() const {
+    constexpr unsigned modes = 1u << static_cast<unsigned>(Mode::in_frameset) |
+                               1u << static_cast<unsigned>(Mode::after_frameset) |
+                               1u << static_cast<unsigned>(Mode::after_after_frameset);
+    return (modes >> static_cast<unsigned>(mode_)) & 1u;
+  }
   void process(const Tag& tag);
   bool uses_foreign_rules(const Tag& tag) const;
   Step in_mode(Mode mode, const Tag& tag);
