@@ -71,6 +71,12 @@ template <typename Reference, typename Copy>
 void for_each_replacement(std::string_view span, bool in_attribute, ByteEncoding encoding, Reference&& reference,
                           Copy&& copy) {
   for (const SourceUnit& unit : SourceUnits(span, in_attribute, encoding)) {
+    // Most of an address is ASCII that stands for itself, written as its
+    // one reference at once; but a CR is not read back (reads_back).
+    if (const char c = span[unit.at]; decodes_to_itself(c) && c != '\r') {
+      reference(static_cast<unsigned char>(c));
+      continue;
+    }
     const std::string_view characters = unit.decoded.characters();
     if (unit.decoded.is_unread() || (span[unit.at] != '&' && !reads_back(characters))) {
       copy(span.substr(unit.at, unit.decoded.length));
