@@ -15,8 +15,8 @@
 enum class ByteEncoding { utf8, windows_1252, unread };
 
 // The byte that stands for a character not read (a page byte in another
-// encoding, a byte that is no UTF-8, NUL): never part of an address, and
-// never well-formed UTF-8 on its own.
+// encoding, a byte that is no UTF-8, NUL): never well-formed UTF-8 on its
+// own, so that a reader of the decoded text tells it from every character.
 constexpr char unread_character = '\x80';
 
 struct DecodedText {

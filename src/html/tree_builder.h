@@ -29,12 +29,12 @@ struct Departures {
   bool select_before_2025 = false;
   // Chromium's older template rules, in two ways: base, basefont, bgsound,
   // noframes and title in a template end its head part, and what follows
-  // is read as a body's (in "<template><title></title><col><xmp>a@b.co"
-  // the standard ignores the xmp and drops the text, Chromium has it as
-  // the xmp's raw text); and a template in the head, and whatever it
-  // holds, does not keep a later frameset out of the page (in
-  // "<template>x</template><b><frameset><script>a@b.co" the address is the
-  // script's by the standard, and Chromium's frameset ignores the script).
+  // is read as a body's (in "<template><title></title><col><xmp>x" the
+  // standard ignores the xmp and drops the text, Chromium has it as the
+  // xmp's raw text); and a template in the head, and whatever it holds,
+  // does not keep a later frameset out of the page (in
+  // "<template>x</template><b><frameset><script>y" the "y" is the script's
+  // by the standard, and Chromium's frameset ignores the script).
   bool chromium_template_rules = false;
 };
 
