@@ -160,6 +160,18 @@ class Jobs(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertLess(int(result.stdout) * 1024, 32 * 1024 * 1024)
 
+    def test_a_full_standard_output_says_why(self):
+        # The thread that writes a page out when the disk fills is seldom
+        # the one that closes standard output at the end, whose errno knew
+        # nothing of it ("write error: Success").
+        for attempt in range(10):
+            with self.subTest(attempt=attempt), open("/dev/full", "wb") as full:
+                result = run_captured([VEILMARK_PAGE, "--seed=7", "-j", "8", self.site], stdout=full, env=ENVIRONMENT,
+                                      timeout=120)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr.decode().splitlines()[-1],
+                                 "veilmark-page: write error: No space left on device")
+
     def test_bad_numbers_of_jobs(self):
         for arguments in [["-j", "0"], ["--jobs=x"], ["-j"], ["--jobs=1025"], ["-j-1"]]:
             with self.subTest(arguments=arguments):

@@ -192,12 +192,13 @@ std::size_t holds(const Job& job) {
 // other threads go on with the small ones after it.  A window of four pages
 // a thread left fifteen threads idle two thirds of the time on a site of
 // 10,000 manual pages.
-int run_pages(const Options& options, std::uint32_t seed, Summary& summary) {
+int run_pages(const Options& options, std::uint32_t seed, Summary& summary, int* output_error) {
   std::size_t pages;
   std::vector<Job> jobs = list_jobs(options, &pages);
   const unsigned threads = thread_count(options, pages);
   if (options.in_place && threads > 1) mark_files_again(jobs);
   int status = 0;
+  *output_error = 0;
   for_each_in_order(
       jobs.size(), threads, std::size_t{32} << 20,
       [&](std::size_t i) {
@@ -206,6 +207,7 @@ int run_pages(const Options& options, std::uint32_t seed, Summary& summary) {
       },
       [&](std::size_t i) {
         status = std::max(status, write_out_or_fail(jobs[i], options, seed, summary));
+        if (*output_error == 0 && ferror(stdout)) *output_error = errno;
         // Moved out and destroyed: assigning an empty job would keep the
         // page's allocation for the empty string.
         Job written = std::move(jobs[i]);

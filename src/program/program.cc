@@ -65,6 +65,7 @@ int run_program(int argc, char* const argv[], const char* source_date_epoch) {
   }
 
   int status = 0;
+  int output_error = 0;
   if (options.help) {
     fputs(usage_text, stdout);
   } else if (options.version) {
@@ -74,14 +75,15 @@ int run_program(int argc, char* const argv[], const char* source_date_epoch) {
     // a file's output then depends on its own bytes alone.
     const std::uint32_t seed = options.seed_given ? options.seed : platform_seed();
     Summary summary(options.check, options.verbose, stderr);
-    status = run_pages(options, seed, summary);
+    status = run_pages(options, seed, summary, &output_error);
     // The report is all on standard output before the summary follows it.
     flush_standard_output();
     summary.finish();
   }
 
   if (!close_stdout()) {
-    fprintf(stderr, "veilmark-page: write error: %s\n", write_error_reason(errno));
+    const int error = output_error != 0 ? output_error : errno;
+    fprintf(stderr, "veilmark-page: write error: %s\n", write_error_reason(error));
     return 2;
   }
   return status;
