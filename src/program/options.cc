@@ -121,12 +121,16 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
           }
           break;
         } else if (*p == 'h') {
+          // Help ends the parsing, but only once the rest of the word is
+          // options too: "-h.html", a page's name that a shell's *.html
+          // gave, is no call for help, and a run that checked nothing must
+          // not end as if all went well.
           options->help = true;
-          return "";
         } else {
           return "invalid option -- " + quoted(std::string_view(p, 1));
         }
       }
+      if (options->help) return "";
     }
   }
 

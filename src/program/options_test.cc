@@ -72,6 +72,8 @@ TEST(Options, Errors) {
       {{"--seed"}, "option '--seed' requires an argument"},
       {{"-x"}, "invalid option -- 'x'"},
       {{"-ix", "a.html"}, "invalid option -- 'x'"},
+      {{"--check", "a.html", "-h.html"}, "invalid option -- '.'"},
+      {{"-hx"}, "invalid option -- 'x'"},
       {{"---"}, "unrecognized option '---'"},
       {{"-i"}, "--in-place needs a FILE"},
       {{"-i", "a.html", "-"}, "--in-place cannot rewrite standard input"},
@@ -98,6 +100,7 @@ TEST(Options, HelpAndVersionEndTheParsing) {
   EXPECT_TRUE(parse({"--help", "--foo"}).options.help);
   EXPECT_EQ(parse({"-h", "--foo"}).error, "");
   EXPECT_TRUE(parse({"-ih"}).options.help);
+  EXPECT_TRUE(parse({"-hv", "--foo"}).options.help);
   Parsed version = parse({"--version", "-i"});
   EXPECT_EQ(version.error, "");
   EXPECT_TRUE(version.options.version);
