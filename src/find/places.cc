@@ -41,18 +41,12 @@ Place holder_place(Name element) {
   }
 }
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_ascii_whitespace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_ascii_whitespace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // The markers' rule: a comment whose data, white space trimmed, is
 // "email_off" opens them, "/email_off" closes them.
 enum class Marker { none, opening, closing };
 
 Marker marker(std::string_view comment_data) {
-  const std::string_view data = trim(comment_data);
+  const std::string_view data = strip_ascii_whitespace(comment_data);
   return data == "email_off" ? Marker::opening : data == "/email_off" ? Marker::closing : Marker::none;
 }
 

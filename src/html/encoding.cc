@@ -207,9 +207,7 @@ std::string_view Prescan::run() {
 }  // namespace
 
 std::string_view encoding_for_label(std::string_view label) {
-  while (!label.empty() && is_ascii_whitespace(label.front())) label.remove_prefix(1);
-  while (!label.empty() && is_ascii_whitespace(label.back())) label.remove_suffix(1);
-  std::string lower(label);
+  std::string lower(strip_ascii_whitespace(label));
   for (char& c : lower) c = to_ascii_lower(c);
   const Label* end = std::end(labels);
   const Label* found = std::lower_bound(std::begin(labels), end, std::string_view(lower),

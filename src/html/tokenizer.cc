@@ -7,12 +7,6 @@
 
 namespace {
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_ascii_whitespace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_ascii_whitespace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // The byte classes of the states that read runs of bytes: for each, the
 // bytes that end its run, and which bytes are upper case.  One table, as
 // every byte of every name, unquoted value and comment asks.  The data,
@@ -789,7 +783,7 @@ void Tokenizer::doctype_and_cdata_states(char c) {
     case State::doctype: {
       pos_ = find('>');
       if (pos_ == page_.size()) return;
-      std::string_view name = trim(page_.substr(doctype_begin_, pos_ - doctype_begin_));
+      std::string_view name = strip_ascii_whitespace(page_.substr(doctype_begin_, pos_ - doctype_begin_));
       name = name.substr(0, std::min(name.find_first_of(" \t\n\f\r"), name.size()));
       tree_.doctype(name);
       ++pos_;
