@@ -4,7 +4,7 @@
 // output and error and the files it writes.  What the program does with
 // them, from its options to its messages, is all in the module.
 import * as fs from "node:fs";
-import { REFERENCES_ONLY, TROUBLE, VeilmarkError, callIn, instantiate, nameBytes, place } from "./module.js";
+import { REFERENCES_ONLY, TROUBLE, callIn, instantiate, nameBytes, outOfMemory, place } from "./module.js";
 
 // WASI's error numbers, in order; Node.js names a system error the same way.
 // The module words each as the native program does.
@@ -253,7 +253,7 @@ function programInstance() {
 }
 
 // A module out of memory traps, or cannot give room for the arguments.
-const outOfMemory = (error) => error instanceof WebAssembly.RuntimeError || error?.code === "VEILMARK_OUT_OF_MEMORY";
+const ranOutOfMemory = (error) => error instanceof WebAssembly.RuntimeError || error?.code === "VEILMARK_OUT_OF_MEMORY";
 
 /**
  * veilmark-page run with the arguments (strings) and the environment:
@@ -271,7 +271,7 @@ export function runProgram(argv, environment) {
     words.forEach((_, i) => { pointers[i] = strings[i].pointer; });
     return module.veilmark_run_program(words.length, list, epoch === undefined ? 0 : strings[words.length].pointer);
   } catch (error) {
-    if (!outOfMemory(error)) throw error;
+    if (!ranOutOfMemory(error)) throw error;
     fs.writeSync(2, "veilmark-page: out of memory\n");
     return 2;
   }
@@ -289,8 +289,8 @@ export function hideSiteFolder(folder, { seed, referencesOnly = false }) {
     result = callIn(programInstance(), [nameBytes(folder)], (module, [name]) =>
       module.veilmark_hide_site_folder(name.pointer, seed, referencesOnly ? REFERENCES_ONLY : 0), true);
   } catch (error) {
-    if (!outOfMemory(error)) throw error;
-    throw new VeilmarkError("out of memory", "VEILMARK_OUT_OF_MEMORY");
+    if (!ranOutOfMemory(error)) throw error;
+    throw outOfMemory();
   }
   if (result.status === TROUBLE) throw new Error(`veilmark: ${result.output}`);
   return result.output;

@@ -41,7 +41,8 @@ export class VeilmarkError extends Error {
   }
 }
 
-const outOfMemory = (detail = "") => new VeilmarkError(`out of memory${detail}`, "VEILMARK_OUT_OF_MEMORY");
+/** The error of a module that ran out of memory. */
+export const outOfMemory = (detail = "") => new VeilmarkError(`out of memory${detail}`, "VEILMARK_OUT_OF_MEMORY");
 
 /** A new instance of the module with the imports, its C library set up. */
 export function instantiate(imports) {

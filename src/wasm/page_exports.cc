@@ -9,13 +9,11 @@
 
 #include "find/rewrite.h"
 #include "html/encoding.h"
+#include "page_calls.h"
 #include "program/sniff.h"
 #include "result.h"
 
 namespace {
-
-// Bits of veilmark_rewrite's flags.
-constexpr std::uint32_t references_only = 1;  // no filler comment anywhere
 
 // UTF-16 and UTF-32 pages are refused, in veilmark-page's words.
 Result* refused(std::string_view page) {
@@ -33,10 +31,7 @@ __attribute__((export_name("veilmark_rewrite"))) Result* veilmark_rewrite(const 
                                                                          std::uint32_t seed, std::uint32_t flags) {
   const std::string_view text(page, size);
   if (wide_encoding(text) != nullptr) return refused(text);
-  PageOptions options;
-  options.form = (flags & references_only) != 0 ? TextForm::references_only : TextForm::filler_after_at_sign;
-  options.seed = seed;
-  const PageRewrite rewrite = rewrite_page(text, options);
+  const PageRewrite rewrite = rewrite_page(text, page_options(flags, seed));
   return written_result([&](FILE* out) {
     rewrite.write(out);
     return rewrite.changed() ? 1u : 0u;
@@ -52,7 +47,7 @@ __attribute__((export_name("veilmark_check"))) Result* veilmark_check(const char
   const std::string_view text(page, size);
   if (wide_encoding(text) != nullptr) return refused(text);
   PageRewrite rewrite = rewrite_page(text, PageOptions());
-  if (plain_only != 0) std::erase_if(rewrite.findings, [](const Finding& finding) { return !finding.plain; });
+  if (plain_only != 0) keep_plain(rewrite.findings);
   return written_result([&](FILE* out) { return static_cast<std::uint32_t>(rewrite.write_report(name, out)); });
 }
 

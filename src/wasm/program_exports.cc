@@ -10,6 +10,7 @@
 
 #include "find/rewrite.h"
 #include "html/encoding.h"
+#include "page_calls.h"
 #include "platform/error_words.h"
 #include "platform/files.h"
 #include "platform/replace.h"
@@ -20,8 +21,6 @@
 #include "result.h"
 
 namespace {
-
-constexpr std::uint32_t references_only = 1;  // as veilmark_rewrite's flag
 
 // What write puts on a memory stream, as a string; false when memory ran out.
 bool written_string(const std::function<void(FILE*)>& write, std::string* text) {
@@ -58,7 +57,7 @@ std::string hide_site_page(const std::string& folder, const std::string& name, c
   }
   // The rewrite read again: what it could not hide stands in plain form.
   PageRewrite exposed = rewrite_page(rewrite.changed() ? hidden : page, PageOptions());
-  std::erase_if(exposed.findings, [](const Finding& finding) { return !finding.plain; });
+  keep_plain(exposed.findings);
   exposed.write_report(under(folder, name).c_str(), report);
   return "";
 }
@@ -95,9 +94,7 @@ __attribute__((export_name("veilmark_environment_seed"))) Result* veilmark_envir
 __attribute__((export_name("veilmark_hide_site_folder"))) Result* veilmark_hide_site_folder(const char* folder,
                                                                                           std::uint32_t seed,
                                                                                           std::uint32_t flags) {
-  PageOptions options;
-  options.form = (flags & references_only) != 0 ? TextForm::references_only : TextForm::filler_after_at_sign;
-  options.seed = seed;
+  const PageOptions options = page_options(flags, seed);
   std::vector<std::string> pages;
   std::string walk_trouble;
   for_each_page(
