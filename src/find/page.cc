@@ -35,6 +35,11 @@ const char* place_name(Place place) {
     case Place::cdata_section: return "CDATA section";
     case Place::doctype: return "doctype";
     case Place::tag: return "tag";
+    case Place::json_string: return "JSON string";
+    case Place::script_string: return "script string";
+    case Place::xml_text: return "XML text";
+    case Place::xml_attribute: return "XML attribute";
+    case Place::text_file: return "text file";
   }
   return "text";
 }

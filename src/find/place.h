@@ -28,6 +28,14 @@ enum class Place {
   cdata_section,  // foreign content only
   doctype,
   tag,            // a tag's name, an attribute's name, or other markup
+  // In the files of a site other than pages (file_kind.h), and in the
+  // scripts of a page that are such files' syntax.
+  json_string,    // a JSON string, in a JSON file or a script of a JSON type
+  script_string,  // a script's string literal or template text
+  xml_text,       // an XML document's character data
+  xml_attribute,  // an XML attribute value
+  text_file,      // a file that no rewrite can change: a text file, or a
+                  // file that is not what its name says
 };
 
 #endif  // VEILMARK_PLACE_H_

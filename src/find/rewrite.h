@@ -7,13 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "file_kind.h"
 #include "html/references.h"
 #include "page.h"
 
 struct PageOptions {
+  FileKind kind = FileKind::page;
   TextForm form = TextForm::filler_after_at_sign;
   // The encoding of a page that declares none (no byte order mark, no
   // <meta charset>): a label that encoding_for_label knows, or empty for
@@ -25,7 +28,11 @@ struct PageOptions {
 
 // What veilmark-page makes of a page.
 struct PageRewrite {
+  FileKind kind = FileKind::page;
   std::string_view page;
+  // Why a file was not read by its kind's syntax ("not valid JSON: ..."),
+  // and its addresses are reported as a text file's; empty when it was.
+  std::string not_read;
   std::string_view encoding;  // the page's, as encoding_for_label names it
   ByteEncoding bytes = ByteEncoding::utf8;
   std::uint32_t seed = 0;
@@ -44,8 +51,9 @@ struct PageRewrite {
   std::size_t write_report(const char* name, FILE* out) const;
 };
 
-// The page (which must outlive the result) read with the options.  UTF-16
-// and UTF-32 pages are refused before this (wide_encoding).
+// The page (which must outlive the result) read with the options, as a
+// file of their kind.  UTF-16 and UTF-32 pages are refused before this
+// (wide_encoding).
 PageRewrite rewrite_page(std::string_view page, const PageOptions& options);
 
 #endif  // VEILMARK_REWRITE_H_
