@@ -15,10 +15,13 @@ LAYERS = {
     "core": set(),
     "platform": {"core"},
     "html": {"core"},
-    "find": {"core", "html"},
-    "program": {"core", "platform", "html", "find"},
+    "json": {"core"},
+    "script": {"core"},
+    "xml": {"core"},
+    "find": {"core", "html", "json", "script", "xml"},
+    "program": {"core", "platform", "html", "json", "script", "xml", "find"},
     "veilmark": {"core", "platform"},
-    "wasm": {"core", "platform", "html", "find", "program"},
+    "wasm": {"core", "platform", "html", "json", "script", "xml", "find", "program"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

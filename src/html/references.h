@@ -10,23 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/decoded_text.h"
+
 // How the page's bytes beyond ASCII are read.  In an encoding other than
 // these two they are not read at all: they stay as they are.
 enum class ByteEncoding { utf8, windows_1252, unread };
-
-// The byte that stands for a character not read (a page byte in another
-// encoding, a byte that is no UTF-8, NUL): never well-formed UTF-8 on its
-// own, so that a reader of the decoded text tells it from every character.
-constexpr char unread_character = '\x80';
-
-struct DecodedText {
-  // The decoded characters in UTF-8, each not read as unread_character.
-  std::string text;
-  // text[k] was decoded from the source bytes begin[k] to end[k] (end
-  // exclusive); each byte of a character's UTF-8, and each character of a
-  // reference that stands for two, has the same range.
-  std::vector<std::size_t> begin, end;
-};
 
 // One step of the decoder: a reference, or a character of the page.
 struct DecodedUnit {
