@@ -61,7 +61,8 @@ void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
     warn(&job.messages, name, error);
     return;
   }
-  if (std::string why = why_refused(name, job.page); !why.empty()) {
+  FileKind kind;
+  if (std::string why = why_refused(name, job.page, &kind); !why.empty()) {
     warn(&job.messages, name, why);
     return;
   }
@@ -69,6 +70,7 @@ void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
   // are left as they are and addresses of ASCII alone are hidden, which -v
   // says.
   PageOptions page_options;
+  page_options.kind = kind;
   page_options.form = options.references_only ? TextForm::references_only : TextForm::filler_after_at_sign;
   page_options.encoding_label = options.encoding != nullptr ? options.encoding : "";
   page_options.seed = seed;

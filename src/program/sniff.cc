@@ -2,6 +2,7 @@
 
 #include "core/ascii.h"
 #include "find/page.h"
+#include "find/file_kind.h"
 
 namespace {
 
@@ -62,17 +63,28 @@ constexpr std::string_view other_extensions[] = {
     ".ttf",  ".otf",  ".eot",  ".pdf", ".zip",  ".gz",   ".br",  ".zst",  ".tar", ".tgz", ".wasm",
 };
 
-}  // namespace
+// The names of the files that veilmark-page reads by a syntax of their own,
+// or as text that it can only report.
+struct Named {
+  std::string_view extension;
+  FileKind kind;
+};
 
-std::string why_not_html(std::string_view path, std::string_view content) {
-  const std::size_t name = path.find_last_of("/\\") + 1;
-  const std::size_t dot = path.rfind('.');
-  if (dot != std::string_view::npos && dot > name) {
-    const std::string_view extension = path.substr(dot);
-    for (std::string_view other : other_extensions) {
-      if (equals_ignoring_case(extension, other)) return "its name ends in " + std::string(other);
-    }
-  }
+constexpr Named named_kinds[] = {
+    {".xml", FileKind::xml},       {".rss", FileKind::xml},         {".atom", FileKind::xml},
+    {".xhtml", FileKind::xml},     {".json", FileKind::json},       {".webmanifest", FileKind::json},
+    {".jsonld", FileKind::json},   {".map", FileKind::json},        {".js", FileKind::script},
+    {".mjs", FileKind::script},    {".cjs", FileKind::script},      {".txt", FileKind::text},
+    {".md", FileKind::text},       {".markdown", FileKind::text},   {".rst", FileKind::text},
+    {".csv", FileKind::text},      {".tsv", FileKind::text},        {".css", FileKind::text},
+    {".adoc", FileKind::text},     {".org", FileKind::text},        {".ics", FileKind::text},
+    {".vcf", FileKind::text},      {".yaml", FileKind::text},       {".yml", FileKind::text},
+    {".toml", FileKind::text},
+};
+
+// Why content that its name says is text is none: an image's signature, or
+// a binary data byte.
+std::string why_not_text(std::string_view content) {
   for (const Signature& signature : signatures) {
     if (matches(content, signature.pattern)) return signature.what;
   }
@@ -85,9 +97,51 @@ std::string why_not_html(std::string_view path, std::string_view content) {
   return "";
 }
 
-std::string why_refused(std::string_view name, std::string_view page) {
+}  // namespace
+
+std::string why_not_html(std::string_view path, std::string_view content) {
+  const std::size_t name = path.find_last_of("/\\") + 1;
+  const std::size_t dot = path.rfind('.');
+  if (dot != std::string_view::npos && dot > name) {
+    const std::string_view extension = path.substr(dot);
+    for (std::string_view other : other_extensions) {
+      if (equals_ignoring_case(extension, other)) return "its name ends in " + std::string(other);
+    }
+  }
+  return why_not_text(content);
+}
+
+std::optional<FileKind> kind_by_name(std::string_view path) {
+  const std::size_t name = path.find_last_of("/\\") + 1;
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || dot <= name) return FileKind::page;
+  const std::string_view extension = path.substr(dot);
+  for (const Named& named : named_kinds) {
+    if (equals_ignoring_case(extension, named.extension)) return named.kind;
+  }
+  for (std::string_view other : other_extensions) {
+    if (equals_ignoring_case(extension, other)) return std::nullopt;
+  }
+  return FileKind::page;
+}
+
+const char* kind_noun(FileKind kind) {
+  switch (kind) {
+    case FileKind::page: return "an HTML page";
+    case FileKind::xml: return "an XML document";
+    case FileKind::json: return "a JSON file";
+    case FileKind::script: return "a script";
+    case FileKind::text: return "a text file";
+  }
+  return "a file";
+}
+
+std::string why_refused(std::string_view name, std::string_view page, FileKind* kind) {
+  *kind = FileKind::page;
   if (const char* encoding = wide_encoding(page)) return std::string(encoding) + " page, left as it is";
   if (name == "-") return "";
-  const std::string why_not = why_not_html(name, page);
-  return why_not.empty() ? "" : "not an HTML page (" + why_not + ")";
+  const std::optional<FileKind> by_name = kind_by_name(name);
+  if (by_name.has_value()) *kind = *by_name;
+  const std::string why_not = *kind == FileKind::page ? why_not_html(name, page) : why_not_text(page);
+  return why_not.empty() ? "" : std::string("not ") + kind_noun(*kind) + " (" + why_not + ")";
 }

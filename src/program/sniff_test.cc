@@ -81,13 +81,34 @@ TEST(SniffTest, WhyRefused) {
       {"page.html", "<p>a@b.org</p>", ""},
       {"-", "\x89PNG\r\n\x1a\n\0\0", ""},
       {"-", "<p>\0</p>"sv, ""},
-      {"app.js", "<p>a@b.org</p>", "not an HTML page (its name ends in .js)"},
+      {"app.js", "<p>a@b.org</p>", ""},
+      {"photo.png", "<p>a@b.org</p>", "not an HTML page (its name ends in .png)"},
+      {"data.json", "\x89PNG\r\n\x1a\n\0\0"sv, "not a JSON file (a PNG image)"},
+      {"notes.txt", "a\0b"sv, "not a text file (binary data at byte 2)"},
       {"page.html", "<p>\0</p>"sv, "not an HTML page (binary data at byte 4)"},
       {"page.html", utf16, "UTF-16 page, left as it is"},
       {"-", utf16, "UTF-16 page, left as it is"},
       {"-", std::string_view("\0\0\xfe\xff", 4), "UTF-32 page, left as it is"},
   };
-  for (const Case& c : cases) EXPECT_EQ(why_refused(c.name, c.page), c.why) << c.name << " " << c.page;
+  for (const Case& c : cases) {
+    FileKind kind;
+    EXPECT_EQ(why_refused(c.name, c.page, &kind), c.why) << c.name << " " << c.page;
+  }
+}
+
+TEST(SniffTest, KindByName) {
+  struct Case {
+    std::string_view name;
+    std::optional<FileKind> kind;
+  } cases[] = {
+      {"index.html", FileKind::page},      {"index.php", FileKind::page},   {"README", FileKind::page},
+      {"a.b/README", FileKind::page},      {"feed.XML", FileKind::xml},     {"index.rss", FileKind::xml},
+      {"atom.atom", FileKind::xml},        {"p.xhtml", FileKind::xml},      {"search.json", FileKind::json},
+      {"site.webmanifest", FileKind::json}, {"app.js.map", FileKind::json}, {"app.mjs", FileKind::script},
+      {"_sources\\x.txt", FileKind::text}, {"README.md", FileKind::text}, {"logo.png", std::nullopt},
+      {"font.woff2", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kind_by_name(c.name), c.kind) << c.name;
 }
 
 }  // namespace

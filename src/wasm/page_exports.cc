@@ -17,7 +17,7 @@ namespace {
 
 // UTF-16 and UTF-32 pages are refused, in veilmark-page's words.
 Result* refused(std::string_view page) {
-  return text_result(utf16_page, why_refused("-", page));
+  return text_result(utf16_page, why_refused_page(page));
 }
 
 }  // namespace

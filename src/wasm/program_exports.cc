@@ -47,7 +47,7 @@ std::string hide_site_page(const std::string& folder, const std::string& name, c
                            FILE* report) {
   std::string page, error;
   if (!read_file(name.c_str(), &page, &error)) return error;
-  if (wide_encoding(page) != nullptr) return why_refused("-", page);
+  if (wide_encoding(page) != nullptr) return why_refused_page(page);
   const PageRewrite rewrite = rewrite_page(page, options);
   std::string hidden;
   if (rewrite.changed()) {
