@@ -33,6 +33,9 @@ struct PageRewrite {
   // Why a file was not read by its kind's syntax ("not valid JSON: ..."),
   // and its addresses are reported as a text file's; empty when it was.
   std::string not_read;
+  // An XML document whose root is a feed's (RSS, Atom, RSS 1.0's RDF), which
+  // -v counts apart from other XML.
+  bool feed = false;
   std::string_view encoding;  // the page's, as encoding_for_label names it
   ByteEncoding bytes = ByteEncoding::utf8;
   std::uint32_t seed = 0;
