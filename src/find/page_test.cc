@@ -209,6 +209,10 @@ TEST(Readings, NothingRewrittenWhereTheyDiffer) {
       // Before 2025: a comment, text in the select.
       {"<select><style><!--</style>e@e.or", "page.html:1:28: e@e.or: text\n"},
       {"<SELECT><xmp>a@b.co</xmp>", "page.html:1:14: a@b.co: xmp\n"},
+      // Before 2025 the select ignores the math and reads the template by
+      // the head's rules, so that the iframe in it is raw text; by the rules
+      // of 2025 all of it is MathML.  The reference stays as it stands.
+      {"<select><math><template><iframe>c&#x40l.xa", ""},
       // Scripting off and before 2025 at once: select ignores <svg>, so the
       // script holds the rest.
       {"<noscript><select><svg><script></noscript><p title=a@b.co>", "page.html:1:52: a@b.co: attribute\n"},
