@@ -2,6 +2,7 @@
 
 #include "core/random.h"
 #include "html/encoding.h"
+#include "script_file.h"
 #include "text_file.h"
 
 PageRewrite rewrite_page(std::string_view page, const PageOptions& options) {
@@ -15,9 +16,14 @@ PageRewrite rewrite_page(std::string_view page, const PageOptions& options) {
       rewrite.bytes = byte_encoding(rewrite.encoding);
       rewrite.findings = find_page_addresses(page, options.form, rewrite.bytes);
       break;
+    case FileKind::script: {
+      ScriptFile script = find_script_file_addresses(page);
+      rewrite.findings = std::move(script.findings);
+      rewrite.not_read = std::move(script.not_read);
+      break;
+    }
     case FileKind::xml:
     case FileKind::json:
-    case FileKind::script:
     case FileKind::text:
       rewrite.findings = find_text_file_addresses(page);
       break;
@@ -31,9 +37,11 @@ void PageRewrite::write(FILE* out) const {
     case FileKind::page:
       write_rewritten_page(page, findings, random, out, bytes);
       return;
+    case FileKind::script:
+      write_rewritten_script(page, findings, out);
+      return;
     case FileKind::xml:
     case FileKind::json:
-    case FileKind::script:
     case FileKind::text:
       std::fwrite(page.data(), 1, page.size(), out);
       return;

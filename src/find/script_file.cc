@@ -1,0 +1,155 @@
+#include "script_file.h"
+
+#include <algorithm>
+
+#include "addresses.h"
+#include "text_file.h"
+#include "values.h"
+
+namespace {
+
+// The escapes that a span's units are written as, unit by unit.
+template <typename Write>
+void for_each_escape(std::string_view span, Write&& write) {
+  static constexpr char hex[] = "0123456789abcdef";
+  const auto escape = [&write](char32_t unit) {
+    const char text[6] = {'\\', 'u', hex[(unit >> 12) & 15], hex[(unit >> 8) & 15], hex[(unit >> 4) & 15],
+                          hex[unit & 15]};
+    write(std::string_view(text, 6));
+  };
+  for (std::size_t at = 0; at < span.size();) {
+    const LiteralUnit unit = read_literal_unit(span, at, LiteralKind::sloppy_string);
+    if (unit.type == LiteralUnit::character && unit.code_point > 0xFFFF) {
+      escape(0xD800 + ((unit.code_point - 0x10000) >> 10));
+      escape(0xDC00 + ((unit.code_point - 0x10000) & 0x3FF));
+    } else if (unit.type == LiteralUnit::character) {
+      escape(unit.code_point);
+    } else if (unit.type != LiteralUnit::line_continuation) {
+      write(span.substr(at, unit.length));
+    }
+    at += unit.length;
+  }
+}
+
+bool never_changes(std::string_view) { return false; }
+
+// Whether a literal's bytes can hold an address: an "@", or an escape
+// that may stand for one.
+bool may_hold_address(std::string_view bytes) {
+  return bytes.find_first_of("@\\") != std::string_view::npos;
+}
+
+// Line and column of a byte, counted as --check counts them.
+std::string line_and_column(std::string_view file, std::size_t offset) {
+  std::size_t line = 1, line_start = 0;
+  for (std::size_t k = 0; k < offset && k < file.size(); ++k) {
+    if (file[k] == '\n' || (file[k] == '\r' && (k + 1 == file.size() || file[k + 1] != '\n'))) {
+      ++line;
+      line_start = k + 1;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(offset - line_start + 1);
+}
+
+bool same_literals(const ScriptReading& a, const ScriptReading& b) {
+  if (a.literals.size() != b.literals.size()) return false;
+  for (std::size_t i = 0; i < a.literals.size(); ++i) {
+    const LiteralText &x = a.literals[i], &y = b.literals[i];
+    if (x.begin != y.begin || x.end != y.end || x.tagged != y.tagged) return false;
+  }
+  return true;
+}
+
+void find_in_literals(std::string_view page, std::size_t script_begin, const ScriptReading& reading,
+                      std::vector<Finding>& findings) {
+  for (const LiteralText& literal : reading.literals) {
+    const PageRange bytes{script_begin + literal.begin, script_begin + literal.end};
+    if (!may_hold_address(bytes_of(page, bytes))) continue;
+    DecodedText decoded = decode_literal_text(page, bytes.begin, bytes.end, literal.kind);
+    if (literal.tagged) {
+      find_value_addresses(page, bytes, std::move(decoded), Place::script, never_changes, findings);
+    } else {
+      find_value_addresses(page, bytes, std::move(decoded), Place::script_string, script_escapes_change, findings);
+    }
+  }
+}
+
+// The literals' addresses, and those that a regular expression finds
+// elsewhere in the script's bytes (a comment, a regular expression, a
+// name), which stay as they are.
+void find_in_script(std::string_view page, PageRange script, const ScriptReading& reading,
+                    std::vector<Finding>& findings) {
+  const std::size_t first = findings.size();
+  find_in_literals(page, script.begin, reading, findings);
+  const std::size_t literal_end = findings.size();
+  std::size_t next = first;
+  for (const Match& match : find_addresses(bytes_of(page, script))) {
+    const PageRange raw = page_range(match, script.begin);
+    while (next < literal_end && findings[next].end <= raw.begin) ++next;
+    if (next < literal_end && findings[next].begin < raw.end) continue;
+    findings.push_back({raw.begin, raw.end, std::string(bytes_of(page, raw)), Place::script, true, false});
+  }
+  std::inplace_merge(findings.begin() + static_cast<std::ptrdiff_t>(first),
+                     findings.begin() + static_cast<std::ptrdiff_t>(literal_end), findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.begin < b.begin; });
+}
+
+}  // namespace
+
+void write_script_escapes(std::string_view span, FILE* out) {
+  for_each_escape(span, [out](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), out); });
+}
+
+bool script_escapes_change(std::string_view span) {
+  std::size_t at = 0;
+  bool same = true;
+  for_each_escape(span, [&](std::string_view bytes) {
+    same = same && span.substr(at, bytes.size()) == bytes;
+    at += bytes.size();
+  });
+  return !same || at != span.size();
+}
+
+ScriptAddresses find_script_addresses(std::string_view page, PageRange script, SourceGoal goal,
+                                      std::vector<Finding>& findings) {
+  const ScriptReading reading = read_script(bytes_of(page, script), goal);
+  if (!reading.certain()) return {false, reading.not_read, script.begin + reading.not_read_at};
+  find_in_script(page, script, reading, findings);
+  return {true, {}, 0};
+}
+
+ScriptFile find_script_file_addresses(std::string_view file) {
+  ScriptFile result;
+  const ScriptReading classic = read_script(file, SourceGoal::script);
+  const ScriptReading module = read_script(file, SourceGoal::module);
+  std::string why;
+  std::size_t at = 0;
+  if (!classic.certain()) {
+    why = classic.not_read;
+    at = classic.not_read_at;
+  } else if (!module.certain()) {
+    why = module.not_read + " (read as a module)";
+    at = module.not_read_at;
+  } else if (!same_literals(classic, module)) {
+    // An HTML-like comment ("<!--" or a "-->" that starts a line) is one in
+    // a classic script only.
+    why = "a script that reads otherwise as a module";
+  } else {
+    find_in_script(file, {0, file.size()}, classic, result.findings);
+    return result;
+  }
+  result.not_read = "not read with certainty: " + why + " at " + line_and_column(file, at);
+  result.findings = find_text_file_addresses(file);
+  return result;
+}
+
+void write_rewritten_script(std::string_view file, const std::vector<Finding>& findings, FILE* out) {
+  std::size_t written = 0;
+  for (const Finding& finding : findings) {
+    if (!finding.changed) continue;
+    std::fwrite(file.data() + written, 1, finding.begin - written, out);
+    write_script_escapes(file.substr(finding.begin, finding.end - finding.begin), out);
+    written = finding.end;
+  }
+  std::fwrite(file.data() + written, 1, file.size() - written, out);
+}
