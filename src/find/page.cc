@@ -12,6 +12,7 @@
 #include "html/references.h"
 #include "ranges.h"
 #include "readings.h"
+#include "script_file.h"
 #include "unicode.h"
 
 const char* place_name(Place place) {
@@ -452,10 +453,18 @@ std::vector<Finding> find_page_addresses_up_to(std::string_view page, std::size_
     return possible < piece.end;
   };
   Piece piece;
-  while (readings.next(piece) && piece.begin <= last) {
+  Place previous = Place::tag;
+  for (; readings.next(piece) && piece.begin <= last; previous = piece.place) {
     const std::size_t first_raw = next_raw;
     while (next_raw < raw.size() && raw[next_raw].begin < piece.end) ++next_raw;
     if (piece.email_off) continue;
+    // A classic script's or a module's literals, where the script is read
+    // with certainty; otherwise its addresses are reported as they stand.
+    if (piece.place == Place::script && !piece.readings_differ && first_raw != next_raw &&
+        (piece.script_type == ScriptType::classic || piece.script_type == ScriptType::module) &&
+        find_inline_script_addresses(page, encoding, piece, previous, findings)) {
+      continue;
+    }
     if (form == TextForm::references_only && piece.place == Place::text) piece.place = Place::foreign_text;
     // Where the readings differ, the bytes stay as they are, and --check
     // names the default reading's place.
@@ -484,7 +493,9 @@ void write_rewritten_page(std::string_view page, const std::vector<Finding>& fin
     if (!finding.changed) continue;
     copy(page.substr(written, finding.begin - written));
     const std::string_view span = page.substr(finding.begin, finding.end - finding.begin);
-    if (finding.place == Place::text) {
+    if (finding.place == Place::script_string) {
+      write_script_escapes(span, out);
+    } else if (finding.place == Place::text) {
       // Comments are comments only here.
       for_each_replacement(
           span, false, encoding,
