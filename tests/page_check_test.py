@@ -40,7 +40,7 @@ mailto.html:6:17: help@example.net: mailto link
     "textarea.html": "textarea.html:5:10: jane@example.org: textarea\n",
     "script.html": """\
 script.html:3:47: jane@example.org: script
-script.html:6:18: sales@example.com: script
+script.html:6:18: sales@example.com: script string
 """,
     "style.html": """\
 style.html:3:11: jane@example.org: style
@@ -104,7 +104,7 @@ tag.html:4:23: sales@example.com: tag
 }
 
 # Places where the rewrite can hide an address.
-HIDDEN = {"text", "attribute", "mailto link", "title", "textarea"}
+HIDDEN = {"text", "attribute", "mailto link", "title", "textarea", "script string"}
 
 # Where lines and columns are counted: bytes, with LF, CRLF and a lone CR
 # each ending a line.

@@ -1,4 +1,4 @@
-#include "script/lexer.h"
+#include "lexer.h"
 
 #include <gtest/gtest.h>
 
