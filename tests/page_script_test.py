@@ -33,7 +33,7 @@ function f() { return {}; }
 /'/.test("'") && out.push("after declaration z@example.org");
 var o = {k: 1} / 2; out.push(String(o), "after object w@example.org");
 out.push("line \
-continuation v@example.org", "astral \u{1F600} u@example.org");
+continuation v@example.org", "astral \u{1F600} u@example.org", "𝐚𝐛@example.org");
 out.push(String.raw`raw t@example.org`);
 for (var k = 0; k < 1; k++) /x/.test("x") && out.push("for regex s@example.org");
 self.__next_f = []; self.__next_f.push([1, "payload r@example.org"]); out.push(self.__next_f[0][1]);
@@ -115,7 +115,9 @@ class InlineScripts(unittest.TestCase):
                 "</script>\n<script type=module>\n" +
                 "window.strings.push(\"module m@example.org\", `mod ${1 / 1 / 1} n@example.org`);\n"
                 "</script>\n"
-                "<script>var yield = 4; window.strings.push(yield /2/ 1, \"left l@example.org\")</script>\n")
+                "<script>var yield = 4; window.strings.push(yield /2/ 1, \"left l@example.org\")</script>\n"
+                # "<!--" would put the tokenizer in its escaped states.
+                "<script><!--\nwindow.strings.push(\"old h@example.org\")\n//--></script>\n")
 
     def test_inline_scripts_give_chromium_the_same_strings(self):
         from chromium import evaluate  # noqa: E402
@@ -128,13 +130,14 @@ class InlineScripts(unittest.TestCase):
             with open(path, encoding="utf-8") as file:
                 rewritten = file.read()
             # The unreadable script and what no rewrite hides stay.
-            self.assertEqual(plain_addresses(rewritten), ["l@example.org", "q@example.org", "t@example.org"])
+            self.assertEqual(plain_addresses(rewritten), ["h@example.org", "l@example.org", "q@example.org",
+                                                          "t@example.org"])
             self.assertIn('<script>var yield = 4; window.strings.push(yield /2/ 1, "left l@example.org")</script>',
                           rewritten)
             expression = "new Promise(r => setTimeout(() => r(JSON.stringify(window.strings)), 200))"
             self.assertEqual(json.loads(evaluate(rewritten, expression)), json.loads(evaluate(page, expression)))
             check = run("--check", path, check=False).stdout.decode()
-            self.assertEqual(check.count(": script\n"), 3, check)
+            self.assertEqual(check.count(": script\n"), 4, check)
             run("-i", path)
             with open(path, encoding="utf-8") as file:
                 self.assertEqual(file.read(), rewritten)
