@@ -43,6 +43,7 @@ self.__next_f = []; self.__next_f.push([1, "payload r@example.org"]); out.push(s
 # Scripts the lexer must refuse, each with an address, left as they are.
 UNREADABLE = [
     ("arrow.js", 'var out = [];\nvar f = () => {}\n/"/.test(\'p@example.org\')\n', "line 3, column 1"),
+    ("comment.js", "var out = [];\nout <!-- 'p@example.org'\n", "line 2, column 11"),
     ("yield.js", 'var yield = 4, out = [];\nout.push(yield /2/ 1, "p@example.org")\n', "line 2, column 16"),
 ]
 

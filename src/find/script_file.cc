@@ -52,13 +52,15 @@ std::string line_and_column(std::string_view file, std::size_t offset) {
   return "line " + std::to_string(line) + ", column " + std::to_string(offset - line_start + 1);
 }
 
-bool same_literals(const ScriptReading& a, const ScriptReading& b) {
-  if (a.literals.size() != b.literals.size()) return false;
-  for (std::size_t i = 0; i < a.literals.size(); ++i) {
+// Where two readings' literals first part, npos if they do not.
+std::size_t where_literals_part(const ScriptReading& a, const ScriptReading& b) {
+  for (std::size_t i = 0; i < a.literals.size() || i < b.literals.size(); ++i) {
+    if (i == a.literals.size()) return b.literals[i].begin;
+    if (i == b.literals.size()) return a.literals[i].begin;
     const LiteralText &x = a.literals[i], &y = b.literals[i];
-    if (x.begin != y.begin || x.end != y.end || x.tagged != y.tagged) return false;
+    if (x.begin != y.begin || x.end != y.end || x.tagged != y.tagged) return std::min(x.begin, y.begin);
   }
-  return true;
+  return std::string_view::npos;
 }
 
 // Whether the piece is a script element's whole text, as the engine gets
@@ -158,10 +160,10 @@ ScriptFile find_script_file_addresses(std::string_view file) {
   } else if (!module.certain()) {
     why = module.not_read + " (read as a module)";
     at = module.not_read_at;
-  } else if (!same_literals(classic, module)) {
+  } else if (at = where_literals_part(classic, module); at != std::string_view::npos) {
     // An HTML-like comment ("<!--" or a "-->" that starts a line) is one in
     // a classic script only.
-    why = "a script that reads otherwise as a module";
+    why = "a literal that a classic script and a module read otherwise";
   } else {
     find_in_script(file, {0, file.size()}, classic, result.findings);
     return result;

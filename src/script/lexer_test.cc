@@ -57,8 +57,13 @@ const Case slash_cases[] = {
     {"let / 'x' / 2", "x"},
     {"export default {} / 'x' / 2", "x"},
     {"for (a of b) c / 'x' / 2", "x"},
+    {"x = a ? b : {} / 'x' / 2", "x"},
+    {"x = a?.5:{} / 'x' / 2", "x"},
     // Where an expression or a statement begins: a regular expression.
     {"x = /'/; 'y'", "y"},
+    {"x = {a: /'/, b: 'y'}", "y"},
+    {"x = /\\/'/; 'y'", "y"},
+    {"x = /[/']/; 'y'", "y"},
     {"f(/'/, 'y')", "y"},
     {"[/'/, 'y']", "y"},
     {"return /'/ + 'y'", "y"},
@@ -84,6 +89,7 @@ const Case slash_cases[] = {
     {"x = `${/'/.x}`; 'y'", "||y"},
     {"x = () => /'/; 'y'", "y"},
     {"a = b\n{} /'/.x; 'y'", "y"},
+    {"function f() { return\n{} /'/.x; 'y' }", "y"},
     {"yield /'/; 'y'", "refused"},
     {"function* g() { yield /'/; 'y' }", "refused"},
     // Modules reserve "await" and "yield".
@@ -93,7 +99,7 @@ const Case slash_cases[] = {
 // The goals that these tokens do not settle.
 const Case refused_cases[] = {
     {"x = () => {}\n/'/.x", "refused"},
-    {"for (a of /'/) 'y'", "refused"},
+    {"for (a of /''/) 'y'", "refused"},
     {"a.b() {}\n/'/", "refused"},
 };
 
