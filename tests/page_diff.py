@@ -23,6 +23,11 @@ FILLER = re.compile(rb"<!--[1-8B-Yb-y]{1,8}-->")
 TEXT_UNIT = re.compile(rb"&#([0-9]{1,7});(<!--[1-8B-Yb-y]{1,8}-->)?")
 # The start of a reference, cut off where input and output part.
 PARTIAL_REFERENCE = re.compile(rb"&(?:#[xX]?[0-9A-Fa-f]*|[A-Za-z][A-Za-z0-9]*)\Z")
+# A character of a script's string literal as the rewrite hides it: its
+# \u escape, two of them for a character beyond the Basic Multilingual
+# Plane; and the start of one, cut off where input and output part.
+SCRIPT_ESCAPE = re.compile(rb"\\u([0-9a-f]{4})")
+PARTIAL_SCRIPT_ESCAPE = re.compile(rb"\\(?:u[0-9a-f]{0,3})?\Z")
 # Letters and digits of any script, as Python's Unicode \w has them.
 ADDRESS = re.compile(r"[\w.!#$%&'*+/=?^`{|}~-]+@[^\W_](?:[\w-]*[^\W_])?(?:\.[^\W_](?:[\w-]*[^\W_])?)+")
 
@@ -243,6 +248,11 @@ def replacements(before: bytes, after: bytes, encoding: str = "") -> list:
             filler = FILLER.match(after, match.end())
             pos = filler.end() if filler else match.end()
             tokens.append((chr(int(match.group(1))), match.group(0), filler.group(0) if filler else b""))
+        script_back = script_escape_back(after, j)
+        if not tokens and SCRIPT_ESCAPE.match(after, j - script_back):
+            found.append(script_replacement(before, i - script_back, after, j - script_back))
+            i, j = found[-1].end, found[-1].out_end
+            continue
         if not tokens:
             raise AssertionError(f"byte {i} changed, not into references: before {show(before, i)}, "
                                  f"after {show(after, j)}")
@@ -281,6 +291,36 @@ def replacements(before: bytes, after: bytes, encoding: str = "") -> list:
         found.append(Replacement(begin, end, out_begin, pos, text, [match.group(0) for match in addresses],
                                  any(token[2] for token in tokens)))
         i, j = end, pos
+
+
+def script_escape_back(after: bytes, j: int) -> int:
+    """How far before j the \\u escape that input and output part in begins."""
+    partial = PARTIAL_SCRIPT_ESCAPE.search(after, max(0, j - 5), j)
+    return j - partial.start() if partial else 0
+
+
+def script_replacement(before: bytes, begin: int, after: bytes, out_begin: int) -> Replacement:
+    """A run of \\u escapes in a script's literal, which must stand for the
+    characters that the input holds there as they are, an address among
+    them."""
+    units, pos = [], out_begin
+    while match := SCRIPT_ESCAPE.match(after, pos):
+        units.append(chr(int(match.group(1), 16)))
+        pos = match.end()
+    text = "".join(units).encode("utf-16-be", "surrogatepass").decode("utf-16-be", "replace")
+    original, end = "", begin
+    while len(original) < len(text) and end < len(before):
+        character, source = one_character(before, end, "utf-8")
+        original += character
+        end += len(source)
+    if original != text:
+        raise AssertionError(f"\\u escapes at byte {out_begin} of the output stand for {text!r}, the input's bytes "
+                             f"{begin}:{end} for {original!r}: {show(before, begin)}")
+    addresses = [match.group(0) for match in ADDRESS.finditer(text)]
+    if not addresses:
+        raise AssertionError(f"{text!r} at byte {begin} is escaped, but holds no e-mail address: "
+                             f"{show(before, begin)}")
+    return Replacement(begin, end, out_begin, pos, text, addresses, False)
 
 
 def read(path: str) -> bytes:

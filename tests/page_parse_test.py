@@ -5,6 +5,7 @@ outside the addresses the rewrite holds the original's bytes."""
 
 import multiprocessing
 import os
+import re
 import sys
 import unittest
 
@@ -19,6 +20,20 @@ except ImportError:
     html5lib = None
 
 ELEMENT, TEXT, COMMENT, DOCTYPE = 1, 3, 8, 10
+
+
+XHTML = "http://www.w3.org/1999/xhtml"
+SCRIPT_ESCAPE = re.compile(r"\\u([0-9a-f]{4})")
+
+
+def script_text(script):
+    """A script's text with each \\u escape of the rewrite's form read back as
+    its character, in the original as in the rewrite: the rewrite may write
+    a string literal's characters so, and the byte test holds it to
+    nothing else."""
+    text = "".join(child.data for child in script.childNodes)
+    decoded = SCRIPT_ESCAPE.sub(lambda match: chr(int(match.group(1), 16)), text)
+    return ("script", decoded.encode("utf-16-be", "surrogatepass").decode("utf-16-be", "replace"))
 
 
 def parse(page: bytes, encoding=None):
@@ -44,7 +59,10 @@ def parse(page: bytes, encoding=None):
             elif child.nodeType == ELEMENT:
                 attributes = [(a.namespaceURI, a.localName, a.value) for a in child.attributes.values()]
                 events.append(("start", child.namespaceURI, child.localName, attributes))
-                walk(child)
+                if child.localName == "script" and child.namespaceURI == XHTML:
+                    events.append(script_text(child))
+                else:
+                    walk(child)
                 events.append(("end", child.localName))
             elif child.nodeType != COMMENT:
                 raise AssertionError(f"a node of type {child.nodeType}")
