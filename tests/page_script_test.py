@@ -109,6 +109,16 @@ class ScriptFiles(unittest.TestCase):
                     self.assertIn(f"at {where}".encode(), check.stderr)
 
 
+    def test_a_script_without_an_address_is_clean_however_it_reads(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "bundle.js")
+            source = b"/** @license MIT */\nvar f = () => {}\n/a/g.exec(s)\n"
+            with open(path, "wb") as file:
+                file.write(source)
+            check = run("--check", path, check=False)
+            self.assertEqual((check.returncode, check.stdout, check.stderr), (0, b"", b""))
+
+
 class InlineScripts(unittest.TestCase):
     def page(self):
         return ("<!doctype html><title>t</title><p>Hi</p>\n"

@@ -150,6 +150,9 @@ bool find_inline_script_addresses(std::string_view page, ByteEncoding encoding, 
 
 ScriptFile find_script_file_addresses(std::string_view file) {
   ScriptFile result;
+  // As in a page's scripts, only an "@" as it stands can show an address
+  // to a regular expression; a script without one is not read.
+  if (file.find('@') == std::string_view::npos) return result;
   const ScriptReading classic = read_script(file, SourceGoal::script);
   const ScriptReading module = read_script(file, SourceGoal::module);
   std::string why;
@@ -168,8 +171,10 @@ ScriptFile find_script_file_addresses(std::string_view file) {
     find_in_script(file, {0, file.size()}, classic, result.findings);
     return result;
   }
-  result.not_read = "not read with certainty: " + why + " at " + line_and_column(file, at);
+  // A script that holds no address as it stands (an "@" of a comment's
+  // "@license", of a decorator) needs no word on why it was not read.
   result.findings = find_text_file_addresses(file);
+  if (!result.findings.empty()) result.not_read = "not read with certainty: " + why + " at " + line_and_column(file, at);
   return result;
 }
 

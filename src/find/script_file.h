@@ -42,8 +42,9 @@ bool find_inline_script_addresses(std::string_view page, ByteEncoding encoding, 
 // A JavaScript file, classic or module (its name does not settle which:
 // a ".js" file may be either), read both ways; read with certainty only
 // where both readings are certain and agree.  Otherwise its addresses are
-// a text file's, and not_read says why: "not read with certainty: a \"/\"
-// that may divide or begin a regular expression at line 3, column 7".
+// a text file's, and where it has any, not_read says why: "not read with
+// certainty: a \"/\" that may divide or begin a regular expression at line
+// 3, column 7".  A file without an "@" is not read.
 struct ScriptFile {
   std::vector<Finding> findings;
   std::string not_read;

@@ -1,6 +1,7 @@
 // libFuzzer target for the tokenizer and the rewrite.  For any bytes, the
 // rewrite must be the page again with each changed address's bytes spelled
-// as decimal references (in text a filler comment after each "@"): with
+// as decimal references (in text a filler comment after each "@"; in a
+// script's string literal as "\\u" escapes): with
 // the references decoded and the comments removed, it is the input, whose
 // own references in those places are decoded too.  The check decodes on its
 // own rather than through references.h wherever it can, so that a fault
@@ -18,6 +19,7 @@
 #include "find/rewrite.h"
 #include "html/references.h"
 #include "scan_paths.h"
+#include "script/escapes.h"
 
 namespace {
 
@@ -134,6 +136,44 @@ unsigned code_point_at(std::string_view text, std::size_t at, std::size_t* lengt
   return value;
 }
 
+// The "\\uXXXX" escape at the start of text: its value, or -1.
+long script_escape(std::string_view text) {
+  if (text.size() < 6 || text[0] != '\\' || text[1] != 'u') return -1;
+  long value = 0;
+  for (std::size_t i = 2; i < 6; ++i) {
+    const int digit = hex_value(text[i]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// A script literal's span rewritten from out on: each character of it as
+// its "\\u" escape (a surrogate pair beyond the BMP), a byte of no UTF-8
+// as it stands, a line continuation left out.  Returns where it ends.
+std::size_t check_script_escapes(std::string_view span, std::string_view rewrite, std::size_t out) {
+  for (std::size_t at = 0; at < span.size();) {
+    const LiteralUnit unit = read_literal_unit(span, at, LiteralKind::sloppy_string);
+    if (unit.type == LiteralUnit::character) {
+      long value = script_escape(rewrite.substr(out));
+      if (value < 0) fail("a rewritten script character is no \\u escape", out);
+      out += 6;
+      if (value >= 0xD800 && value <= 0xDBFF) {
+        const long low = script_escape(rewrite.substr(out));
+        if (low < 0xDC00 || low > 0xDFFF) fail("a surrogate pair cut short", out);
+        value = 0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00);
+        out += 6;
+      }
+      if (static_cast<char32_t>(value) != unit.code_point) fail("a \\u escape stands for another character", out);
+    } else if (unit.type != LiteralUnit::line_continuation) {
+      if (rewrite.substr(out, unit.length) != span.substr(at, unit.length)) fail("a unit not read changed", out);
+      out += unit.length;
+    }
+    at += unit.length;
+  }
+  return out;
+}
+
 void check_rewrite(std::string_view page, const std::vector<Finding>& findings, std::string_view rewrite) {
   std::size_t in = 0, out = 0;
   for (const Finding& f : findings) {
@@ -150,6 +190,11 @@ void check_rewrite(std::string_view page, const std::vector<Finding>& findings, 
     // reference), as the tokenizer reads them; where the span holds no
     // named reference, decoded here as well, independently.
     std::string_view span = page.substr(f.begin, f.end - f.begin);
+    if (f.place == Place::script_string) {
+      out = check_script_escapes(span, rewrite, out);
+      in = f.end;
+      continue;
+    }
     const bool in_attribute = f.place == Place::attribute || f.place == Place::mailto_link;
     const DecodedText decoded = decode_references(span, in_attribute, ByteEncoding::utf8);
     std::optional<std::string> numeric = decode_numeric(span);
