@@ -34,7 +34,7 @@ function f() { return {}; }
 var o = {k: 1} / 2; out.push(String(o), "after object w@example.org");
 out.push("line \
 continuation v@example.org", "astral \u{1F600} u@example.org", "𝐚𝐛@example.org");
-out.push(String.raw`raw t@example.org`);
+out.push(String.raw`raw t@example.org`, "lone \udc1aj@jk.doe@example.org");
 for (var k = 0; k < 1; k++) /x/.test("x") && out.push("for regex s@example.org");
 self.__next_f = []; self.__next_f.push([1, "payload r@example.org"]); out.push(self.__next_f[0][1]);
 // a comment with q@example.org

@@ -150,11 +150,6 @@ void add_finding(const HideablePiece& piece, PageRange bytes, std::string addres
 // from four times at any character: an address cut there is no real one.
 constexpr std::size_t window_size = 16 * 1024;
 
-bool may_be_in_address(char c) {
-  return is_ascii_alphanumeric(c) || static_cast<unsigned char>(c) >= 0x80 ||
-         std::string_view("._%+-@:/!$'*^`{|}~").find(c) != std::string_view::npos;
-}
-
 bool ends_words(const DecodedUnit& unit, char last_byte) {
   if (may_be_in_address(last_byte)) return false;
   for (char c : unit.characters()) {

@@ -78,6 +78,46 @@ bool is_whole_script_text(std::string_view page, const Piece& piece, Place previ
   return after.size() == 8 || is_ascii_whitespace(after[8]) || after[8] == '/' || after[8] == '>';
 }
 
+// A changed finding takes in the characters beside it, as far as they may
+// be in an address, so that a regular expression over the rewrite finds
+// none that the escapes' hex digits would join: in "\\x40jo@x.org" a
+// finding of "\\x40jo" alone would leave "...\\u006f@x.org", whose
+// "u006f@x.org" reads as an address.  Escapes beside it begin with "\\",
+// which no address holds, and stay.
+void widen_changed_findings(std::string_view page, PageRange literal, std::vector<Finding>& findings,
+                            std::size_t first) {
+  // The literal's units that are characters as they stand and may be in an
+  // address, by where each begins: [begin, end).
+  std::vector<PageRange> plain;
+  for (std::size_t at = literal.begin; at < literal.end;) {
+    const std::size_t length = read_literal_unit(page, at, LiteralKind::sloppy_string).length;
+    if (page[at] != '\\' && may_be_in_address(page[at])) plain.push_back({at, at + length});
+    at += length;
+  }
+  const auto plain_unit_ending_at = [&plain](std::size_t end) {
+    const auto it = std::lower_bound(plain.begin(), plain.end(), end,
+                                     [](const PageRange& unit, std::size_t at) { return unit.end < at; });
+    return it != plain.end() && it->end == end ? it->begin : std::string_view::npos;
+  };
+  const auto plain_unit_beginning_at = [&plain](std::size_t begin) {
+    const auto it = std::lower_bound(plain.begin(), plain.end(), begin,
+                                     [](const PageRange& unit, std::size_t at) { return unit.begin < at; });
+    return it != plain.end() && it->begin == begin ? it->end : std::string_view::npos;
+  };
+  for (std::size_t i = first; i < findings.size(); ++i) {
+    Finding& finding = findings[i];
+    if (!finding.changed) continue;
+    const std::size_t floor = i > first ? std::max(literal.begin, findings[i - 1].end) : literal.begin;
+    const std::size_t ceiling = i + 1 < findings.size() ? findings[i + 1].begin : literal.end;
+    for (std::size_t at; finding.begin > floor && (at = plain_unit_ending_at(finding.begin)) != std::string_view::npos;) {
+      finding.begin = at;
+    }
+    for (std::size_t at; finding.end < ceiling && (at = plain_unit_beginning_at(finding.end)) != std::string_view::npos;) {
+      finding.end = at;
+    }
+  }
+}
+
 void find_in_literals(std::string_view page, std::size_t script_begin, const ScriptReading& reading,
                       std::vector<Finding>& findings) {
   for (const LiteralText& literal : reading.literals) {
@@ -87,7 +127,9 @@ void find_in_literals(std::string_view page, std::size_t script_begin, const Scr
     if (literal.tagged) {
       find_value_addresses(page, bytes, std::move(decoded), Place::script, never_changes, findings);
     } else {
+      const std::size_t first = findings.size();
       find_value_addresses(page, bytes, std::move(decoded), Place::script_string, script_escapes_change, findings);
+      widen_changed_findings(page, bytes, findings, first);
     }
   }
 }
