@@ -429,13 +429,13 @@ void find_in_hideable_piece(std::string_view page, ByteEncoding encoding, const 
 }
 
 // Whether the piece is the whole text of a script, and script data that no
-// rewrite of its addresses can end elsewhere: it follows the start tag and
-// ends at "</script" and a character that ends the tag's name (or at the
-// page's end), and holds no "<!--", after which the tokenizer's escaped
+// rewrite of its addresses can end elsewhere: no other reading cut it, it
+// follows the start tag and ends at "</script" and a character that ends
+// the tag's name (or at the page's end), and it holds no "<!--", after which the tokenizer's escaped
 // states would read "</script" and "<script" inside it, and an address
 // such as "!--x@y.org" could stand in them.
-bool is_whole_script_data(std::string_view page, const Piece& piece, Place previous) {
-  if (previous != Place::tag || piece.begin == 0 || page[piece.begin - 1] != '>') return false;
+bool is_whole_script_data(std::string_view page, const Piece& piece) {
+  if (piece.cut || piece.begin == 0 || page[piece.begin - 1] != '>') return false;
   if (bytes_of(page, {piece.begin, piece.end}).find("<!--") != std::string_view::npos) return false;
   const std::string_view after = page.substr(piece.end);
   if (after.empty()) return true;
@@ -446,11 +446,11 @@ bool is_whole_script_data(std::string_view page, const Piece& piece, Place previ
 // The addresses of a script of a JSON type whose text is a JSON text, as
 // a JSON file's; false, with nothing added, for one that is not, or whose
 // bytes beyond ASCII are in an encoding other than UTF-8.
-bool find_in_json_script(std::string_view page, ByteEncoding encoding, const Piece& piece, Place previous,
+bool find_in_json_script(std::string_view page, ByteEncoding encoding, const Piece& piece,
                          std::vector<Finding>& findings) {
   const std::string_view text = bytes_of(page, {piece.begin, piece.end});
   if (text.find('@') == std::string_view::npos && text.find("\\u0040") == std::string_view::npos) return true;
-  if (!is_whole_script_data(page, piece, previous)) return false;
+  if (!is_whole_script_data(page, piece)) return false;
   if (encoding != ByteEncoding::utf8 &&
       std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
     return false;
@@ -491,21 +491,20 @@ std::vector<Finding> find_page_addresses_up_to(std::string_view page, std::size_
     return possible < piece.end;
   };
   Piece piece;
-  Place previous = Place::tag;
-  for (; readings.next(piece) && piece.begin <= last; previous = piece.place) {
+  while (readings.next(piece) && piece.begin <= last) {
     const std::size_t first_raw = next_raw;
     while (next_raw < raw.size() && raw[next_raw].begin < piece.end) ++next_raw;
     if (piece.email_off) continue;
-    if (piece.place == Place::script && piece.script_type == ScriptType::json && !piece.readings_differ &&
-        find_in_json_script(page, encoding, piece, previous, findings)) {
-      continue;
-    }
     if (form == TextForm::references_only && piece.place == Place::text) piece.place = Place::foreign_text;
     // Where the readings differ, the bytes stay as they are, and --check
     // names the default reading's place.
     if (is_hideable(piece.place) && !piece.readings_differ) {
       if (first_raw == next_raw && !may_hold_at_sign(piece)) continue;
       find_in_hideable_piece(page, encoding, piece, raw.data() + first_raw, raw.data() + next_raw, findings);
+      continue;
+    }
+    if (piece.place == Place::script && piece.script_type == ScriptType::json && !piece.readings_differ &&
+        find_in_json_script(page, encoding, piece, findings)) {
       continue;
     }
     for (std::size_t i = first_raw; i < next_raw; ++i) {
