@@ -7,6 +7,7 @@ byte for byte and reported with its line and column."""
 
 import json
 import os
+import random
 import re
 import subprocess
 import sys
@@ -117,6 +118,67 @@ class JsonFiles(unittest.TestCase):
             check = run("--check", path)
             self.assertEqual((check.returncode, check.stdout), (1, b""))
             self.assertIn(b"not valid JSON: expected a value at line 1, column 7", check.stderr)
+
+
+# What random texts are made of: JSON's own pieces, and what is not JSON.
+PIECES = ['"jo@example.org"', '"a\\u0040b.io"', '"\\ud83d\\ude00x@y.org"', '"\\ud800"', '"caf\u00e9"', '"\\n\\t\\/"',
+          "0", "-1.5e+3", "01", "1.", ".5", "true", "null", "nul", "[", "]", "{", "}", ",", ":", " ", "\r\n", "\f",
+          '"', "\\", "\\x", "\\u12", "'a'", "NaN", "\ufeff", "\u00a0", "\t", "\x7f"]
+# (NUL and the other control characters that mark binary data are the
+# sniffing's, which refuses such a file before it is read as JSON.)
+
+
+def random_value(rng: random.Random, depth: int = 0) -> str:
+    kind = rng.randrange(6 if depth < 4 else 3)
+    if kind == 0:
+        return rng.choice(PIECES[:8])
+    if kind == 1:
+        return rng.choice(['"jo@example.org"', '"Mail x\\u0040y.org"', '"\\u00e9@b.io"', "1e2", "false"])
+    if kind == 2:
+        return json.dumps(rng.choice(["j\U00020000@b.io", "é@x.org", "a\nb@c.de", "plain"]), ensure_ascii=rng.random() < 0.5)
+    if kind == 3:
+        return "[" + ", ".join(random_value(rng, depth + 1) for _ in range(rng.randrange(4))) + "]"
+    members = (f"{random_value(rng, 3)}: {random_value(rng, depth + 1)}" for _ in range(rng.randrange(4)))
+    return "{" + ",".join(members) + "}"
+
+
+def random_text(rng: random.Random) -> bytes:
+    text = random_value(rng)
+    if rng.random() < 0.5:  # spoiled, mostly
+        at = rng.randrange(len(text) + 1)
+        text = text[:at] + rng.choice(PIECES + [""]) + text[at + rng.randrange(2):]
+    data = text.encode("utf-8", "surrogatepass")
+    if rng.random() < 0.1:
+        at = rng.randrange(len(data) + 1)
+        data = data[:at] + rng.choice([b"\xff", b"\xc0\xaf", b"\xed\xa0\x80", b"\xe2\x82"]) + data[at:]
+    return data
+
+
+class AgainstNode(unittest.TestCase):
+    def test_random_texts(self):
+        """Node's JSON.parse (after a strict UTF-8 decoder, which takes off
+        one byte order mark) takes exactly the texts that veilmark-page
+        reads as JSON, and reads each rewritten one as the original."""
+        rng = random.Random(int(os.environ.get("VEILMARK_JSON_SEED", "8259")))
+        with tempfile.TemporaryDirectory() as folder:
+            paths = []
+            for index in range(1500):
+                paths.append(os.path.join(folder, f"{index:04}.json"))
+                with open(paths[-1], "wb") as file:
+                    file.write(random_text(rng))
+            script = ("const fs = require('fs'); const decoder = new TextDecoder('utf-8', {fatal: true});"
+                      "console.log(JSON.stringify(process.argv.slice(1).map(p => { try {"
+                      " return [JSON.parse(decoder.decode(fs.readFileSync(p)))]; } catch (e) { return null; } })))")
+            node = lambda: json.loads(subprocess.run([require_program("node"), "-e", script, *paths],
+                                                     capture_output=True, check=True).stdout)
+            before = node()
+            result = run("-i", *paths)
+            refused = {line.split(": ")[1] for line in result.stderr.decode().splitlines() if "not valid JSON" in line}
+            self.assertEqual(refused, {path for path, value in zip(paths, before) if value is None})
+            valid = sum(value is not None for value in before)
+            self.assertGreater(valid, 300)
+            self.assertGreater(len(paths) - valid, 300)
+            self.assertEqual(node(), before)
 
 
 class JsonScripts(unittest.TestCase):
