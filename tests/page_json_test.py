@@ -24,7 +24,7 @@ HARVESTER = re.compile(rb"[\w.!#$%&'*+/=?^`{|}~-]+@[\w-]+(?:\.[\w-]+)+")
 
 FILES = {
     "data.json": '{"name": "Jo", "email": "jo@example.org", "jo.doe@example.org": ["Write to jo@example.org.",'
-                 ' "a\\njo@example.org", "caf\u00e9@example.org", "j\U00020000o@example.org", "\\ud800x@y.org",'
+                 ' "a\\njo@example.org", "caf\u00e9@example.org", "j\U0002000Bo@example.org", "\\ud800x@y.org",'
                  ' "jo\\u0040example.org", 1.5e3, null, true, {"nested": [[["deep@example.org"]]]}]}\n',
     "site.webmanifest": '\ufeff{\r\n  "name": "Jo\'s site",\r\n  "description": "Mail jo@example.org",\r\n'
                         '  "icons": []\r\n}\r\n',
@@ -135,7 +135,7 @@ def random_value(rng: random.Random, depth: int = 0) -> str:
     if kind == 1:
         return rng.choice(['"jo@example.org"', '"Mail x\\u0040y.org"', '"\\u00e9@b.io"', "1e2", "false"])
     if kind == 2:
-        return json.dumps(rng.choice(["j\U00020000@b.io", "é@x.org", "a\nb@c.de", "plain"]), ensure_ascii=rng.random() < 0.5)
+        return json.dumps(rng.choice(["j\U0002A6D6@b.io", "é@x.org", "a\nb@c.de", "plain"]), ensure_ascii=rng.random() < 0.5)
     if kind == 3:
         return "[" + ", ".join(random_value(rng, depth + 1) for _ in range(rng.randrange(4))) + "]"
     members = (f"{random_value(rng, 3)}: {random_value(rng, depth + 1)}" for _ in range(rng.randrange(4)))

@@ -50,7 +50,7 @@ TEST(JsonFile, EachAddressCharacterAnEscape) {
       // reads into is written again: "\u0040" before "x" reads "u0040x".
       {R"(["\u0040x@y.io"])", R"(["\u0040\u0078\u0040\u0079\u002e\u0069\u006f"])"},
       {"[\"j\xC3\xB6@b.io\"]", R"(["\u006a\u00f6\u0040\u0062\u002e\u0069\u006f"])"},
-      {"[\"j\xF0\xA0\x80\x80@b.io\"]", R"(["\u006a\ud840\udc00\u0040\u0062\u002e\u0069\u006f"])"},
+      {"[\"j\xF0\xA0\x80\x8B@b.io\"]", R"(["\u006a\ud840\udc0b\u0040\u0062\u002e\u0069\u006f"])"},
       // A lone surrogate is no character of an address, and stays.
       {R"(["\ud800jo@b.io"])", R"(["\ud800\u006a\u006f\u0040\u0062\u002e\u0069\u006f"])"},
       // The byte order mark stays; numbers and other strings too.

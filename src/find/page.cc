@@ -428,19 +428,13 @@ void find_in_hideable_piece(std::string_view page, ByteEncoding encoding, const 
   });
 }
 
-// Whether the piece is the whole text of a script, and script data that no
-// rewrite of its addresses can end elsewhere: no other reading cut it, it
-// follows the start tag and ends at "</script" and a character that ends
-// the tag's name (or at the page's end), and it holds no "<!--", after which the tokenizer's escaped
-// states would read "</script" and "<script" inside it, and an address
-// such as "!--x@y.org" could stand in them.
+// Whether the piece is a script's whole text (one stretch of script data,
+// which no other reading cut), and one that no rewrite of its addresses
+// can end elsewhere: it holds no "<!--", after which the tokenizer's
+// escaped states would read "</script" and "<script" inside it, and an
+// address such as "!--x@y.org" could stand in them.
 bool is_whole_script_data(std::string_view page, const Piece& piece) {
-  if (piece.cut || piece.begin == 0 || page[piece.begin - 1] != '>') return false;
-  if (bytes_of(page, {piece.begin, piece.end}).find("<!--") != std::string_view::npos) return false;
-  const std::string_view after = page.substr(piece.end);
-  if (after.empty()) return true;
-  return starts_with_ignoring_case(after, "</script") &&
-         (after.size() == 8 || is_ascii_whitespace(after[8]) || after[8] == '/' || after[8] == '>');
+  return !piece.cut && bytes_of(page, {piece.begin, piece.end}).find("<!--") == std::string_view::npos;
 }
 
 // The addresses of a script of a JSON type whose text is a JSON text, as

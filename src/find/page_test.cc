@@ -478,13 +478,14 @@ TEST(JsonScripts, EscapedWhereTheTextIsJson) {
 }
 
 // In a page that is not UTF-8 a JSON script of ASCII is read, and one
-// with other bytes is not: they are the page's encoding's characters.
+// with other bytes is not: they are the page's encoding's characters, and
+// "j\xC3\xB6" is "jÃ¶" in windows-1252, which "\u006a\u00f6" is not.
 TEST(JsonScripts, PagesInOtherEncodings) {
   const std::string ascii = R"(<script type=application/json>["jo@b.io"]</script>)";
   const std::vector<Finding> read = find_page_addresses(ascii, TextForm::filler_after_at_sign, ByteEncoding::windows_1252);
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].place, Place::json_string);
-  const std::string latin = "<script type=application/json>[\"caf\xE9\", \"jo@b.io\"]</script>";
+  const std::string latin = "<script type=application/json>[\"j\xC3\xB6@b.io\"]</script>";
   const std::vector<Finding> left = find_page_addresses(latin, TextForm::filler_after_at_sign, ByteEncoding::windows_1252);
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].place, Place::script);
