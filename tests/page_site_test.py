@@ -337,5 +337,124 @@ class Site(unittest.TestCase):
                          "veilmark-page: 2 exposed addresses found in 2 of 2 files: 1 page, 1 text file")
 
 
+class InPlaceForEveryKind(unittest.TestCase):
+    """-i on a file of each kind, with an address and without one: the file
+    becomes what the program writes for it on standard output, through a
+    temporary file beside it that is flushed to disk and renamed over it,
+    with its owner and mode; one whose rewrite changes nothing is not
+    written at all."""
+
+    FILES = {
+        "page.html": page("page@example.org"),
+        **{name: FILES[name] for name in ["index.xml", "app.js", "data/contact.json", "humans.txt"]},
+        "clean.html": page("nobody"),
+        "clean.xml": b"<?xml version='1.0'?><urlset/>\n",
+        "clean.json": b'{"email": null}\n',
+        "clean.js": b"let a = '@';\n",
+        "clean.txt": b"nothing\n",
+    }
+
+    def test_each_kind_safe_in_place(self):
+        owner = (1234, 5678) if os.geteuid() == 0 else (os.geteuid(), os.getegid())
+        strace = shutil.which("strace")
+        if strace is None and os.environ.get("CI") == "true":
+            raise AssertionError("strace is needed for this test (CI=true)")
+        with tempfile.TemporaryDirectory() as folder:
+            past = time.time_ns() - 10 ** 12
+            for name, content in self.FILES.items():
+                path = os.path.join(folder, name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "wb") as file:
+                    file.write(content)
+                os.chown(path, *owner)
+                os.chmod(path, 0o640)
+                os.utime(path, ns=(past, past))
+            changed = set()
+            for name, content in self.FILES.items():
+                with self.subTest(name=name):
+                    path = os.path.join(folder, name)
+                    expected = run("--seed=9", path).stdout
+                    before = os.stat(path)
+                    trace = os.path.join(folder, "trace")
+                    command = [strace, "-f", "-o", trace, "-e", "trace=fsync,rename,renameat,renameat2"] if strace else []
+                    result = run_captured([*command, *PROGRAM, "-i", "--seed=9", path], env=ENVIRONMENT)
+                    self.assertEqual((result.returncode, result.stderr), (0, b""))
+                    with open(path, "rb") as file:
+                        self.assertEqual(file.read(), expected)
+                    after = os.stat(path)
+                    calls = []
+                    if strace:
+                        with open(trace) as file:
+                            calls = [line.split(None, 1)[1].split("(")[0] for line in file
+                                     if "fsync" in line or ".veilmark-page-" in line]
+                        os.unlink(trace)
+                    self.assertEqual((after.st_uid, after.st_gid, stat.S_IMODE(after.st_mode)), (*owner, 0o640))
+                    if expected == content:
+                        self.assertEqual((after.st_ino, after.st_mtime_ns), (before.st_ino, before.st_mtime_ns))
+                        self.assertNotIn("fsync", calls)
+                        continue
+                    changed.add(name)
+                    self.assertNotEqual(after.st_ino, before.st_ino)
+                    if strace:
+                        renamed = [i for i, call in enumerate(calls) if call.startswith("rename")]
+                        self.assertEqual(len(renamed), 1, calls)
+                        self.assertIn("fsync", calls[:renamed[0]], calls)
+                    again = run("-i", path)
+                    self.assertEqual((again.returncode, again.stderr), (0, b""))
+                    self.assertEqual(os.stat(path).st_ino, after.st_ino)
+            self.assertEqual(sorted(os.listdir(folder)), sorted({name.split("/")[0] for name in self.FILES}))
+            # A page always has something to hide, and a text file never is
+            # written; what the others hide, their readings say.
+            self.assertIn("page.html", changed)
+            self.assertFalse({"humans.txt", "clean.html", "clean.xml", "clean.json", "clean.js", "clean.txt"} & changed)
+
+
+class NotRead(unittest.TestCase):
+    """A file that its kind's syntax cannot read is left as it is, and its
+    addresses reported as a text file's; --check names it with the reason
+    and ends with status 1, -i leaves it with a message and goes on."""
+
+    def test_malformed_files_left_and_reported(self):
+        files = {
+            "bad.json": b'{"email": "bad@example.org",}\n',
+            "bad.xml": b"<?xml version='1.0'?><rss><channel><b>bad@example.org</channel></rss>\n",
+        }
+        with tempfile.TemporaryDirectory() as folder:
+            for name, content in files.items():
+                with open(os.path.join(folder, name), "wb") as file:
+                    file.write(content)
+            good = os.path.join(folder, "good.html")
+            with open(good, "wb") as file:
+                file.write(page("good@example.org"))
+            before = {name: os.stat(os.path.join(folder, name)) for name in files}
+            check = run("--check", folder)
+            self.assertEqual(check.returncode, 1)
+            report = check.stdout.decode().splitlines()
+            reasons = {}
+            for name in files:
+                path = os.path.join(folder, name)
+                self.assertIn(f"{path}:1:", check.stdout.decode())
+                named = [line for line in report if line.startswith(f"{path}: ")]
+                if named:
+                    # The reason first, then the addresses, as a text file's.
+                    self.assertEqual(report.index(named[0]) + 1, report.index(next(
+                        line for line in report if line.startswith(f"{path}:1:"))))
+                    self.assertTrue(all(line.endswith(": text file") for line in report
+                                        if line.startswith(f"{path}:1:")))
+                    reasons[name] = named[0].removeprefix(f"{path}: ")
+            result = run("-i", folder)
+            self.assertEqual(result.returncode, 0)
+            self.assertEqual(result.stderr.decode().splitlines(),
+                             [f"veilmark-page: {os.path.join(folder, name)}: {reason}; left as it is"
+                              for name, reason in reasons.items()])
+            for name, content in files.items():
+                with open(os.path.join(folder, name), "rb") as file:
+                    self.assertEqual(file.read(), content)
+                after = os.stat(os.path.join(folder, name))
+                self.assertEqual((after.st_ino, after.st_mtime_ns), (before[name].st_ino, before[name].st_mtime_ns))
+            with open(good, "rb") as file:
+                self.assertNotIn(b"good@example.org", file.read())
+
+
 if __name__ == "__main__":
     unittest.main()
