@@ -37,7 +37,7 @@ PageRewrite file(FileKind kind, std::vector<Finding> findings = {}, bool feed = 
 }
 
 Finding hidden(Place place) { return {0, 5, "a@b.c", place, true, true}; }
-Finding exposed_in(Place place) { return {0, 5, "a@b.c", place, true, false}; }
+Finding exposed_in(Place place) { return {10, 15, "a@b.c", place, true, false}; }
 
 // The total that a verbose run writes, before any advice.
 std::string total(const std::vector<PageRewrite>& files, std::size_t others = 0, bool check = false) {
@@ -119,6 +119,7 @@ TEST(SummaryTest, AdvicePerPlace) {
   // The last line says that -i hides the rest, once there is a rest.
   const std::string both = advice({file(FileKind::page, {hidden(Place::text), exposed_in(Place::script)}),
                                    file(FileKind::text, {exposed_in(Place::text_file)})});
+  EXPECT_EQ(both.find("\nveilmark-page: no rewrite can hide an address in a text file"), both.find('\n'));
   EXPECT_TRUE(both.ends_with("out of the source that they are made from; veilmark-page -i hides the others\n"));
   EXPECT_EQ(both.find("hides the others"), both.rfind("hides the others"));
   EXPECT_EQ(advice({file(FileKind::page, {hidden(Place::text)}), file(FileKind::json, {hidden(Place::json_string)})}),
