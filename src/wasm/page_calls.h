@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "find/rewrite.h"
-#include "program/site.h"
 #include "program/sniff.h"
 
 // Bits of the calls' flags.
@@ -20,6 +19,7 @@ constexpr std::uint32_t references_only = 1;  // no filler comment anywhere
 // The words that the package's API names the kinds of file by, in the
 // order of FileKind.
 constexpr const char* kind_words[] = {"page", "xml", "json", "script", "text"};
+static_assert(std::size(kind_words) == static_cast<std::size_t>(FileKind::text) + 1, "a word for each kind");
 
 inline const char* kind_word(FileKind kind) { return kind_words[static_cast<int>(kind)]; }
 
