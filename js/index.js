@@ -47,10 +47,12 @@ export function hidePage(html, { seed, referencesOnly = false, kind } = {}) {
 const reportLine = /^:(\d+):(\d+): (.*): ([^:]*)$/s;
 const notReadLine = /^: (.*)$/s;
 
-function finding(line) {
+function finding(line, name) {
   const found = reportLine.exec(line);
   if (found) return { line: Number(found[1]), column: Number(found[2]), address: found[3], place: found[4] };
-  return { line: 0, column: 0, address: "", place: "not read", reason: notReadLine.exec(line)[1] };
+  const notRead = notReadLine.exec(line);
+  if (!notRead) throw new Error(`veilmark: ${name}: a report that does not parse`);
+  return { line: 0, column: 0, address: "", place: "not read", reason: notRead[1] };
 }
 
 /**
@@ -70,7 +72,7 @@ export function checkPage(html, { name = "-", kind } = {}) {
     throw error;
   }
   const lines = decoder.decode(checked.report).split("\n").slice(0, -1);
-  const findings = lines.map(finding);
+  const findings = lines.map((line) => finding(line, name));
   if (findings.length !== checked.count) throw new Error(`veilmark: ${name}: a report that does not parse`);
   return findings;
 }

@@ -149,8 +149,9 @@ class Builds(unittest.TestCase):
             elif kind == "json" and built[name] != content:
                 self.assertEqual(json.loads(built[name]), json.loads(content), name)
             elif kind == "xml" and built[name] != content:
-                self.assertEqual(ElementTree.canonicalize(built[name].decode()),
-                                 ElementTree.canonicalize(content.decode()), name)
+                # With its comments: a feed gets references alone.
+                self.assertEqual(ElementTree.canonicalize(built[name].decode(), with_comments=True),
+                                 ElementTree.canonicalize(content.decode(), with_comments=True), name)
         self.assertTrue({"xml", "json", "text"} <= seen, seen)
 
     def assert_island_hydrates(self, unprocessed: str, processed: str):
