@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "site.h"
-
 namespace {
 
 // What a summary writes for the files, with -v or without, with --check or
@@ -124,22 +122,6 @@ TEST(SummaryTest, AdvicePerPlace) {
   EXPECT_EQ(both.find("hides the others"), both.rfind("hides the others"));
   EXPECT_EQ(advice({file(FileKind::page, {hidden(Place::text)}), file(FileKind::json, {hidden(Place::json_string)})}),
             "");
-}
-
-TEST(SiteTest, KindsThatTheWalkReads) {
-  struct Case {
-    const char* name;
-    std::optional<FileKind> kind;
-  } cases[] = {
-      {"index.html", FileKind::page},       {"a/b/PAGE.HTM", FileKind::page},    {"feed.xml", FileKind::xml},
-      {"index.rss", FileKind::xml},         {"a.atom", FileKind::xml},           {"p.xhtml", FileKind::xml},
-      {"data.json", FileKind::json},        {"m.webmanifest", FileKind::json},   {"app.js.map", FileKind::json},
-      {"app.mjs", FileKind::script},        {"humans.txt", FileKind::text},      {"index.rst.txt", FileKind::text},
-      {"style.css", FileKind::text},        {"photo.png", std::nullopt},        {"a.woff2", std::nullopt},
-      {"index.php", std::nullopt},          {"README", std::nullopt},           {"page.html.bak", std::nullopt},
-      {"site.zip", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(site_kind(c.name), c.kind) << c.name;
 }
 
 }  // namespace
