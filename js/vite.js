@@ -19,6 +19,8 @@ export default function veilmark(options = {}) {
       seed = siteSeed(options, config.root);
     },
     generateBundle(_, bundle) {
+      // What stays exposed in the whole bundle, said once, as --check says it.
+      let exposed = "";
       for (const [fileName, output] of Object.entries(bundle)) {
         // A chunk's code is a string; an asset's source a string or bytes.
         const field = output.type === "chunk" ? "code" : "source";
@@ -26,10 +28,11 @@ export default function veilmark(options = {}) {
         const bytes = text ? encoder.encode(output[field]) : output[field];
         const done = hideSiteFile(bytes, fileName, { seed, referencesOnly });
         if (done === null) continue;
-        if (done.exposed && failOnExposed) this.error(exposedError(done.exposed).message);
-        if (done.exposed) this.warn(`addresses that cannot be hidden:\n${done.exposed}`);
+        exposed += done.exposed;
         if (done.changed) output[field] = text ? decoder.decode(done.hidden) : done.hidden;
       }
+      if (exposed && failOnExposed) this.error(exposedError(exposed).message);
+      if (exposed) this.warn(`addresses that cannot be hidden:\n${exposed}`);
     },
   };
 }

@@ -222,14 +222,16 @@ class Site(unittest.TestCase):
                 self.assertEqual(result.returncode, 1)
                 prefix = operand.rstrip("/") + "/"
                 self.assertEqual(result.stdout, expected.replace(b"public/", prefix.encode()))
+                # A line for each kind of place, the text files' last; a
+                # page's names the markers, as no other can.
                 advice = result.stderr.decode().splitlines()
-                self.assertRegex(advice[0], r"^veilmark-page: no rewrite can hide an address in script: .*"
-                                 r"<!--email_off-->.*<!--/email_off-->")
                 self.assertRegex(advice[-1], r"^veilmark-page: no rewrite can hide an address in a text file: .*"
                                  r"copy of a page's source.*html_copy_source = False.*; veilmark-page -i hides "
                                  r"the others$")
                 for line in advice:
                     self.assertTrue(line.startswith("veilmark-page: no rewrite can hide an address in "), line)
+                    self.assertEqual("email_off" in line, " in a file other than a page" not in line and
+                                     " in a text file" not in line, line)
 
     def test_names_in_the_order_of_their_bytes(self):
         # U+FF01 comes before U+1F600 in UTF-8 (and in code points), after
