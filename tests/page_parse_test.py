@@ -3,9 +3,9 @@ builds from a rewritten page is the one it builds from the original: the
 same elements, namespaces, attributes and text, comments left out.  And
 outside the addresses the rewrite holds the original's bytes."""
 
+import json
 import multiprocessing
 import os
-import re
 import sys
 import unittest
 
@@ -23,17 +23,18 @@ ELEMENT, TEXT, COMMENT, DOCTYPE = 1, 3, 8, 10
 
 
 XHTML = "http://www.w3.org/1999/xhtml"
-SCRIPT_ESCAPE = re.compile(r"\\u([0-9a-f]{4})")
 
 
 def script_text(script):
-    """A script's text with each \\u escape of the rewrite's form read back as
-    its character, in the original as in the rewrite: the rewrite may write
-    a string literal's characters so, and the byte test holds it to
-    nothing else."""
+    """A script's text, as the value that JSON.parse would make of it where
+    it is a JSON text, and otherwise with the \\u escapes of the rewrite's
+    form read back: the rewrite may write a JSON script's strings and a
+    script's literals otherwise."""
     text = "".join(child.data for child in script.childNodes)
-    decoded = SCRIPT_ESCAPE.sub(lambda match: chr(int(match.group(1), 16)), text)
-    return ("script", decoded.encode("utf-16-be", "surrogatepass").decode("utf-16-be", "replace"))
+    try:
+        return ("json", json.dumps(json.loads(text)))
+    except ValueError:
+        return ("text", page_diff.read_back_script_escapes(text))
 
 
 def parse(page: bytes, encoding=None):

@@ -60,7 +60,7 @@ UNTOUCHED = {
     "script comment": "<script>// {}\n</script>",
     "script not read with certainty": "<script>f = () => {{}}\n/'/.x('{}');</script>",
     "script data block": "<script type=text/template>'{}'</script>",
-    "json-ld": '<script type="application/ld+json">{{"email": "{}"}}</script>',
+    "JSON-LD that is no JSON": '<script type="application/ld+json">{{"email": {}}}</script>',
     "style": "<style>/* {} */</style>",
     "svg script": "<svg><script>'{}'</script></svg>",
     "svg style": "<svg><style>/* {} */</style></svg>",

@@ -99,14 +99,17 @@ class ScriptFiles(unittest.TestCase):
                     path = os.path.join(folder, name)
                     with open(path, "wb") as file:
                         file.write(source.encode())
-                    run("-i", path)
+                    rewrite = run("-i", path)
                     with open(path, "rb") as file:
                         self.assertEqual(file.read(), source.encode())
+                    self.assertIn(f"{name}: not read with certainty: ".encode(), rewrite.stderr)
+                    self.assertIn(f"at {where}; left as it is".encode(), rewrite.stderr)
+                    # --check names it on its report, with its addresses.
                     check = run("--check", path, check=False)
                     self.assertEqual(check.returncode, 1)
+                    self.assertIn(f"{name}: not read with certainty: ".encode(), check.stdout)
+                    self.assertIn(f"at {where}\n".encode(), check.stdout)
                     self.assertIn(b"p@example.org: text file", check.stdout)
-                    self.assertIn(f"{name}: not read with certainty: ".encode(), check.stderr)
-                    self.assertIn(f"at {where}".encode(), check.stderr)
 
 
     def test_a_script_without_an_address_is_clean_however_it_reads(self):

@@ -10,6 +10,7 @@
 #include "core/filler.h"
 #include "core/reference.h"
 #include "html/references.h"
+#include "json_file.h"
 #include "ranges.h"
 #include "readings.h"
 #include "script_file.h"
@@ -423,6 +424,42 @@ void find_in_hideable_piece(std::string_view page, ByteEncoding encoding, const 
   });
 }
 
+// Whether the piece is a script's whole text (one stretch of script data,
+// which no other reading cut), and one that no rewrite of its addresses
+// can end elsewhere: it holds no "<!--", after which the tokenizer's
+// escaped states would read "</script" and "<script" inside it, and an
+// address such as "!--x@y.org" could stand in them.
+bool is_whole_script_data(std::string_view page, const Piece& piece) {
+  return !piece.cut && bytes_of(page, {piece.begin, piece.end}).find("<!--") == std::string_view::npos;
+}
+
+// The addresses of a script's strings, as a file of its syntax has them:
+// a JSON type's whose text is a JSON text, a classic script's or a
+// module's that the lexer reads with certainty (script_file.h); false,
+// with nothing added, for one that is not, or whose bytes beyond ASCII are
+// in an encoding other than UTF-8.
+bool find_in_script(std::string_view page, ByteEncoding encoding, const Piece& piece,
+                    std::vector<Finding>& findings) {
+  const std::string_view text = bytes_of(page, {piece.begin, piece.end});
+  if (text.find('@') == std::string_view::npos && text.find("\\u0040") == std::string_view::npos) return true;
+  if (!is_whole_script_data(page, piece)) return false;
+  if (encoding != ByteEncoding::utf8 &&
+      std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    return false;
+  }
+  if (piece.script_type == ScriptType::json) return find_json_addresses(page, {piece.begin, piece.end}, findings).valid;
+  const SourceGoal goal = piece.script_type == ScriptType::module ? SourceGoal::module : SourceGoal::script;
+  return find_script_addresses(page, {piece.begin, piece.end}, goal, findings).certain;
+}
+
+// The last place that can begin an address: a candidate "@", or the
+// escape of one in a script of a JSON type.
+std::size_t last_candidate(std::string_view page) {
+  const std::size_t at_sign = last_at_sign_candidate(page), escaped = last_escaped_at_sign(page);
+  if (at_sign == std::string_view::npos) return escaped;
+  return escaped == std::string_view::npos ? at_sign : std::max(at_sign, escaped);
+}
+
 }  // namespace
 
 // Every finding holds an "@" or a reference to one, and begins in the piece
@@ -430,7 +467,7 @@ void find_in_hideable_piece(std::string_view page, ByteEncoding encoding, const 
 // reading stops after the piece that holds the last.  The pieces up to there
 // are those of the whole page, read alike.
 std::vector<Finding> find_page_addresses(std::string_view page, TextForm form, ByteEncoding encoding) {
-  return find_page_addresses_up_to(page, last_at_sign_candidate(page), form, encoding);
+  return find_page_addresses_up_to(page, last_candidate(page), form, encoding);
 }
 
 std::vector<Finding> find_page_addresses_up_to(std::string_view page, std::size_t last, TextForm form,
@@ -448,24 +485,22 @@ std::vector<Finding> find_page_addresses_up_to(std::string_view page, std::size_
     return possible < piece.end;
   };
   Piece piece;
-  Place previous = Place::tag;
-  for (; readings.next(piece) && piece.begin <= last; previous = piece.place) {
+  while (readings.next(piece) && piece.begin <= last) {
     const std::size_t first_raw = next_raw;
     while (next_raw < raw.size() && raw[next_raw].begin < piece.end) ++next_raw;
     if (piece.email_off) continue;
-    // A classic script's or a module's literals, where the script is read
-    // with certainty; otherwise its addresses are reported as they stand.
-    if (piece.place == Place::script && !piece.readings_differ && first_raw != next_raw &&
-        (piece.script_type == ScriptType::classic || piece.script_type == ScriptType::module) &&
-        find_inline_script_addresses(page, encoding, piece, previous, findings)) {
-      continue;
-    }
     if (form == TextForm::references_only && piece.place == Place::text) piece.place = Place::foreign_text;
     // Where the readings differ, the bytes stay as they are, and --check
     // names the default reading's place.
     if (is_hideable(piece.place) && !piece.readings_differ) {
       if (first_raw == next_raw && !may_hold_at_sign(piece)) continue;
       find_in_hideable_piece(page, encoding, piece, raw.data() + first_raw, raw.data() + next_raw, findings);
+      continue;
+    }
+    // A script that a syntax reads has the addresses of its strings;
+    // otherwise they are reported as they stand.
+    if (piece.place == Place::script && piece.script_type != ScriptType::other && !piece.readings_differ &&
+        find_in_script(page, encoding, piece, findings)) {
       continue;
     }
     for (std::size_t i = first_raw; i < next_raw; ++i) {
@@ -488,7 +523,9 @@ void write_rewritten_page(std::string_view page, const std::vector<Finding>& fin
     if (!finding.changed) continue;
     copy(page.substr(written, finding.begin - written));
     const std::string_view span = page.substr(finding.begin, finding.end - finding.begin);
-    if (finding.place == Place::script_string) {
+    if (finding.place == Place::json_string) {
+      write_json_escapes(span, out);
+    } else if (finding.place == Place::script_string) {
       write_script_escapes(span, out);
     } else if (finding.place == Place::text) {
       // Comments are comments only here.
@@ -513,24 +550,26 @@ void write_rewritten_page(std::string_view page, const std::vector<Finding>& fin
 std::size_t write_check_report(const char* name, std::string_view page, const std::vector<Finding>& findings,
                                FILE* out) {
   std::size_t count = 0;
-  std::size_t line = 1;
-  std::size_t line_start = 0;
-  std::size_t scanned = 0;
+  LineCounter lines(page);
   for (const Finding& finding : findings) {
     if (!exposed(finding)) continue;
-    for (; scanned < finding.begin; ++scanned) {
-      const char c = page[scanned];
-      if (c == '\n' || (c == '\r' && (scanned + 1 == page.size() || page[scanned + 1] != '\n'))) {
-        ++line;
-        line_start = scanned + 1;
-      }
-    }
-    std::fprintf(out, "%s:%lu:%lu: %s: %s\n", name, static_cast<unsigned long>(line),
-                 static_cast<unsigned long>(finding.begin - line_start + 1), finding.address.c_str(),
-                 place_name(finding.place));
+    const LineColumn at = lines.at(finding.begin);
+    std::fprintf(out, "%s:%lu:%lu: %s: %s\n", name, static_cast<unsigned long>(at.line),
+                 static_cast<unsigned long>(at.column), finding.address.c_str(), place_name(finding.place));
     ++count;
   }
   return count;
+}
+
+LineColumn LineCounter::at(std::size_t offset) {
+  for (; scanned_ < offset; ++scanned_) {
+    const char c = page_[scanned_];
+    if (c == '\n' || (c == '\r' && (scanned_ + 1 == page_.size() || page_[scanned_ + 1] != '\n'))) {
+      ++line_;
+      line_start_ = scanned_ + 1;
+    }
+  }
+  return {line_, offset - line_start_ + 1};
 }
 
 namespace {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "addresses.h"
-#include "core/ascii.h"
 #include "text_file.h"
 #include "values.h"
 
@@ -61,21 +60,6 @@ std::size_t where_literals_part(const ScriptReading& a, const ScriptReading& b) 
     if (x.begin != y.begin || x.end != y.end || x.tagged != y.tagged) return std::min(x.begin, y.begin);
   }
   return std::string_view::npos;
-}
-
-// Whether the piece is a script element's whole text, as the engine gets
-// it: it follows the start tag and ends at "</script" and a character that
-// ends the tag's name (or at the page's end), and holds no "<!--", after
-// which the tokenizer's escaped states would read "</script" and
-// "<script" inside it, so that changing "--x@y.org" there could move its
-// end.
-bool is_whole_script_text(std::string_view page, const Piece& piece, Place previous) {
-  if (previous != Place::tag || piece.begin == 0 || page[piece.begin - 1] != '>') return false;
-  if (bytes_of(page, {piece.begin, piece.end}).find("<!--") != std::string_view::npos) return false;
-  const std::string_view after = page.substr(piece.end);
-  if (after.empty()) return true;
-  if (after.size() < 8 || !equals_ignoring_case(after.substr(0, 8), "</script")) return false;
-  return after.size() == 8 || is_ascii_whitespace(after[8]) || after[8] == '/' || after[8] == '>';
 }
 
 // A changed finding takes in the characters beside it, as far as they may
@@ -178,18 +162,6 @@ ScriptAddresses find_script_addresses(std::string_view page, PageRange script, S
   return {true, {}, 0};
 }
 
-bool find_inline_script_addresses(std::string_view page, ByteEncoding encoding, const Piece& piece, Place previous,
-                                  std::vector<Finding>& findings) {
-  const std::string_view text = bytes_of(page, {piece.begin, piece.end});
-  if (!is_whole_script_text(page, piece, previous)) return false;
-  if (encoding != ByteEncoding::utf8 &&
-      std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-    return false;
-  }
-  const SourceGoal goal = piece.script_type == ScriptType::module ? SourceGoal::module : SourceGoal::script;
-  return find_script_addresses(page, {piece.begin, piece.end}, goal, findings).certain;
-}
-
 ScriptFile find_script_file_addresses(std::string_view file) {
   ScriptFile result;
   // As in a page's scripts, only an "@" as it stands can show an address
@@ -218,15 +190,4 @@ ScriptFile find_script_file_addresses(std::string_view file) {
   result.findings = find_text_file_addresses(file);
   if (!result.findings.empty()) result.not_read = "not read with certainty: " + why + " at " + line_and_column(file, at);
   return result;
-}
-
-void write_rewritten_script(std::string_view file, const std::vector<Finding>& findings, FILE* out) {
-  std::size_t written = 0;
-  for (const Finding& finding : findings) {
-    if (!finding.changed) continue;
-    std::fwrite(file.data() + written, 1, finding.begin - written, out);
-    write_script_escapes(file.substr(finding.begin, finding.end - finding.begin), out);
-    written = finding.end;
-  }
-  std::fwrite(file.data() + written, 1, file.size() - written, out);
 }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "page.h"
-#include "places.h"
 #include "ranges.h"
 #include "script/lexer.h"
 
@@ -29,15 +28,6 @@ struct ScriptAddresses {
 // Adds nothing to a script not read with certainty.
 ScriptAddresses find_script_addresses(std::string_view page, PageRange script, SourceGoal goal,
                                       std::vector<Finding>& findings);
-
-// The addresses of a page's script element whose text is the piece, a
-// classic script or a module, as find_script_addresses finds them; false,
-// with nothing added, where it was not read with certainty, or the text
-// may not be what the engine gets (script data that "<!--" would make the
-// tokenizer read otherwise once changed, or bytes beyond ASCII in an
-// encoding other than UTF-8).  previous: the place of the piece before.
-bool find_inline_script_addresses(std::string_view page, ByteEncoding encoding, const Piece& piece, Place previous,
-                                  std::vector<Finding>& findings);
 
 // A JavaScript file, classic or module (its name does not settle which:
 // a ".js" file may be either), read both ways; read with certainty only
@@ -57,8 +47,5 @@ ScriptFile find_script_file_addresses(std::string_view file);
 // changes its bytes.
 void write_script_escapes(std::string_view span, FILE* out);
 bool script_escapes_change(std::string_view span);
-
-// The file with every changed finding written as escapes.
-void write_rewritten_script(std::string_view file, const std::vector<Finding>& findings, FILE* out);
 
 #endif  // VEILMARK_SCRIPT_FILE_H_
