@@ -43,6 +43,11 @@ function snapshot(document) {
         events.push(["start", element.namespaceURI, element.localName,
           Array.from(element.attributes, (a) => [a.namespaceURI, a.localName, a.value])]);
         walk(element);
+        // A script's literals may be written as \u escapes, which read
+        // back as the same characters.
+        if (text && element.localName === "script" && element.namespaceURI === "http://www.w3.org/1999/xhtml") {
+          text = text.replace(/\\u([0-9a-f]{4})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
+        }
         if (text) events.push(["text", text]);
         text = "";
         events.push(["end"]);
@@ -59,7 +64,9 @@ function snapshot(document) {
   elements.forEach((element, index) => {
     const box = element.getBoundingClientRect();
     boxes.push(box.left, box.top, box.width, box.height);
-    // An element that holds an address in its own text.
+    // An element that holds an address in its own text; a script's text,
+    // never laid out, may hold it as \u escapes in the rewrite.
+    if (element.localName === "script") return;
     const own = Array.from(element.childNodes).filter((node) => node.nodeType === Node.TEXT_NODE);
     if (!ADDRESS.test(own.map((node) => /** @type {Text} */ (node).data).join(""))) return;
     const rects = [];

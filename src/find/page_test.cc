@@ -196,7 +196,6 @@ TEST(Readings, NothingRewrittenWhereTheyDiffer) {
     std::string_view page;
     std::string_view report;
   } cases[] = {
-      {"<div><svg></div><script>if (a<b) m = \"x@y.org\";</script>", "page.html:1:39: x@y.org: script\n"},
       {"<option><svg></option><iframe>a@l.ex", "page.html:1:31: a@l.ex: iframe\n"},
       {"<table><svg></table><style><b>x@y.co", "page.html:1:31: x@y.co: style\n"},
       {"<math><annotation-xml encoding=\"text/html\" encoding=\"x\"><xmp>a@b.co",
@@ -242,6 +241,10 @@ TEST(Readings, NothingRewrittenWhereTheyDiffer) {
     EXPECT_EQ(rewritten(c.page), c.page);
     EXPECT_EQ(written(c.page, 1, true), c.report) << c.page;
   }
+  // An ancestor's end tag closes the svg in every reading, and the script
+  // after it is an HTML script's, whose literal is rewritten.
+  EXPECT_EQ(written("<div><svg></div><script>if (a<b) m = \"x@y.org\";</script>", 1, true),
+            "page.html:1:39: x@y.org: script string\n");
 }
 
 // Where every reading agrees, text and attributes are hidden as ever.
