@@ -48,5 +48,8 @@ void PageRewrite::write(FILE* out) const {
 }
 
 std::size_t PageRewrite::write_report(const char* name, FILE* out) const {
-  return write_check_report(name, page, findings, out);
+  // A file that its syntax could not read is named first, as the reason
+  // why its addresses are a text file's.
+  if (!not_read.empty()) std::fprintf(out, "%s: %s\n", name, not_read.c_str());
+  return (not_read.empty() ? 0 : 1) + write_check_report(name, page, findings, out);
 }
