@@ -3,6 +3,7 @@
 #include "core/random.h"
 #include "html/encoding.h"
 #include "text_file.h"
+#include "xml_file.h"
 
 PageRewrite rewrite_page(std::string_view page, const PageOptions& options) {
   PageRewrite rewrite;
@@ -15,7 +16,13 @@ PageRewrite rewrite_page(std::string_view page, const PageOptions& options) {
       rewrite.bytes = byte_encoding(rewrite.encoding);
       rewrite.findings = find_page_addresses(page, options.form, rewrite.bytes);
       break;
-    case FileKind::xml:
+    case FileKind::xml: {
+      XmlFileReading reading = find_xml_file_addresses(page, options.form);
+      rewrite.findings = std::move(reading.findings);
+      rewrite.not_read = std::move(reading.not_read);
+      rewrite.feed = reading.feed;
+      break;
+    }
     case FileKind::json:
     case FileKind::script:
     case FileKind::text:
@@ -32,6 +39,8 @@ void PageRewrite::write(FILE* out) const {
       write_rewritten_page(page, findings, random, out, bytes);
       return;
     case FileKind::xml:
+      write_rewritten_xml_file(page, findings, random, out);
+      return;
     case FileKind::json:
     case FileKind::script:
     case FileKind::text:
