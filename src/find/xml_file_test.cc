@@ -35,7 +35,7 @@ std::string reported(const XmlFileReading& reading) {
 std::string marked(const std::string& file) {
   static const std::regex filler("(<|&lt;|&#60;)!--[1-8B-Yb-y]{1,8}--(>|&gt;)");
   static const std::regex reference("&#(?:9[7-9]|1[01][0-9]|12[0-2]|6[4-9]|[78][0-9]|9[0-6]|4[56]|5[0-7]);");
-  static const std::regex escaped("&amp;#(?:9[7-9]|1[01][0-9]|12[0-2]|6[4-9]|[78][0-9]|9[0-6]|4[56]|5[0-7]);");
+  static const std::regex escaped("(?:&amp;|&#38;)#(?:9[7-9]|1[01][0-9]|12[0-2]|6[4-9]|[78][0-9]|9[0-6]|4[56]|5[0-7]);");
   std::string out = std::regex_replace(file, filler, "$1!----$2");
   out = std::regex_replace(out, escaped, "%");
   return std::regex_replace(out, reference, "#");
@@ -49,6 +49,7 @@ TEST(XmlFile, RewriteAndReport) {
       {"<a>jo@b.co (Jo)</a>", "<a>####### (Jo)</a>", "jo@b.co: XML text\n"},
       {"<a>jo&#x40;b.co &amp; x&#64;b.co</a>", "<a>####### &amp; ######</a>",
        "jo@b.co: XML text\nx@b.co: XML text\n"},
+      {"<a>&#0106;&#64;&#98;&#46;&#99;&#111;</a>", "<a>######</a>", "j@b.co: XML text\n"},
       {"<a b=\"jo@b.co\"/>", "<a b=\"#######\"/>", "jo@b.co: XML attribute\n"},
       {"<a href=' mailto:jo@b.co?cc=x@b.co'/>", "<a href=' mailto:#######&#63;##&#61;######'/>",
        "jo@b.co: XML attribute\nx@b.co: XML attribute\n"},
@@ -61,6 +62,8 @@ TEST(XmlFile, RewriteAndReport) {
        "jo@b.co: text\n"},
       {"<rss><description>&#60;b>jo@b.co&#60;/b></description></rss>",
        "<rss><description>&#60;b>%%%&#60;!---->%%%%&#60;/b></description></rss>", "jo@b.co: text\n"},
+      {"<rss><description>&#60;p>jo@b.co &#38;amp; more&#60;/p></description></rss>",
+       "<rss><description>&#60;p>%%%&#60;!---->%%%% &#38;amp; more&#60;/p></description></rss>", "jo@b.co: text\n"},
       {"<rss><description>&lt;a href=\"mailto:jo@b.co\"&gt;x&lt;/a&gt;</description></rss>",
        "<rss><description>&lt;a href=\"mailto:%%%%%%%\"&gt;x&lt;/a&gt;</description></rss>",
        "jo@b.co: mailto link\n"},
@@ -83,11 +86,11 @@ TEST(XmlFile, RewriteAndReport) {
       // Atom: type="html" is HTML, "xhtml" and "text" are XML text.
       {"<feed xmlns='http://www.w3.org/2005/Atom'><content type='html'>jo@b.co</content>"
        "<summary type='xhtml'><div xmlns='http://www.w3.org/1999/xhtml'>x@b.co</div></summary>"
-       "<title>y@b.co</title><email>z@b.co</email></feed>",
+       "<title>y@b.co</title><email>z@b.co</email><rights type='xhtml'>w@b.co</rights></feed>",
        "<feed xmlns='http://www.w3.org/2005/Atom'><content type='html'>%%%&lt;!----&gt;%%%%</content>"
        "<summary type='xhtml'><div xmlns='http://www.w3.org/1999/xhtml'>######</div></summary>"
-       "<title>######</title><email>######</email></feed>",
-       "jo@b.co: text\nx@b.co: XML text\ny@b.co: XML text\nz@b.co: XML text\n"},
+       "<title>######</title><email>######</email><rights type='xhtml'>######</rights></feed>",
+       "jo@b.co: text\nx@b.co: XML text\ny@b.co: XML text\nz@b.co: XML text\nw@b.co: XML text\n"},
       {"<a:feed xmlns:a='http://www.w3.org/2005/Atom'><a:title type='html'>jo@b.co</a:title></a:feed>",
        "<a:feed xmlns:a='http://www.w3.org/2005/Atom'><a:title type='html'>%%%&lt;!----&gt;%%%%</a:title></a:feed>",
        "jo@b.co: text\n"},
