@@ -30,14 +30,17 @@ std::string reported(const XmlFileReading& reading) {
   return out;
 }
 
-// The filler comments as "<!---->", escaped or not, and each decimal
-// reference of an address character as "#".
+// The filler comments as "<!---->", escaped or not, each decimal reference
+// of an address character as "#", and each escaped one as "%" ("&amp;#106;")
+// or "$" ("&#38;#106;").
 std::string marked(const std::string& file) {
   static const std::regex filler("(<|&lt;|&#60;)!--[1-8B-Yb-y]{1,8}--(>|&gt;)");
   static const std::regex reference("&#(?:9[7-9]|1[01][0-9]|12[0-2]|6[4-9]|[78][0-9]|9[0-6]|4[56]|5[0-7]);");
-  static const std::regex escaped("(?:&amp;|&#38;)#(?:9[7-9]|1[01][0-9]|12[0-2]|6[4-9]|[78][0-9]|9[0-6]|4[56]|5[0-7]);");
+  static const std::regex escaped("&amp;#(?:9[7-9]|1[01][0-9]|12[0-2]|6[4-9]|[78][0-9]|9[0-6]|4[56]|5[0-7]);");
+  static const std::regex escaped_38("&#38;#(?:9[7-9]|1[01][0-9]|12[0-2]|6[4-9]|[78][0-9]|9[0-6]|4[56]|5[0-7]);");
   std::string out = std::regex_replace(file, filler, "$1!----$2");
   out = std::regex_replace(out, escaped, "%");
+  out = std::regex_replace(out, escaped_38, "$$");
   return std::regex_replace(out, reference, "#");
 }
 
@@ -63,7 +66,7 @@ TEST(XmlFile, RewriteAndReport) {
       {"<rss><description>&#60;b>jo@b.co&#60;/b></description></rss>",
        "<rss><description>&#60;b>%%%&#60;!---->%%%%&#60;/b></description></rss>", "jo@b.co: text\n"},
       {"<rss><description>&#60;p>jo@b.co &#38;amp; more&#60;/p></description></rss>",
-       "<rss><description>&#60;p>%%%&#60;!---->%%%% &#38;amp; more&#60;/p></description></rss>", "jo@b.co: text\n"},
+       "<rss><description>&#60;p>$$$&#60;!---->$$$$ &#38;amp; more&#60;/p></description></rss>", "jo@b.co: text\n"},
       {"<rss><description>&lt;a href=\"mailto:jo@b.co\"&gt;x&lt;/a&gt;</description></rss>",
        "<rss><description>&lt;a href=\"mailto:%%%%%%%\"&gt;x&lt;/a&gt;</description></rss>",
        "jo@b.co: mailto link\n"},
@@ -79,6 +82,8 @@ TEST(XmlFile, RewriteAndReport) {
       {"<rss><description><![CDATA[jo@]]>b.co</description></rss>",
        "<rss><description><![CDATA[jo@]]>b.co</description></rss>", "jo@b.co: text\n"},
       // A description that holds elements, or outside RSS, is XML text.
+      {"<rss><description>jo@b.co<br/></description></rss>", "<rss><description>#######<br/></description></rss>",
+       "jo@b.co: XML text\n"},
       {"<rss><description><p>jo@b.co</p></description></rss>", "<rss><description><p>#######</p></description></rss>",
        "jo@b.co: XML text\n"},
       {"<urlset><description>jo@b.co</description></urlset>", "<urlset><description>#######</description></urlset>",
