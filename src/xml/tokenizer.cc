@@ -78,6 +78,7 @@ class XmlTokenizer {
   bool resolve(XmlElement& element);
   bool unique_attributes(const XmlElement& element);
   void append_character(char32_t c, std::size_t from, std::size_t to);
+  bool text_character();
 
   bool starts(std::string_view text) const { return doc_.substr(at_, text.size()) == text; }
   bool fail(std::string what, std::size_t at) {
@@ -561,27 +562,29 @@ bool XmlTokenizer::Reference() {
   return refuse(XmlRefusal::entity, std::string(name), start);
 }
 
+// One character of text appended to value_, a line end (CR LF, or CR
+// alone) as a line feed.
+bool XmlTokenizer::text_character() {
+  Utf8Character c;
+  if (!character(at_, &c)) return false;
+  const std::size_t length = starts("\r\n") ? 2 : c.length;
+  value_.append(doc_[at_] == '\r' ? "\n" : doc_.substr(at_, length), at_, at_ + length);
+  at_ += length;
+  return true;
+}
+
 // CharData ::= [^<&]* - ([^<&]* ']]>' [^<&]*), with the References between,
 // as one run of text, its line ends normalised.
 bool XmlTokenizer::CharData_and_References() {
   const std::size_t start = at_;
   value_ = DecodedText();
-  Utf8Character c;
   while (at_ < doc_.size() && doc_[at_] != '<') {
     if (doc_[at_] == '&') {
       if (!Reference()) return false;
       continue;
     }
     if (starts("]]>")) return fail("\"]]>\" in text");
-    if (!character(at_, &c)) return false;
-    if (doc_[at_] == '\r') {
-      const std::size_t length = starts("\r\n") ? 2 : 1;
-      value_.append("\n", at_, at_ + length);
-      at_ += length;
-      continue;
-    }
-    value_.append(doc_.substr(at_, c.length), at_, at_ + c.length);
-    at_ += c.length;
+    if (!text_character()) return false;
   }
   handler_.text({false, start, at_, value_});
   return true;
@@ -594,17 +597,8 @@ bool XmlTokenizer::CDSect() {
   const std::size_t end = doc_.find("]]>", at_);
   if (end == std::string_view::npos) return fail("a CDATA section not closed", start - 9);
   value_ = DecodedText();
-  Utf8Character c;
   while (at_ < end) {
-    if (!character(at_, &c)) return false;
-    if (doc_[at_] == '\r') {
-      const std::size_t length = starts("\r\n") ? 2 : 1;
-      value_.append("\n", at_, at_ + length);
-      at_ += length;
-      continue;
-    }
-    value_.append(doc_.substr(at_, c.length), at_, at_ + c.length);
-    at_ += c.length;
+    if (!text_character()) return false;
   }
   at_ = end + 3;
   handler_.text({true, start, end, value_});
