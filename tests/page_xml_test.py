@@ -10,6 +10,7 @@ left byte for byte."""
 
 import json
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -253,6 +254,19 @@ def html_element(tag: str, attributes: list) -> bool:
     return tag in {"description", "{http://purl.org/rss/1.0/modules/content/}encoded"}
 
 
+def assert_same_reading(test: unittest.TestCase, before: bytes, after: bytes):
+    """xml.etree reads the same elements, attributes and text in both, the
+    text of elements that hold HTML the same once html5lib has parsed it."""
+    old, new = element_values(before), element_values(after)
+    test.assertEqual(len(old), len(new))
+    for (tag, attributes, text, tail), (tag_after, attributes_after, text_after, tail_after) in zip(old, new):
+        test.assertEqual((tag, attributes, tail), (tag_after, attributes_after, tail_after))
+        if html_element(tag, attributes):
+            test.assertEqual(html_tree(text or ""), html_tree(text_after or ""), tag)
+        else:
+            test.assertEqual(text, text_after, tag)
+
+
 class XmlDocuments(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp()
@@ -312,15 +326,7 @@ class XmlDocuments(unittest.TestCase):
             with self.subTest(name):
                 before, after = text.encode(), self.rewritten(name)
                 self.assertNotEqual(before, after)
-                old, new = element_values(before), element_values(after)
-                self.assertEqual(len(old), len(new))
-                for (tag, attributes, text_before, tail), (tag_after, attributes_after, text_after, tail_after) in zip(
-                        old, new):
-                    self.assertEqual((tag, attributes, tail), (tag_after, attributes_after, tail_after))
-                    if name.startswith("feed") and html_element(tag, attributes):
-                        self.assertEqual(html_tree(text_before or ""), html_tree(text_after or ""), tag)
-                    else:
-                        self.assertEqual(text_before, text_after, tag)
+                assert_same_reading(self, before, after)
                 if name in ("sitemap.xml", "page.xhtml"):
                     self.assertEqual(dom_values(before), dom_values(after))
 
@@ -361,6 +367,58 @@ class XmlDocuments(unittest.TestCase):
         self.assertEqual(before["error"], 0)
         self.assertIn("jo@example.org", before["title"])
         self.assertEqual(after, before)
+
+
+# What a random edit puts into a document, well-formed or not.
+SPOILERS = ["<", ">", "&", "&amp;", "&#64;", "&#x40;", "@", "]]>", "<![CDATA[", "]]", "\r\n", "\r", "\t", '"', "'",
+            "a@b.co", "mailto:", "&lt;", "&gt;", "<!--", "-->", "</p>", "<p>", "&amp;#64;", "\u00e9", "<b/>", "&nbsp;"]
+
+
+class SpoiledDocuments(unittest.TestCase):
+    """The documents with random edits: where expat (xml.etree) reads one,
+    so does veilmark-page, and its rewrite reads the same and is left as it
+    is by a second run; where expat does not, it is left byte for byte."""
+
+    def test_random_edits(self):
+        if html5lib is None:
+            missing("html5lib is not installed (Debian: python3-html5lib)")
+        seed = int(os.environ.get("VEILMARK_XML_SEED", "20260101"))
+        rng = random.Random(seed)
+        with tempfile.TemporaryDirectory() as folder:
+            for i in range(int(os.environ.get("VEILMARK_XML_COUNT", "150"))):
+                name = rng.choice(list(DOCUMENTS))
+                text = DOCUMENTS[name][0]
+                for _ in range(rng.randint(1, 3)):
+                    at = rng.randrange(len(text))
+                    cut = rng.randint(1, 5) if rng.random() < 0.3 else 0
+                    text = text[:at] + ("" if cut else rng.choice(SPOILERS)) + text[at + cut:]
+                with self.subTest(seed=seed, case=i, document=text):
+                    self.spoiled(folder, name, text.encode())
+
+    def spoiled(self, folder: str, name: str, document: bytes):
+        try:
+            ElementTree.fromstring(document)
+            expat = True
+        except (ElementTree.ParseError, LookupError):  # LookupError: an encoding it does not know
+            expat = False
+        path = os.path.join(folder, name)
+        with open(path, "wb") as file:
+            file.write(document)
+        result = run("--seed", "5", path)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        refused = result.stderr.decode()
+        if "entity" in refused or "XML in" in refused:
+            return  # expat reads a DOCTYPE's entities, which this does not
+        if "is no XML 1.x" in refused:
+            return  # expat takes version="1." for a version, which XML 1.0 does not
+        self.assertEqual(expat, "not well-formed XML" not in refused, refused)
+        if not expat:
+            self.assertEqual(result.stdout, document)
+            return
+        assert_same_reading(self, document, result.stdout)
+        with open(path, "wb") as file:
+            file.write(result.stdout)
+        self.assertEqual(run("--seed", "6", path).stdout, result.stdout)
 
 
 # Documents that are not read: each left byte for byte, named with what is
