@@ -106,7 +106,7 @@ XHTML = """\
 <html xmlns="http://www.w3.org/1999/xhtml" lang="en">
 <head><title>Contact jo@example.org</title></head>
 <body>
-<p id="p">Write to <a href="mailto:jo@example.org?subject=Hi%20there&amp;cc=sales@example.com"
+<p id="p">Write to <a href="mailto:jo@example.org?subject=Hi%20there&amp;cc=sales@example.com&amp;body=Hi&#10;Jo,\tbye"
    title="jo@example.org">jo@example.org</a>.</p>
 <p>Or <span>help&#x40;example.net</span>.</p>
 </body>
