@@ -149,7 +149,9 @@ class Finder : public XmlValues {
 
   // Those of a regular expression over the whole file that no value's
   // finding overlaps (in comments, processing instructions, names, the
-  // DOCTYPE), left and reported; a finding they overlap is plain.
+  // DOCTYPE), left and reported; a finding they overlap is plain.  In an
+  // element's HTML, its reading has found what the expression finds, but
+  // between <!--email_off--> and <!--/email_off-->, which stays as it is.
   void add_markup_matches();
 
   std::vector<Finding> findings;
@@ -162,6 +164,7 @@ class Finder : public XmlValues {
 
   TextForm form_;
   std::vector<PageRange> comments_;
+  std::vector<PageRange> html_;  // the pieces of the elements whose text is HTML
 };
 
 // Where the addresses of a mailto: link start (after its "mailto:"), or
@@ -217,6 +220,7 @@ std::size_t piece_of(const std::vector<FieldPiece>& pieces, std::size_t at) {
 // that spans two pieces (a CDATA section and the text after it) cannot be
 // written again as either stood, and is left and reported.
 void Finder::html(const std::vector<FieldPiece>& pieces, const DecodedText& html) {
+  for (const FieldPiece& piece : pieces) html_.push_back(piece.bytes);
   if (!may_hold_address(html.text)) return;
   for (Finding finding : find_page_addresses(html.text, form_)) {
     const std::size_t last = finding.end - 1;
@@ -230,10 +234,11 @@ void Finder::html(const std::vector<FieldPiece>& pieces, const DecodedText& html
   }
 }
 
-Place markup_place(const std::vector<PageRange>& comments, std::size_t at) {
-  const auto comment = std::upper_bound(comments.begin(), comments.end(), at,
-                                        [](std::size_t offset, const PageRange& range) { return offset < range.end; });
-  return comment != comments.end() && comment->begin <= at ? Place::comment : Place::tag;
+// Whether one of the ranges, which run in order, holds the byte at.
+bool holds(const std::vector<PageRange>& ranges, std::size_t at) {
+  const auto range = std::upper_bound(ranges.begin(), ranges.end(), at,
+                                      [](std::size_t offset, const PageRange& range) { return offset < range.end; });
+  return range != ranges.end() && range->begin <= at;
 }
 
 void Finder::add_markup_matches() {
@@ -249,9 +254,9 @@ void Finder::add_markup_matches() {
         overlapped = true;
       }
     }
-    if (!overlapped) {
+    if (!overlapped && !holds(html_, match.begin)) {
       findings.push_back({match.begin, match.end, std::string(bytes_of(file_, page_range(match))),
-                          markup_place(comments_, match.begin), true, false});
+                          holds(comments_, match.begin) ? Place::comment : Place::tag, true, false});
     }
   }
   std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) { return a.begin < b.begin; });

@@ -78,6 +78,14 @@ TEST(XmlFile, RewriteAndReport) {
       // An address the HTML hides where the XML does not decode it.
       {"<rss><description><![CDATA[<script>jo@b.co</script>]]></description></rss>",
        "<rss><description><![CDATA[<script>jo@b.co</script>]]></description></rss>", "jo@b.co: script\n"},
+      // The page rules' markers, in HTML alone.
+      {"<rss><description><![CDATA[<!--email_off-->jo@b.co<!--/email_off-->]]>&lt;!--email_off--&gt;x@b.co"
+       "&lt;!--/email_off--&gt;</description></rss>",
+       "<rss><description><![CDATA[<!--email_off-->jo@b.co<!--/email_off-->]]>&lt;!--email_off--&gt;x@b.co"
+       "&lt;!--/email_off--&gt;</description></rss>",
+       ""},
+      {"<a><!--email_off-->jo@b.co<!--/email_off--></a>", "<a><!--email_off-->#######<!--/email_off--></a>",
+       "jo@b.co: XML text\n"},
       // Across a CDATA section and the text after it: left.
       {"<rss><description><![CDATA[jo@]]>b.co</description></rss>",
        "<rss><description><![CDATA[jo@]]>b.co</description></rss>", "jo@b.co: text\n"},
