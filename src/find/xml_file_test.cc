@@ -75,6 +75,12 @@ TEST(XmlFile, RewriteAndReport) {
        "<rss xmlns:content='http://purl.org/rss/1.0/modules/content/'><content:encoded><![CDATA[<p>###<!---->####</p>]]>"
        "</content:encoded></rss>",
        "jo@b.co: text\n"},
+      // A JSON script in the HTML: its strings' escapes, which the XML keeps.
+      {"<rss><description><![CDATA[<script type='application/ld+json'>{\"e\": \"x@b.co\"}</script>]]>"
+       "</description></rss>",
+       "<rss><description><![CDATA[<script type='application/ld+json'>"
+       "{\"e\": \"\\u0078\\u0040\\u0062\\u002e\\u0063\\u006f\"}</script>]]></description></rss>",
+       "x@b.co: JSON string\n"},
       // An address the HTML hides where the XML does not decode it.
       {"<rss><description><![CDATA[<script>jo@b.co</script>]]></description></rss>",
        "<rss><description><![CDATA[<script>jo@b.co</script>]]></description></rss>", "jo@b.co: script\n"},
