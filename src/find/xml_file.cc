@@ -400,13 +400,27 @@ void Writer::html(const std::vector<FieldPiece>& pieces, const DecodedText& html
   }
 }
 
+// "not well-formed XML: <what> at line L, column C", "XML in <encoding>,
+// not read" or "entity <name> not known".
+std::string not_read(std::string_view file, const XmlProblem& problem) {
+  switch (problem.refusal) {
+    case XmlRefusal::encoding: return "XML in " + problem.what + ", not read";
+    case XmlRefusal::entity: return "entity " + problem.what + " not known";
+    case XmlRefusal::none:
+    case XmlRefusal::not_well_formed: break;
+  }
+  const LineColumn at = LineCounter(file).at(problem.at);
+  return "not well-formed XML: " + problem.what + " at line " + std::to_string(at.line) + ", column " +
+         std::to_string(at.column);
+}
+
 }  // namespace
 
 XmlFileReading find_xml_file_addresses(std::string_view file, TextForm form) {
   XmlFileReading reading;
   Finder finder(file, form);
   if (const XmlProblem problem = read_xml(file, finder); problem.refusal != XmlRefusal::none) {
-    reading.not_read = problem.message();
+    reading.not_read = not_read(file, problem);
     reading.findings = find_text_file_addresses(file);
     return reading;
   }

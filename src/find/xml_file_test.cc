@@ -151,6 +151,7 @@ TEST(XmlFile, DocumentsNotRead) {
   } cases[] = {
       {"<a>jo@b.co &c;</a>", "entity c not known"},
       {"<a>jo@b.co</b>", "not well-formed XML: end tag b where a is open at line 1, column 11"},
+      {"<a>\r\n\rjo@b.co</b>", "not well-formed XML: end tag b where a is open at line 3, column 8"},
       {"<?xml version='1.0' encoding='windows-1252'?><a>jo@b.co</a>", "XML in windows-1252, not read"},
       {"<!DOCTYPE a [<!ENTITY me 'x'>]><a>jo@b.co</a>", "entity me not known"},
   };

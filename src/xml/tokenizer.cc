@@ -14,16 +14,6 @@ const XmlAttribute* XmlElement::attribute(std::string_view local) const {
   return nullptr;
 }
 
-std::string XmlProblem::message() const {
-  switch (refusal) {
-    case XmlRefusal::none: return "";
-    case XmlRefusal::encoding: return "XML in " + what + ", not read";
-    case XmlRefusal::entity: return "entity " + what + " not known";
-    case XmlRefusal::not_well_formed: break;
-  }
-  return "not well-formed XML: " + what + " at line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
 namespace {
 
 constexpr std::string_view xml_namespace = "http://www.w3.org/XML/1998/namespace";
@@ -94,7 +84,7 @@ class XmlTokenizer {
     place(at);
     return false;
   }
-  void place(std::size_t at);
+  void place(std::size_t at) { problem_.at = at; }
 
   std::string_view doc_;
   XmlHandler& handler_;
@@ -104,18 +94,6 @@ class XmlTokenizer {
   std::vector<Binding> bindings_;
   DecodedText value_;  // the value being decoded
 };
-
-void XmlTokenizer::place(std::size_t at) {
-  std::size_t line = 1, line_start = 0;
-  for (std::size_t i = 0; i < at && i < doc_.size(); ++i) {
-    if (doc_[i] == '\n' || (doc_[i] == '\r' && (i + 1 == doc_.size() || doc_[i + 1] != '\n'))) {
-      ++line;
-      line_start = i + 1;
-    }
-  }
-  problem_.line = line;
-  problem_.column = at - line_start + 1;
-}
 
 bool XmlTokenizer::character(std::size_t at, Utf8Character* c) {
   if (at >= doc_.size()) return fail("the document ends too early", at);

@@ -61,7 +61,7 @@ class XmlHandler {
 
 enum class XmlRefusal {
   none,
-  not_well_formed,  // what says how
+  not_well_formed,  // what says how: "an attribute value not closed"
   encoding,         // what is the encoding's name: only UTF-8 is read
   entity,           // what is the entity's name, whose value is not known
 };
@@ -69,11 +69,7 @@ enum class XmlRefusal {
 struct XmlProblem {
   XmlRefusal refusal = XmlRefusal::none;
   std::string what;
-  std::size_t line = 0, column = 0;  // from 1, the column in bytes
-
-  // "not well-formed XML: <what> at line L, column C", "XML in <encoding>,
-  // not read" or "entity <name> not known".
-  std::string message() const;
+  std::size_t at = 0;  // the byte where it is
 };
 
 // Reads the document, telling the handler what it holds, until the end or

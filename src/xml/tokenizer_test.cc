@@ -58,6 +58,17 @@ class Recorder : public XmlHandler {
   std::string_view document_;
 };
 
+// A problem as "<what> at <byte>", "encoding <name>" or "entity <name>".
+std::string described(const XmlProblem& problem) {
+  switch (problem.refusal) {
+    case XmlRefusal::none: return "";
+    case XmlRefusal::encoding: return "encoding " + problem.what;
+    case XmlRefusal::entity: return "entity " + problem.what;
+    case XmlRefusal::not_well_formed: break;
+  }
+  return problem.what + " at " + std::to_string(problem.at);
+}
+
 std::string read(std::string_view document, XmlProblem* problem) {
   Recorder recorder(document);
   *problem = read_xml(document, recorder);
@@ -93,60 +104,56 @@ TEST(XmlTokenizer, WellFormedDocuments) {
   for (const auto& c : cases) {
     XmlProblem problem;
     EXPECT_EQ(read(c.document, &problem), c.events) << c.document;
-    EXPECT_EQ(problem.message(), "") << c.document;
+    EXPECT_EQ(described(problem), "") << c.document;
   }
 }
 
 TEST(XmlTokenizer, DocumentsNotRead) {
   const struct {
-    std::string_view document, message;
+    std::string_view document, problem;
   } cases[] = {
-      {"", "not well-formed XML: no root element at line 1, column 1"},
-      {"text", "not well-formed XML: text before the root element at line 1, column 1"},
-      {"<a>", "not well-formed XML: element a not closed at line 1, column 4"},
-      {"<a></b>", "not well-formed XML: end tag b where a is open at line 1, column 4"},
-      {"<a/><b/>", "not well-formed XML: a second root element at line 1, column 5"},
-      {"<a/>\nx", "not well-formed XML: text after the root element at line 2, column 1"},
-      {"<a>\n  x < y</a>", "not well-formed XML: a name expected at line 2, column 6"},
-      {"<a>x & y</a>", "not well-formed XML: \"&\" that starts no reference at line 1, column 6"},
-      {"<a>&#64</a>", "not well-formed XML: a character reference not ended by \";\" at line 1, column 4"},
-      {"<a>&#0;</a>",
-       "not well-formed XML: a character reference to a character that XML does not allow at line 1, column 4"},
-      {"<a>&#99999999999;</a>",
-       "not well-formed XML: a character reference to a character that XML does not allow at line 1, column 4"},
-      {"<a>]]></a>", "not well-formed XML: \"]]>\" in text at line 1, column 4"},
-      {"<a>\x01</a>", "not well-formed XML: character U+0001, which XML does not allow, at line 1, column 4"},
-      {"<a>\xC3</a>", "not well-formed XML: bytes that are not UTF-8 at line 1, column 4"},
-      {"<a b='<'/>", "not well-formed XML: \"<\" in an attribute value at line 1, column 7"},
-      {"<a b='1' b='2'/>", "not well-formed XML: attribute b given twice in the tag at line 1, column 1"},
-      {"<a b=1/>", "not well-formed XML: a quoted attribute value expected at line 1, column 6"},
-      {"<a b='1'c='2'/>", "not well-formed XML: white space or the tag's end expected at line 1, column 9"},
-      {"<a><!-- a -- b --></a>", "not well-formed XML: \"--\" inside a comment at line 1, column 11"},
-      {"<a><!-- a ---></a>", "not well-formed XML: \"--\" inside a comment at line 1, column 11"},
-      {"<a>&#X40;</a>", "not well-formed XML: a character reference not ended by \";\" at line 1, column 4"},
-      {"<a><![CDATA[x</a>", "not well-formed XML: a CDATA section not closed at line 1, column 4"},
-      {"<a><?xml version='1.0'?></a>",
-       "not well-formed XML: an XML declaration that does not start the document at line 1, column 4"},
-      {" <?xml version='1.0'?><a/>",
-       "not well-formed XML: an XML declaration that does not start the document at line 1, column 2"},
-      {"<p:a/>", "not well-formed XML: namespace prefix p not declared in the tag at line 1, column 1"},
-      {"<a p:b='1'/>", "not well-formed XML: namespace prefix p not declared in the tag at line 1, column 1"},
-      {"<a:b:c xmlns:a='u'/>", "not well-formed XML: name a:b:c is no qualified name in the tag at line 1, column 1"},
-      {"<a/><!DOCTYPE a>", "not well-formed XML: a second root element at line 1, column 5"},
-      {"<?xml version='2.0'?><a/>", "not well-formed XML: version 2.0 is no XML 1.x at line 1, column 15"},
-      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", "XML in ISO-8859-1, not read"},
-      {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", "XML in UTF-16, not read"},
-      {"\xFF\xFE<\0a\0/\0>\0", "XML in UTF-16, not read"},
-      {"<a>&nbsp;</a>", "entity nbsp not known"},
-      {"<!DOCTYPE a SYSTEM 'a.dtd'><a b='&c;'/>", "entity c not known"},
-      {"<!DOCTYPE a [<!ENTITY e 'x@y.org'>]><a>&e;</a>", "entity e not known"},
-      {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'p.dtd'>]><a/>", "entity p not known"},
-      {"<!DOCTYPE a [%p;]><a/>", "entity %p not known"},
+      {"", "no root element at 0"},
+      {"text", "text before the root element at 0"},
+      {"<a>", "element a not closed at 3"},
+      {"<a></b>", "end tag b where a is open at 3"},
+      {"<a/><b/>", "a second root element at 4"},
+      {"<a/>\nx", "text after the root element at 5"},
+      {"<a>\n  x < y</a>", "a name expected at 9"},
+      {"<a>x & y</a>", "\"&\" that starts no reference at 5"},
+      {"<a>&#64</a>", "a character reference not ended by \";\" at 3"},
+      {"<a>&#0;</a>", "a character reference to a character that XML does not allow at 3"},
+      {"<a>&#99999999999;</a>", "a character reference to a character that XML does not allow at 3"},
+      {"<a>]]></a>", "\"]]>\" in text at 3"},
+      {"<a>\x01</a>", "character U+0001, which XML does not allow, at 3"},
+      {"<a>\xC3</a>", "bytes that are not UTF-8 at 3"},
+      {"<a b='<'/>", "\"<\" in an attribute value at 6"},
+      {"<a b='1' b='2'/>", "attribute b given twice in the tag at 0"},
+      {"<a b=1/>", "a quoted attribute value expected at 5"},
+      {"<a b='1'c='2'/>", "white space or the tag's end expected at 8"},
+      {"<a><!-- a -- b --></a>", "\"--\" inside a comment at 10"},
+      {"<a><!-- a ---></a>", "\"--\" inside a comment at 10"},
+      {"<a>&#X40;</a>", "a character reference not ended by \";\" at 3"},
+      {"<a><![CDATA[x</a>", "a CDATA section not closed at 3"},
+      {"<a><?xml version='1.0'?></a>", "an XML declaration that does not start the document at 3"},
+      {" <?xml version='1.0'?><a/>", "an XML declaration that does not start the document at 1"},
+      {"<p:a/>", "namespace prefix p not declared in the tag at 0"},
+      {"<a p:b='1'/>", "namespace prefix p not declared in the tag at 0"},
+      {"<a:b:c xmlns:a='u'/>", "name a:b:c is no qualified name in the tag at 0"},
+      {"<a/><!DOCTYPE a>", "a second root element at 4"},
+      {"<?xml version='2.0'?><a/>", "version 2.0 is no XML 1.x at 14"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", "encoding ISO-8859-1"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", "encoding UTF-16"},
+      {"\xFF\xFE<\0a\0/\0>\0", "encoding UTF-16"},
+      {"<a>&nbsp;</a>", "entity nbsp"},
+      {"<!DOCTYPE a SYSTEM 'a.dtd'><a b='&c;'/>", "entity c"},
+      {"<!DOCTYPE a [<!ENTITY e 'x@y.org'>]><a>&e;</a>", "entity e"},
+      {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'p.dtd'>]><a/>", "entity p"},
+      {"<!DOCTYPE a [%p;]><a/>", "entity %p"},
   };
   for (const auto& c : cases) {
     XmlProblem problem;
     read(c.document, &problem);
-    EXPECT_EQ(problem.message(), c.message) << c.document;
+    EXPECT_EQ(described(problem), c.problem) << c.document;
   }
 }
 
@@ -159,11 +166,11 @@ TEST(XmlTokenizer, DeepDocument) {
   for (std::size_t i = 0; i < depth; ++i) document += "</a>";
   XmlProblem problem;
   const std::string events = read(document, &problem);
-  EXPECT_EQ(problem.message(), "");
+  EXPECT_EQ(described(problem), "");
   EXPECT_NE(events.find("text[x@y.org]"), std::string::npos);
   document.resize(document.size() - 4);
   read(document, &problem);
-  EXPECT_EQ(problem.message().substr(0, 42), "not well-formed XML: element a not closed ");
+  EXPECT_EQ(described(problem), "element a not closed at " + std::to_string(document.size()));
 }
 
 }  // namespace
