@@ -25,6 +25,19 @@ function lineCount(rects) {
   return lines;
 }
 
+/** A script's text with its \u escapes read back, or where it is JSON the
+ * value that JSON.parse reads, written again.
+ * @param {string} text @returns {string} */
+function scriptText(text) {
+  try {
+    return JSON.stringify(JSON.parse(text));
+  } catch {
+    // Any other script's literals may be written as \u escapes, which
+    // read back as the same characters.
+    return text.replace(/\\u([0-9a-f]{4})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
+  }
+}
+
 /** The document as a parser built it, comments left out and the text
  * around them merged, and how it is laid out.
  * @param {Document} document @returns {Snapshot} */
@@ -42,11 +55,12 @@ function snapshot(document) {
         text = "";
         events.push(["start", element.namespaceURI, element.localName,
           Array.from(element.attributes, (a) => [a.namespaceURI, a.localName, a.value])]);
-        walk(element);
-        // A script's literals may be written as \u escapes, which read
-        // back as the same characters.
-        if (text && element.localName === "script" && element.namespaceURI === "http://www.w3.org/1999/xhtml") {
-          text = text.replace(/\\u([0-9a-f]{4})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
+        if (element.localName === "script") {
+          // A script's text as the value it holds: the rewrite may write
+          // its strings otherwise.
+          events.push(["script", scriptText(element.textContent || "")]);
+        } else {
+          walk(element);
         }
         if (text) events.push(["text", text]);
         text = "";
@@ -64,8 +78,8 @@ function snapshot(document) {
   elements.forEach((element, index) => {
     const box = element.getBoundingClientRect();
     boxes.push(box.left, box.top, box.width, box.height);
-    // An element that holds an address in its own text; a script's text,
-    // never laid out, may hold it as \u escapes in the rewrite.
+    // An element that holds an address in its own text; a script's is not
+    // laid out, and a JSON script's rewrite holds its addresses escaped.
     if (element.localName === "script") return;
     const own = Array.from(element.childNodes).filter((node) => node.nodeType === Node.TEXT_NODE);
     if (!ADDRESS.test(own.map((node) => /** @type {Text} */ (node).data).join(""))) return;

@@ -5,6 +5,7 @@
 #include "json_file.h"
 #include "script_file.h"
 #include "text_file.h"
+#include "xml_file.h"
 
 PageRewrite rewrite_page(std::string_view page, const PageOptions& options) {
   PageRewrite rewrite;
@@ -17,6 +18,13 @@ PageRewrite rewrite_page(std::string_view page, const PageOptions& options) {
       rewrite.bytes = byte_encoding(rewrite.encoding);
       rewrite.findings = find_page_addresses(page, options.form, rewrite.bytes);
       break;
+    case FileKind::xml: {
+      XmlFileReading reading = find_xml_file_addresses(page, options.form);
+      rewrite.findings = std::move(reading.findings);
+      rewrite.not_read = std::move(reading.not_read);
+      rewrite.feed = reading.feed;
+      break;
+    }
     case FileKind::json:
       rewrite.findings = find_json_file_addresses(page, &rewrite.not_read);
       break;
@@ -26,7 +34,6 @@ PageRewrite rewrite_page(std::string_view page, const PageOptions& options) {
       rewrite.not_read = std::move(script.not_read);
       break;
     }
-    case FileKind::xml:
     case FileKind::text:
       rewrite.findings = find_text_file_addresses(page);
       break;
@@ -40,13 +47,15 @@ void PageRewrite::write(FILE* out) const {
     case FileKind::page:
       write_rewritten_page(page, findings, random, out, bytes);
       return;
+    case FileKind::xml:
+      write_rewritten_xml_file(page, findings, random, out);
+      return;
     case FileKind::json:
     case FileKind::script:
       // Its findings are its strings' (json_string, script_string), or a
       // text file's, which nothing changes.
       write_rewritten_page(page, findings, random, out, ByteEncoding::utf8);
       return;
-    case FileKind::xml:
     case FileKind::text:
       std::fwrite(page.data(), 1, page.size(), out);
       return;

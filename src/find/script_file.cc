@@ -39,18 +39,6 @@ bool may_hold_address(std::string_view bytes) {
   return bytes.find_first_of("@\\") != std::string_view::npos;
 }
 
-// Line and column of a byte, counted as --check counts them.
-std::string line_and_column(std::string_view file, std::size_t offset) {
-  std::size_t line = 1, line_start = 0;
-  for (std::size_t k = 0; k < offset && k < file.size(); ++k) {
-    if (file[k] == '\n' || (file[k] == '\r' && (k + 1 == file.size() || file[k + 1] != '\n'))) {
-      ++line;
-      line_start = k + 1;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(offset - line_start + 1);
-}
-
 // Where two readings' literals first part, npos if they do not.
 std::size_t where_literals_part(const ScriptReading& a, const ScriptReading& b) {
   for (std::size_t i = 0; i < a.literals.size() || i < b.literals.size(); ++i) {
@@ -144,6 +132,10 @@ void write_script_escapes(std::string_view span, FILE* out) {
   for_each_escape(span, [out](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), out); });
 }
 
+void append_script_escapes(std::string_view span, std::string& text) {
+  for_each_escape(span, [&text](std::string_view bytes) { text += bytes; });
+}
+
 bool script_escapes_change(std::string_view span) {
   std::size_t at = 0;
   bool same = true;
@@ -188,6 +180,10 @@ ScriptFile find_script_file_addresses(std::string_view file) {
   // A script that holds no address as it stands (an "@" of a comment's
   // "@license", of a decorator) needs no word on why it was not read.
   result.findings = find_text_file_addresses(file);
-  if (!result.findings.empty()) result.not_read = "not read with certainty: " + why + " at " + line_and_column(file, at);
+  if (!result.findings.empty()) {
+    const LineColumn where = LineCounter(file).at(at);
+    result.not_read = "not read with certainty: " + why + " at line " + std::to_string(where.line) + ", column " +
+                      std::to_string(where.column);
+  }
   return result;
 }

@@ -46,6 +46,7 @@ ScriptFile find_script_file_addresses(std::string_view file);
 // it is, and line continuations left out; changes says whether that
 // changes its bytes.
 void write_script_escapes(std::string_view span, FILE* out);
+void append_script_escapes(std::string_view span, std::string& text);
 bool script_escapes_change(std::string_view span);
 
 #endif  // VEILMARK_SCRIPT_FILE_H_
