@@ -121,37 +121,7 @@ bool Goals::name_token(std::string_view name, bool escaped, bool newline, Head h
 
 // A name where a keyword can stand, read as the keyword it spells.
 void Goals::keyword(std::string_view name, After before, Head head) {
-  if (name == "function") {
-    function_ = Pending::keyword;
-    function_end_ = declaration_position(before);
-    return set(After::unknown);
-  }
-  if (name == "class") {
-    class_ = Pending::keyword;
-    class_end_ = declaration_position(before);
-    class_depth_ = stack_.size();
-    return set(After::unknown);
-  }
-  if (name == "extends" && (class_ == Pending::keyword || class_ == Pending::name)) {
-    class_ = Pending::heritage;
-    return set(After::operand);
-  }
-  if (is_one_of(name, {"if", "while", "with"})) {
-    head_ = Head::statement;
-    return set(After::unknown);
-  }
-  if (name == "for") {
-    head_ = Head::for_loop;
-    return set(After::unknown);
-  }
-  if (name == "switch" || name == "catch") {
-    head_ = Head::block;
-    return set(After::unknown);
-  }
-  if (name == "await" && head == Head::for_loop) {
-    head_ = Head::for_loop;  // for await (
-    return set(After::unknown);
-  }
+  if (declaration_or_head(name, before, head)) return;
   // Outside a module "yield" and "await" are names outside generators and
   // async functions, which these tokens do not tell apart.
   if (name == "yield" || name == "await") return set(module_ ? After::operand : After::unknown);
@@ -171,6 +141,52 @@ void Goals::keyword(std::string_view name, After before, Head head) {
   // "of" in a for head may be the keyword or a name: for (a of of / 2 /g).
   if (name == "of" && in_for_head()) return set(After::unknown);
   set(After::expression_end);
+}
+
+// The keywords that begin a declaration or a statement's head, whose
+// tokens up to its "(" or "{" the goals follow; says whether it was one.
+bool Goals::declaration_or_head(std::string_view name, After before, Head head) {
+  if (name == "function") {
+    function_ = Pending::keyword;
+    function_end_ = declaration_position(before);
+    set(After::unknown);
+    return true;
+  }
+  if (name == "class") {
+    class_ = Pending::keyword;
+    class_end_ = declaration_position(before);
+    class_depth_ = stack_.size();
+    set(After::unknown);
+    return true;
+  }
+  if (name == "extends" && (class_ == Pending::keyword || class_ == Pending::name)) {
+    class_ = Pending::heritage;
+    set(After::operand);
+    return true;
+  }
+  if (is_one_of(name, {"if", "while", "with"})) {
+    head_ = Head::statement;
+    set(After::unknown);
+    return true;
+  }
+  if (name == "for") {
+    head_ = Head::for_loop;
+    set(After::unknown);
+    return true;
+  }
+  if (name == "switch" || name == "catch") {
+    head_ = Head::block;
+    set(After::unknown);
+    // try {} catch {}: a catch without a binding has its block at once.
+    if (name == "catch") brace_ = {Inside::statements, '}', After::statement_start};
+    return true;
+  }
+  if (name == "await" && head == Head::for_loop) {
+    head_ = Head::for_loop;  // for await (
+    set(After::unknown);
+    return true;
+  }
+  return false;
 }
 
 // Any token but a name or a punctuator: what it leaves of the pending
@@ -303,18 +319,35 @@ bool Goals::punctuator(std::string_view p, bool newline) {
   if ((class_ == Pending::keyword || class_ == Pending::name) && p != "{") class_ = Pending::none;
   const After before = context(newline, true);
   const After was = after_;
-  if (p == "{") {
+  bool closed = true;
+  if (p.size() == 1 && std::string_view("{}()[]").find(p[0]) != std::string_view::npos) {
+    closed = bracket(p[0], before, head, function);
+  } else {
+    operator_punctuator(p, before, function);
+  }
+  before_last_ = was;
+  last_word_ = last_keyword_ = {};
+  return closed;
+}
+
+bool Goals::bracket(char c, After before, Head head, Pending function) {
+  if (c == '{') {
     open_brace(before);
-  } else if (p == "}" || p == ")" || p == "]") {
-    if (!close_bracket(p[0])) return false;
-  } else if (p == "(") {
+  } else if (c == '(') {
     open_parenthesis(head, function);
-  } else if (p == "[") {
-    const bool computed = was == After::key || was == After::after_key;
+  } else if (c == '[') {
+    const bool computed = after_ == After::key || after_ == After::after_key;
     stack_.push_back({Inside::brackets, ']', After::unknown});
     stack_.back().computed_key = computed;
     set(After::operand);
-  } else if (p == "?") {
+  } else {
+    return close_bracket(c);
+  }
+  return true;
+}
+
+void Goals::operator_punctuator(std::string_view p, After before, Pending function) {
+  if (p == "?") {
     ++stack_.back().conditionals;
     set(After::operand);
   } else if (p == ":") {
@@ -341,12 +374,9 @@ bool Goals::punctuator(std::string_view p, bool newline) {
   } else if (p == "*" && function == Pending::keyword) {
     function_ = Pending::star;
     set(After::unknown);
-  } else if (p == "*" && (was == After::key || was == After::after_key)) {
+  } else if (p == "*" && (after_ == After::key || after_ == After::after_key)) {
     set(After::key);  // a generator method
   } else {
     set(After::operand);
   }
-  before_last_ = was;
-  last_word_ = last_keyword_ = {};
-  return true;
 }

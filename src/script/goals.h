@@ -97,7 +97,10 @@ class Goals {
   After declaration_position(After before) const;
   bool name_token(std::string_view name, bool escaped, bool newline, Head head, Pending function);
   void keyword(std::string_view name, After before, Head head);
+  bool declaration_or_head(std::string_view name, After before, Head head);
   void other_token();
+  bool bracket(char c, After before, Head head, Pending function);
+  void operator_punctuator(std::string_view p, After before, Pending function);
   void open_brace(After before);
   bool close_bracket(char bracket);
   void open_parenthesis(Head head, Pending function);

@@ -77,6 +77,8 @@ const Case slash_cases[] = {
     {"for (;;) /'/.x; 'y'", "y"},
     {"with (a) /'/.x; 'y'", "y"},
     {"if (a) {} /'/.x; 'y'", "y"},
+    {"try {} catch {} /'/.x; 'y'", "y"},
+    {"try {} catch (e) {} /'/.x; 'y'", "y"},
     {"function f() {} /'/.x; 'y'", "y"},
     {"class A {} /'/.x; 'y'", "y"},
     {"export default function () {} /'/.x; 'y'", "y"},
