@@ -21,7 +21,7 @@ void Summary::add(const std::string& name, const std::vector<Finding>& findings)
       ++hideable_;
       changed_until = std::max(changed_until, finding.end);
     } else if (finding.plain && finding.begin >= changed_until) {
-      unhideable_places_.insert(place_name(finding.place));
+      unhideable_places_.insert(place_words(finding));
     }
   }
   ++pages_;
@@ -47,7 +47,10 @@ void Summary::finish() const {
   }
   if (!check_ || unhideable_places_.empty()) return;
   std::string places;
-  for (const std::string& place : unhideable_places_) places += (places.empty() ? "" : ", ") + place;
+  // "script, comment", but "script; text, or noframes with scripting off".
+  const bool words = std::any_of(unhideable_places_.begin(), unhideable_places_.end(),
+                                 [](const std::string& place) { return place.find(',') != std::string::npos; });
+  for (const std::string& place : unhideable_places_) places += (places.empty() ? "" : words ? "; " : ", ") + place;
   fprintf(out_,
           "veilmark-page: no rewrite can hide an address in %s: to publish it on purpose, put <!--email_off--> "
           "before the element or comment that holds it and <!--/email_off--> after it%s\n",
