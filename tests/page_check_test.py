@@ -39,7 +39,7 @@ mailto.html:6:17: help@example.net: mailto link
     "title.html": "title.html:3:16: jane@example.org: title\n",
     "textarea.html": "textarea.html:5:10: jane@example.org: textarea\n",
     "script.html": """\
-script.html:3:47: jane@example.org: script
+script.html:3:47: jane@example.org: JSON string
 script.html:6:18: sales@example.com: script
 """,
     "style.html": """\
@@ -105,7 +105,7 @@ tag.html:4:23: sales@example.com: tag
 
 # Places where the rewrite can hide an address: noscript's raw text too, where
 # the reading with scripting off has text.
-HIDDEN = {"text", "attribute", "mailto link", "title", "textarea", "noscript, or text with scripting off"}
+HIDDEN = {"text", "attribute", "mailto link", "title", "textarea", "JSON string", "noscript, or text with scripting off"}
 
 # Where lines and columns are counted: bytes, with LF, CRLF and a lone CR
 # each ending a line.

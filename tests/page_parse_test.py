@@ -5,6 +5,7 @@ comments left out, and a noscript's raw text as a script that puts it back
 into the page reads it.  And
 outside the addresses the rewrite holds the original's bytes."""
 
+import json
 import multiprocessing
 import os
 import sys
@@ -22,6 +23,17 @@ except ImportError:
 
 ELEMENT, TEXT, COMMENT, DOCTYPE = 1, 3, 8, 10
 HTML = "http://www.w3.org/1999/xhtml"
+
+
+def script_text(script):
+    """A script's text, as the value that JSON.parse would make of it where
+    it is a JSON text: the rewrite may write a JSON script's strings
+    otherwise."""
+    text = "".join(child.data for child in script.childNodes)
+    try:
+        return ("json", json.dumps(json.loads(text)))
+    except ValueError:
+        return ("text", text)
 
 
 def reinserted(raw_text: str) -> list:
@@ -49,7 +61,9 @@ def walk_into(node, events: list, scripting: bool):
         elif child.nodeType == ELEMENT:
             attributes = [(a.namespaceURI, a.localName, a.value) for a in child.attributes.values()]
             events.append(("start", child.namespaceURI, child.localName, attributes))
-            if scripting and child.localName == "noscript" and child.namespaceURI == HTML:
+            if child.localName == "script" and child.namespaceURI == HTML:
+                events.append(script_text(child))
+            elif scripting and child.localName == "noscript" and child.namespaceURI == HTML:
                 # Raw text, which the rewrite may write as references where
                 # the reading with scripting off has text or attributes.
                 events.append(("noscript", reinserted("".join(c.data for c in child.childNodes))))

@@ -10,6 +10,7 @@
 #include "core/filler.h"
 #include "core/reference.h"
 #include "html/references.h"
+#include "json_file.h"
 #include "percent.h"
 #include "ranges.h"
 #include "readings.h"
@@ -443,6 +444,49 @@ void find_in_hideable_piece(std::string_view page, ByteEncoding encoding, const 
   });
 }
 
+// Whether the piece is a script's whole text (one stretch of script data,
+// which no other reading cut), and one that no rewrite of its addresses
+// can end elsewhere: it holds no "<!--", after which the tokenizer's
+// escaped states would read "</script" and "<script" inside it, and an
+// address such as "!--x@y.org" could stand in them.
+bool is_whole_script_data(std::string_view page, const Piece& piece) {
+  return !piece.cut && bytes_of(page, {piece.begin, piece.end}).find("<!--") == std::string_view::npos;
+}
+
+// The addresses of a script of a JSON type whose text is a JSON text, as
+// a JSON file's; false, with nothing added, for one that is not, or whose
+// bytes beyond ASCII are in an encoding other than UTF-8.
+bool find_in_json_script(std::string_view page, ByteEncoding encoding, const Piece& piece,
+                         std::vector<Finding>& findings) {
+  const std::string_view text = bytes_of(page, {piece.begin, piece.end});
+  if (text.find('@') == std::string_view::npos && text.find("\\u0040") == std::string_view::npos) return true;
+  if (!is_whole_script_data(page, piece)) return false;
+  if (encoding != ByteEncoding::utf8 &&
+      std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    return false;
+  }
+  return find_json_addresses(page, {piece.begin, piece.end}, findings).valid;
+}
+
+// The last place that can begin an address: a candidate "@", or the
+// escape of one in a script of a JSON type.
+std::size_t last_candidate(std::string_view page) {
+  const std::size_t at_sign = last_at_sign_candidate(page), escaped = last_escaped_at_sign(page);
+  if (at_sign == std::string_view::npos) return escaped;
+  return escaped == std::string_view::npos ? at_sign : std::max(at_sign, escaped);
+}
+
+// Where the readings put a piece in places of their own, its findings
+// from first on name both for --check.
+void name_places_apart(const Piece& piece, std::size_t first, std::vector<Finding>& findings) {
+  if (piece.apart.reading == 0) return;
+  for (std::size_t i = first; i < findings.size(); ++i) {
+    findings[i].apart = piece.apart;
+    // The other reading's attribute value is a mailto: link there.
+    if (findings[i].place == Place::mailto_link) findings[i].apart.other = Place::mailto_link;
+  }
+}
+
 }  // namespace
 
 // Every finding holds an "@", a reference to one or a "%40", and begins in the piece
@@ -450,7 +494,7 @@ void find_in_hideable_piece(std::string_view page, ByteEncoding encoding, const 
 // reading stops after the piece that holds the last.  The pieces up to there
 // are those of the whole page, read alike.
 std::vector<Finding> find_page_addresses(std::string_view page, TextForm form, ByteEncoding encoding) {
-  return find_page_addresses_up_to(page, last_at_sign_candidate(page), form, encoding);
+  return find_page_addresses_up_to(page, last_candidate(page), form, encoding);
 }
 
 std::vector<Finding> find_page_addresses_up_to(std::string_view page, std::size_t last, TextForm form,
@@ -479,19 +523,14 @@ std::vector<Finding> find_page_addresses_up_to(std::string_view page, std::size_
     if (is_hideable(piece.place) && !piece.readings_differ) {
       if (first_raw == next_raw && !may_hold_at_sign(piece)) continue;
       find_in_hideable_piece(page, encoding, piece, raw.data() + first_raw, raw.data() + next_raw, findings);
-    } else {
+    } else if (!(piece.place == Place::script && piece.script_type == ScriptType::json && !piece.readings_differ &&
+                 find_in_json_script(page, encoding, piece, findings))) {
       for (std::size_t i = first_raw; i < next_raw; ++i) {
         const std::string_view address = page.substr(raw[i].begin, raw[i].end - raw[i].begin);
         findings.push_back({raw[i].begin, raw[i].end, std::string(address), piece.place, true, false});
       }
     }
-    if (piece.apart.reading != 0) {
-      for (std::size_t i = first; i < findings.size(); ++i) {
-        findings[i].apart = piece.apart;
-        // The other reading's attribute value is a mailto: link there.
-        if (findings[i].place == Place::mailto_link) findings[i].apart.other = Place::mailto_link;
-      }
-    }
+    name_places_apart(piece, first, findings);
   }
   return findings;
 }
@@ -508,7 +547,9 @@ void write_rewritten_page(std::string_view page, const std::vector<Finding>& fin
     if (!finding.changed) continue;
     copy(page.substr(written, finding.begin - written));
     const std::string_view span = page.substr(finding.begin, finding.end - finding.begin);
-    if (finding.place == Place::text) {
+    if (finding.place == Place::json_string) {
+      write_json_escapes(span, out);
+    } else if (finding.place == Place::text) {
       // Comments are comments only here; one follows each "@", and each
       // "%40" that percent-decoding reads as one.
       PercentAtSign percent;
@@ -536,36 +577,62 @@ void write_rewritten_page(std::string_view page, const std::vector<Finding>& fin
 std::size_t write_check_report(const char* name, std::string_view page, const std::vector<Finding>& findings,
                                FILE* out) {
   std::size_t count = 0;
-  std::size_t line = 1;
-  std::size_t line_start = 0;
-  std::size_t scanned = 0;
+  LineCounter lines(page);
   for (const Finding& finding : findings) {
     if (!exposed(finding)) continue;
-    for (; scanned < finding.begin; ++scanned) {
-      const char c = page[scanned];
-      if (c == '\n' || (c == '\r' && (scanned + 1 == page.size() || page[scanned + 1] != '\n'))) {
-        ++line;
-        line_start = scanned + 1;
-      }
-    }
-    std::fprintf(out, "%s:%lu:%lu: %s: %s\n", name, static_cast<unsigned long>(line),
-                 static_cast<unsigned long>(finding.begin - line_start + 1), finding.address.c_str(),
-                 place_words(finding).c_str());
+    const LineColumn at = lines.at(finding.begin);
+    std::fprintf(out, "%s:%lu:%lu: %s: %s\n", name, static_cast<unsigned long>(at.line),
+                 static_cast<unsigned long>(at.column), finding.address.c_str(), place_words(finding).c_str());
     ++count;
   }
   return count;
 }
 
+LineColumn LineCounter::at(std::size_t offset) {
+  for (; scanned_ < offset; ++scanned_) {
+    const char c = page_[scanned_];
+    if (c == '\n' || (c == '\r' && (scanned_ + 1 == page_.size() || page_[scanned_ + 1] != '\n'))) {
+      ++line_;
+      line_start_ = scanned_ + 1;
+    }
+  }
+  return {line_, offset - line_start_ + 1};
+}
+
+namespace {
+
+// A byte of an ASCII character other than NUL.
+bool is_ascii_character(char c) {
+  return c > 0 && static_cast<unsigned char>(c) < 0x80;
+}
+
+// Whether the page starts with one ASCII character, not NUL, in units of
+// the size, in either byte order: "j\0" or "\0j" in UTF-16.
+bool starts_with_wide_ascii(std::string_view page, std::size_t size) {
+  if (page.size() < size) return false;
+  const auto zeros = [page](std::size_t from, std::size_t to) {
+    return std::all_of(page.begin() + from, page.begin() + to, [](char c) { return c == 0; });
+  };
+  return (is_ascii_character(page[0]) && zeros(1, size)) || (zeros(0, size - 1) && is_ascii_character(page[size - 1]));
+}
+
+}  // namespace
+
 const char* wide_encoding(std::string_view page) {
   using namespace std::string_view_literals;
   // UTF-32's marks begin with UTF-16's: FF FE 00 00 is UTF-32 little-endian.
-  const std::string_view utf32[] = {"\xFF\xFE\0\0"sv, "\0\0\xFE\xFF"sv, "<\0\0\0"sv, "\0\0\0<"sv};
-  const std::string_view utf16[] = {"\xFF\xFE"sv, "\xFE\xFF"sv, "<\0"sv, "\0<"sv};
+  // Without a mark, the first character tells: an ASCII page's first
+  // character has a zero byte beside it in both, and none in any other
+  // encoding a page is in.
+  const std::string_view utf32[] = {"\xFF\xFE\0\0"sv, "\0\0\xFE\xFF"sv};
+  const std::string_view utf16[] = {"\xFF\xFE"sv, "\xFE\xFF"sv};
   for (std::string_view mark : utf32) {
     if (page.substr(0, 4) == mark) return "UTF-32";
   }
+  if (starts_with_wide_ascii(page, 4)) return "UTF-32";
   for (std::string_view mark : utf16) {
     if (page.substr(0, 2) == mark) return "UTF-16";
   }
+  if (starts_with_wide_ascii(page, 2)) return "UTF-16";
   return nullptr;
 }

@@ -167,6 +167,7 @@ bool Readings::next(Piece& piece) {
   if (others_.empty()) return default_.next(piece);
   if (rest_.begin == rest_.end) {
     if (!default_.next(rest_)) return false;
+    whole_begin_ = rest_.begin;
     if (rest_.place == Place::noscript && !in_noscript_) reinserted_apart_ = reinsert_apart(page_, rest_.begin);
     in_noscript_ = rest_.place == Place::noscript;
   }
@@ -194,6 +195,7 @@ bool Readings::next(Piece& piece) {
     piece.apart.reinserted_apart = true;
   }
   if (piece.readings_differ) piece.place = own;
+  piece.cut = piece.begin != whole_begin_ || piece.end != rest_.end;
   rest_.begin = piece.end;
   return true;
 }

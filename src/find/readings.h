@@ -59,6 +59,7 @@ class Readings {
   std::string_view page_;
   Pieces default_;
   Piece rest_{0, 0, Place::text, false};  // of the default reading's piece
+  std::size_t whole_begin_ = 0;           // where that piece begins
   std::vector<Other> others_;
   // In noscript's raw text: where a script that reinserts it starts to
   // read it otherwise (reinsert_apart in readings.cc).
