@@ -568,7 +568,7 @@ TEST(JsonScripts, EscapedWhereTheTextIsJson) {
       // bytes as part of "<!--" or "<script".
       {R"(<script type=application/json>["<!--", "jo@b.io"]</script>)", false, "script"},
       // Where another reading has the script elsewhere.
-      {R"(<noscript><script type=application/json>["jo@b.io"]</script></noscript>)", false, "noscript"},
+      {R"(<noscript><script type=application/json>["jo@b.io"]</script></noscript>)", false, "noscript, or script with scripting off"},
       {R"(<!--email_off--><script type=application/json>["jo@b.io"]</script>)", false, ""},
   };
   for (const auto& c : cases) {
