@@ -25,10 +25,18 @@ function lineCount(rects) {
   return lines;
 }
 
+/** @param {Element} element @returns {boolean} */
+function isNoscript(element) {
+  return element.localName === "noscript" && element.namespaceURI === "http://www.w3.org/1999/xhtml";
+}
+
 /** The document as a parser built it, comments left out and the text
- * around them merged, and how it is laid out.
- * @param {Document} document @returns {Snapshot} */
-function snapshot(document) {
+ * around them merged, and how it is laid out.  With its scripts on, a
+ * noscript's raw text, which the rewrite writes as references where a
+ * reader with scripting off has text, is read as a script that puts it
+ * back into the page (div.innerHTML = noscript.textContent) reads it.
+ * @param {Document} document @param {boolean} scripts @returns {Snapshot} */
+function snapshot(document, scripts) {
   const events = [];
   let text = "";
   /** @param {Node} node */
@@ -42,7 +50,13 @@ function snapshot(document) {
         text = "";
         events.push(["start", element.namespaceURI, element.localName,
           Array.from(element.attributes, (a) => [a.namespaceURI, a.localName, a.value])]);
-        walk(element);
+        if (scripts && isNoscript(element)) {
+          const div = document.createElement("div");
+          div.innerHTML = element.textContent;
+          walk(div);
+        } else {
+          walk(element);
+        }
         if (text) events.push(["text", text]);
         text = "";
         events.push(["end"]);
@@ -59,7 +73,9 @@ function snapshot(document) {
   elements.forEach((element, index) => {
     const box = element.getBoundingClientRect();
     boxes.push(box.left, box.top, box.width, box.height);
-    // An element that holds an address in its own text.
+    // An element that holds an address in its own text, which a noscript's
+    // raw text is not: it is not rendered.
+    if (scripts && isNoscript(element)) return;
     const own = Array.from(element.childNodes).filter((node) => node.nodeType === Node.TEXT_NODE);
     if (!ADDRESS.test(own.map((node) => /** @type {Text} */ (node).data).join(""))) return;
     const rects = [];
@@ -122,7 +138,7 @@ async function load(html, scripts) {
   }
   for (let i = 0; i < 2; i++) await new Promise((resolve) => inner.requestAnimationFrame(resolve));
   await new Promise((resolve) => setTimeout(resolve, 0));
-  const seen = snapshot(inner.document);
+  const seen = snapshot(inner.document, scripts);
   frame.remove();
   return seen;
 }

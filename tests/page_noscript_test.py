@@ -5,8 +5,8 @@ the scroll size, the lines and innerText are the same (page_layout.js
 measures them).  On, noscript holds raw text that is not rendered, and a
 script that puts it back into the page (div.innerHTML =
 noscript.textContent, which each page here runs) parses the references as
-HTML: the same again, and the same text, with only the raw text itself
-written otherwise."""
+HTML: the same again, and the same text; page_layout.js reads the raw text
+itself as that script does."""
 
 import json
 import os
@@ -58,18 +58,6 @@ def with_reinsert(page: str) -> str:
     return page.replace("</body>", REINSERT + "</body>")
 
 
-def without_noscript_text(dom: str) -> list:
-    """The snapshot's events with each noscript's own text left out: with
-    JavaScript on, the raw text that the rewrite writes as references."""
-    events = json.loads(dom)
-    kept = []
-    for index, event in enumerate(events):
-        if event[0] == "text" and index > 0 and events[index - 1][:3] == ["start", HTML, "noscript"]:
-            continue
-        kept.append(event)
-    return kept
-
-
 def measured(pairs: list) -> list:
     with open(HARNESS, encoding="utf-8") as file:
         script = file.read()
@@ -100,17 +88,12 @@ class Noscript(unittest.TestCase):
         for result in results:
             with self.subTest(page=result["name"], javascript=result["scripts"]):
                 first, changed, differences = result["first"], result["changed"], result["differences"]
-                for kind in ("boxes", "scroll", "lines", "innerText"):
+                for kind in ("dom", "boxes", "scroll", "lines", "innerText"):
                     self.assertEqual(differences[kind], 0, kind)
                 self.assertLessEqual(differences["largest"], 0.5)
-                if result["scripts"]:
-                    # The raw text differs; what a script makes of it does not.
-                    self.assertNotEqual(first["dom"], changed["dom"])
-                    self.assertEqual(without_noscript_text(changed["dom"]), without_noscript_text(first["dom"]))
-                    self.assertIn('[null,"class","reinserted"]', first["dom"])
-                else:
-                    self.assertEqual(differences["dom"], 0)
-                    self.assertNotIn('[null,"class","reinserted"]', first["dom"])
+                # The page's own script ran with JavaScript on alone.
+                reinserted = '[null,"class","reinserted"]' in first["dom"]
+                self.assertEqual(reinserted, result["scripts"])
                 self.assertIn("example", first["innerText"])
 
 
