@@ -88,13 +88,13 @@ async def drive(address: str, url: str, expression: str) -> str:
         return evaluated["result"]["value"]
 
 
-def evaluate(page: str, expression: str, timeout: int = 120) -> str:
+def evaluate(page: str, expression: str, timeout: int = 120, name: str = "page.html") -> str:
     """The string that a script expression gives in the page once it has
-    loaded (awaited, if it is a promise), loaded from a file by a new
-    Chromium with a new, empty profile, over its DevTools protocol."""
+    loaded (awaited, if it is a promise), loaded from a file of the name by
+    a new Chromium with a new, empty profile, over its DevTools protocol."""
     if websockets is None:
         missing("Python's websockets module is not installed (Debian: python3-websockets)")
-    with page_in_folder(page) as (folder, path):
+    with page_in_folder(page, name) as (folder, path):
         log = os.path.join(folder, "chromium.log")
         command = chromium_command(os.path.join(folder, "profile"), "--remote-debugging-port=0", "about:blank")
         deadline = time.monotonic() + timeout

@@ -104,20 +104,20 @@ class JsonFiles(unittest.TestCase):
             for arguments in (["-i"], []):
                 result = run(*arguments, path)
                 self.assertEqual(result.returncode, 0)
-                self.assertIn(f"veilmark-page: {path}: not valid JSON: expected ':' at line 3, column 7\n".encode(),
-                              result.stderr)
+                self.assertIn(f"veilmark-page: {path}: not valid JSON: expected ':' at line 3, column 7;"
+                              " left as it is\n".encode(), result.stderr)
             self.assertEqual(page_diff.read(path), BAD.encode())
             self.assertEqual(run(path).stdout, BAD.encode())
             check = run("--check", path)
             self.assertEqual(check.returncode, 1)
-            self.assertEqual(check.stdout, f"{path}:2:9: jo@example.org: text file\n".encode())
-            self.assertIn(b"not valid JSON: expected ':' at line 3, column 7", check.stderr)
+            self.assertEqual(check.stdout, f"{path}: not valid JSON: expected ':' at line 3, column 7\n"
+                             f"{path}:2:9: jo@example.org: text file\n".encode())
             # No address in it: still trouble for --check.
             with open(path, "w", encoding="utf-8") as file:
                 file.write("[1, 2,]")
             check = run("--check", path)
-            self.assertEqual((check.returncode, check.stdout), (1, b""))
-            self.assertIn(b"not valid JSON: expected a value at line 1, column 7", check.stderr)
+            self.assertEqual((check.returncode, check.stdout),
+                             (1, f"{path}: not valid JSON: expected a value at line 1, column 7\n".encode()))
 
 
 # What random texts are made of: JSON's own pieces, and what is not JSON.

@@ -30,6 +30,16 @@ function isNoscript(element) {
   return element.localName === "noscript" && element.namespaceURI === "http://www.w3.org/1999/xhtml";
 }
 
+/** A script's text, or where it is JSON the value that JSON.parse reads,
+ * written again.  @param {string} text @returns {string} */
+function scriptText(text) {
+  try {
+    return JSON.stringify(JSON.parse(text));
+  } catch {
+    return text;
+  }
+}
+
 /** The document as a parser built it, comments left out and the text
  * around them merged, and how it is laid out.  With its scripts on, a
  * noscript's raw text, which the rewrite writes as references where a
@@ -50,7 +60,11 @@ function snapshot(document, scripts) {
         text = "";
         events.push(["start", element.namespaceURI, element.localName,
           Array.from(element.attributes, (a) => [a.namespaceURI, a.localName, a.value])]);
-        if (scripts && isNoscript(element)) {
+        if (element.localName === "script") {
+          // A script of JSON's text as the value it holds: the rewrite may
+          // write its strings otherwise.
+          events.push(["script", scriptText(element.textContent || "")]);
+        } else if (scripts && isNoscript(element)) {
           const div = document.createElement("div");
           div.innerHTML = element.textContent;
           walk(div);
@@ -73,8 +87,10 @@ function snapshot(document, scripts) {
   elements.forEach((element, index) => {
     const box = element.getBoundingClientRect();
     boxes.push(box.left, box.top, box.width, box.height);
-    // An element that holds an address in its own text, which a noscript's
-    // raw text is not: it is not rendered.
+    // An element that holds an address in its own text; a script's is not
+    // laid out, and a JSON script's rewrite holds its addresses escaped.
+    if (element.localName === "script") return;
+    // A noscript's raw text, with scripts on, is not rendered either.
     if (scripts && isNoscript(element)) return;
     const own = Array.from(element.childNodes).filter((node) => node.nodeType === Node.TEXT_NODE);
     if (!ADDRESS.test(own.map((node) => /** @type {Text} */ (node).data).join(""))) return;

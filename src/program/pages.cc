@@ -75,9 +75,6 @@ void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
   page_options.encoding_label = options.encoding != nullptr ? options.encoding : "";
   page_options.seed = seed;
   job.rewrite = rewrite_page(job.page, page_options);
-  // A file that its kind's syntax could not read is left as it is, and
-  // said so with the line; --check counts it as trouble found.
-  if (!job.rewrite.not_read.empty()) warn(&job.messages, name, job.rewrite.not_read);
   if (options.in_place) {
     // An untouched file keeps its time stamp, so that a site's upload skips
     // it.
