@@ -1,19 +1,24 @@
 #include "hydration.h"
 
-#include <array>
 #include <cstddef>
+
+#include "core/ascii.h"
 
 namespace {
 
-// The roots that frameworks render into and hydrate: Next.js's pages
-// router, Gatsby, Nuxt and Docusaurus by the id of their root element;
-// Vue's server rendering marks its root element with data-server-rendered
-// (Vue 2, Nuxt 2) and its mount point with data-v-app (Vue 3, in a page
-// saved after it ran).
+// The roots that frameworks render into and hydrate.  Vue's server
+// rendering marks its root element with data-server-rendered (Vue 2,
+// Nuxt 2) and its mount point with data-v-app (Vue 3, in a page saved
+// after it ran): counted on every page, since no word elsewhere in the
+// page tells of them and a search for them would cost more than the tree
+// builder's look at each element's attributes.  Next.js's pages router,
+// Gatsby, Nuxt and Docusaurus by the id of their root element, counted on
+// the pages that hold one of the ids.
 constexpr CountedAttribute root_attributes[] = {
-    {"id", "__next"},       {"id", "___gatsby"},          {"id", "__nuxt"},
-    {"id", "__docusaurus"}, {"data-server-rendered", ""}, {"data-v-app", ""},
+    {"data-server-rendered", ""}, {"data-v-app", ""}, {"id", "__next"},
+    {"id", "___gatsby"},          {"id", "__nuxt"},   {"id", "__docusaurus"},
 };
+constexpr std::span<const CountedAttribute> vue_roots(root_attributes, 2);
 
 // What the page's own text says, each a word that only the framework
 // writes.  Found among the words that begin with "__": a mark of the whole
@@ -26,6 +31,13 @@ struct Word {
   std::string_view word;
   Mark mark;
 };
+
+// A root's id is a whole word: Python's __next__ is not Next.js's root.
+bool ends_a_word(std::string_view rest, std::size_t size) {
+  if (rest.size() == size) return true;
+  const char c = rest[size];
+  return !is_ascii_alphanumeric(c) && c != '_' && c != '-';
+}
 
 constexpr Word underscore_words[] = {
     {"__next_f", Mark::whole_document},          // self.__next_f.push(...): the app router's payload
@@ -42,23 +54,11 @@ constexpr Word underscore_words[] = {
 
 Mark mark_at(std::string_view rest) {
   for (const Word& word : underscore_words) {
-    if (rest.starts_with(word.word)) return word.mark;
+    if (rest.starts_with(word.word) && (word.mark != Mark::root || ends_a_word(rest, word.word.size()))) {
+      return word.mark;
+    }
   }
   return Mark::none;
-}
-
-// Whether the page holds the word, found as Horspool's search skips through
-// it by the byte under the word's last: most pages hold no
-// "data-server-rendered", and most of their bytes are looked at not at all.
-bool holds(std::string_view page, std::string_view word) {
-  std::array<std::size_t, 256> skip;
-  skip.fill(word.size());
-  for (std::size_t i = 0; i + 1 < word.size(); ++i) skip[static_cast<unsigned char>(word[i])] = word.size() - 1 - i;
-  for (std::size_t at = 0; at + word.size() <= page.size();
-       at += skip[static_cast<unsigned char>(page[at + word.size() - 1])]) {
-    if (page.substr(at, word.size()) == word) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -76,8 +76,6 @@ Hydration hydration_of(std::string_view page) {
       case Mark::none: break;
     }
   }
-  root = root || holds(page, "data-server-rendered") || holds(page, "data-v-app");
   if (payload && !root) return {true, {}};
-  if (root) return {false, root_attributes};
-  return {};
+  return {false, root ? std::span<const CountedAttribute>(root_attributes) : vue_roots};
 }

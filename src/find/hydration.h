@@ -15,8 +15,7 @@ struct Hydration {
   // page that carries a framework's payload but none of its roots' marks.
   bool whole_document = false;
   // Attributes that mark a root, whose inside is hydrated (id="__next"),
-  // for the tree builder to count (ParserSettings::counted_attributes):
-  // empty where the page has none of them.
+  // for the tree builder to count (ParserSettings::counted_attributes).
   std::span<const CountedAttribute> roots;
 };
 

@@ -76,6 +76,9 @@ TreeBuilder::TreeBuilder(const ParserSettings& settings)
   for (const std::string_view name : settings.counted_elements) other_name_number(name);
   counted_count_ = static_cast<std::uint32_t>(other_names_.size());
   open_.count_names(first_counted_, counted_count_);
+  for (const CountedAttribute& counted : counted_attributes_) {
+    if (counted.name.size() < 64) counted_name_sizes_ |= std::uint64_t{1} << counted.name.size();
+  }
 }
 
 TreeBuilder::Tag TreeBuilder::intern(std::string_view name, bool start, const TagToken* token) {
@@ -364,13 +367,19 @@ void TreeBuilder::insert_and_pop(const Tag& tag) {
 }
 
 // Whether the first attribute of one of the counted names has its value.
+// Most elements have an attribute or two, or none, and none counted.
 bool TreeBuilder::has_counted_attribute(const Tag& tag) const {
   if (tag.token == nullptr) return false;
-  for (const CountedAttribute& counted : counted_attributes_) {
-    for (const Attribute& attribute : tag.token->attributes) {
-      if (attribute.name != counted.name) continue;
-      if (counted.value.empty() || decoded_value(attribute.value) == counted.value) return true;
-      break;
+  const std::vector<Attribute>& attributes = tag.token->attributes;
+  for (auto attribute = attributes.begin(); attribute != attributes.end(); ++attribute) {
+    const std::size_t size = attribute->name.size();
+    if (size >= 64 || !((counted_name_sizes_ >> size) & 1u)) continue;
+    for (const CountedAttribute& counted : counted_attributes_) {
+      if (attribute->name != counted.name) continue;
+      const bool first = std::none_of(attributes.begin(), attribute, [&](const Attribute& earlier) {
+        return earlier.name == counted.name;
+      });
+      if (first && (counted.value.empty() || decoded_value(attribute->value) == counted.value)) return true;
     }
   }
   return false;

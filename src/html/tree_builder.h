@@ -277,6 +277,7 @@ class TreeBuilder {
   // those after it.
   std::uint32_t first_counted_ = 0, counted_count_ = 0;
   std::span<const CountedAttribute> counted_attributes_;
+  std::uint64_t counted_name_sizes_ = 0;  // bit n: a counted name n bytes long
   Mode mode_ = Mode::initial;
   Mode original_mode_ = Mode::initial;
   std::vector<Mode> template_modes_;
