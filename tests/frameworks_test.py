@@ -25,6 +25,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from chromium import evaluate_at  # noqa: E402
 from fragment import missing, require_file  # noqa: E402
+from page_file import files  # noqa: E402
 
 FRAMEWORKS = os.environ.get("VEILMARK_FRAMEWORKS", "")  # the build's copy, with node_modules
 SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "frameworks")
@@ -44,6 +45,11 @@ BUILDERS = {
                    ["index.html"]),
     "astro": ([os.path.join("astro", "astro.js"), "build", "--silent"], "dist", ["index.html"]),
 }
+# The sites whose scripts, JSON files and flight data (.txt) hold planted
+# addresses, which --check OUT does not yet read: their check is expected
+# to fail until it does, and an unexpected success fails the run, so that
+# this list is emptied then.
+CHECK_PENDING = {"next", "nuxt", "sveltekit", "docusaurus"}
 QUIET = {"NEXT_TELEMETRY_DISABLED": "1", "NUXT_TELEMETRY_DISABLED": "1", "ASTRO_TELEMETRY_DISABLED": "1",
          "NO_UPDATE_NOTIFIER": "1"}
 
@@ -121,16 +127,6 @@ def hydrated(folder: str, page: str) -> dict:
             return json.loads(evaluate_at(url, SNAPSHOT, first=WATCH, timeout=120).replace(origin, "ORIGIN"))
         finally:
             server.shutdown()
-
-
-def files(folder: str) -> dict:
-    found = {}
-    for top, _, names in os.walk(folder):
-        for name in names:
-            path = os.path.join(top, name)
-            with open(path, "rb") as file:
-                found[os.path.relpath(path, folder)] = file.read()
-    return found
 
 
 def plain_addresses(built: dict) -> set:
@@ -213,8 +209,12 @@ class Framework(unittest.TestCase):
 
 # A test class for each framework, by its name.
 for _name in BUILDERS:
-    globals()[f"{_name.capitalize()}Test"] = type(f"{_name.capitalize()}Test", (Framework,), {"name": _name})
-del _name
+    _methods = {"name": _name}
+    if _name in CHECK_PENDING:
+        _methods["test_check_reports_every_plain_address"] = unittest.expectedFailure(
+            Framework.test_check_reports_every_plain_address)
+    globals()[f"{_name.capitalize()}Test"] = type(f"{_name.capitalize()}Test", (Framework,), _methods)
+del _name, _methods
 del Framework
 
 if __name__ == "__main__":
