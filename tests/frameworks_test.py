@@ -197,32 +197,33 @@ class Framework(unittest.TestCase):
         self.assertEqual(plain_addresses(self.rewritten) - reported, set())
         self.assertEqual(self.check.returncode, 1 if reported else 0, self.check.stderr.decode())
 
-    def hydrated_pages(self):
+    def hydrated_pages(self) -> list:
         """Each page as Chromium hydrates it, unprocessed and rewritten."""
         if not hasattr(type(self), "hydrated"):
-            type(self).hydrated = {page: (hydrated(self.unprocessed, page), hydrated(self.out, page))
-                                   for page in self.pages}
-        for page, (before, after) in self.hydrated.items():
-            with self.subTest(page=page):
-                self.assertTrue(PLANTED.search(files(self.unprocessed)[page]), page)
-                yield before, after
+            type(self).hydrated = [(page, hydrated(self.unprocessed, page), hydrated(self.out, page))
+                                   for page in self.pages]
+        return self.hydrated
 
     def test_pages_hydrate_with_no_message(self):
-        for before, after in self.hydrated_pages():
-            self.assertEqual(after["messages"], [])
-            self.assertEqual(before["messages"], [])
-            self.assertIn("Clicked 1 times", after["clicked"])
-            self.assertEqual(after["clicked"], before["clicked"])
+        for page, before, after in self.hydrated_pages():
+            with self.subTest(page=page):
+                self.assertTrue(PLANTED.search(files(self.unprocessed)[page]), page)
+                self.assertEqual(after["messages"], [])
+                self.assertEqual(before["messages"], [])
+                self.assertIn("Clicked 1 times", after["clicked"])
+                self.assertEqual(after["clicked"], before["clicked"])
 
     def test_body_hydrates_as_the_unprocessed_build(self):
-        for before, after in self.hydrated_pages():
-            self.assertEqual(after["shown"], before["shown"])
-            self.assertEqual(after["body"], before["body"])
-            self.assertEqual(after["removed"], before["removed"])
+        for page, before, after in self.hydrated_pages():
+            with self.subTest(page=page):
+                self.assertEqual(after["shown"], before["shown"])
+                self.assertEqual(after["body"], before["body"])
+                self.assertEqual(after["removed"], before["removed"])
 
     def test_head_stays_as_the_unprocessed_build(self):
-        for before, after in self.hydrated_pages():
-            self.assertEqual(after["head"], before["head"])
+        for page, before, after in self.hydrated_pages():
+            with self.subTest(page=page):
+                self.assertEqual(after["head"], before["head"])
 
 
 # Nuxt's head manager tells a script by its text: the JSON-LD script whose
