@@ -26,6 +26,7 @@ import xml.etree.ElementTree as ElementTree
 sys.path.insert(0, os.path.dirname(__file__))
 from chromium import chromium_command  # noqa: E402
 from fragment import require_file  # noqa: E402
+from page_file import files  # noqa: E402
 
 SITES = os.environ["VEILMARK_SITES"]  # the build's copy, with node_modules
 SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sites")
@@ -59,16 +60,6 @@ def setUpModule():
     if os.path.islink(link):
         os.unlink(link)
     os.symlink(PACKAGE, link)
-
-
-def files(folder: str) -> dict:
-    found = {}
-    for top, _, names in os.walk(folder):
-        for name in names:
-            path = os.path.join(top, name)
-            with open(path, "rb") as file:
-                found[os.path.relpath(path, folder)] = file.read()
-    return found
 
 
 class Site:
