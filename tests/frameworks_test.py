@@ -226,18 +226,9 @@ class Framework(unittest.TestCase):
                 self.assertEqual(after["head"], before["head"])
 
 
-# Nuxt's head manager tells a script by its text: the JSON-LD script whose
-# address the rewrite wrote as escapes is not the one it renders, and it
-# adds its own after it, the same value twice in the live head.
-KNOWN = {("nuxt", "test_head_stays_as_the_unprocessed_build")}
-
 # A test class for each framework, by its name.
 for _name in BUILDERS:
     _methods = {"name": _name}
-    for _test in (test for name, test in KNOWN if name == _name):
-        # A function of its own: expectedFailure marks the one it is given.
-        _methods[_test] = unittest.expectedFailure(functools.wraps(getattr(Framework, _test))(
-            lambda self, test=getattr(Framework, _test): test(self)))
     globals()[f"{_name.capitalize()}Test"] = type(f"{_name.capitalize()}Test", (Framework,), _methods)
 del _name, _methods
 del Framework

@@ -79,3 +79,13 @@ Hydration hydration_of(std::string_view page) {
   if (payload && !root) return {true, {}};
   return {false, root ? std::span<const CountedAttribute>(root_attributes) : vue_roots};
 }
+
+std::size_t managed_head_end(std::string_view page) {
+  if (page.find("__nuxt") == std::string_view::npos && page.find("__NUXT") == std::string_view::npos) return 0;
+  // The body's start tag, in any case; a page without one is all head as
+  // far as this is concerned.
+  for (std::size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at + 1)) {
+    if (equals_ignoring_case(page.substr(at + 1, 4), "body")) return at;
+  }
+  return page.size();
+}

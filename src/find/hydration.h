@@ -5,6 +5,7 @@
 #ifndef VEILMARK_HYDRATION_H_
 #define VEILMARK_HYDRATION_H_
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -20,5 +21,12 @@ struct Hydration {
 };
 
 Hydration hydration_of(std::string_view page);
+
+// Where the page's head ends when a framework's head manager renders the
+// head's elements again as the page hydrates and looks for each among the
+// page's own (Nuxt's): a JSON-LD script there whose text the rewrite
+// changed is taken for another one, and a second copy is added to the
+// document.  Its scripts are left as they are.  0 for any other page.
+std::size_t managed_head_end(std::string_view page);
 
 #endif  // VEILMARK_HYDRATION_H_

@@ -1,6 +1,7 @@
 #include "page.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "core/filler.h"
 #include "core/reference.h"
 #include "html/references.h"
+#include "hydration.h"
 #include "json_file.h"
 #include "percent.h"
 #include "ranges.h"
@@ -453,12 +455,16 @@ bool is_whole_script_data(std::string_view page, const Piece& piece) {
 // a JSON type's whose text is a JSON text, a classic script's or a
 // module's that the lexer reads with certainty (script_file.h); false,
 // with nothing added, for one that is not, or whose bytes beyond ASCII are
-// in an encoding other than UTF-8.
+// in an encoding other than UTF-8, or that stands in a head that a
+// framework manages (managed_head_end), found for the first script that
+// may hold an address and kept in head_end.
 bool find_in_script(std::string_view page, ByteEncoding encoding, const Piece& piece,
-                    std::vector<Finding>& findings) {
+                    std::optional<std::size_t>& head_end, std::vector<Finding>& findings) {
   const std::string_view text = bytes_of(page, {piece.begin, piece.end});
   if (text.find('@') == std::string_view::npos && text.find("\\u0040") == std::string_view::npos) return true;
   if (!is_whole_script_data(page, piece)) return false;
+  if (!head_end.has_value()) head_end = managed_head_end(page);
+  if (piece.begin < *head_end) return false;
   if (encoding != ByteEncoding::utf8 &&
       std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
     return false;
@@ -504,6 +510,7 @@ std::vector<Finding> find_page_addresses_up_to(std::string_view page, std::size_
   const std::vector<Match> raw = find_addresses(page);
   std::size_t next_raw = 0;
   Readings readings(page);
+  std::optional<std::size_t> head_end;
   // The pieces come in order: one forward scan finds for them all where
   // one may hold a candidate, and the others are not looked at again.
   std::size_t possible = next_possible_at_sign(page, 0);
@@ -524,7 +531,7 @@ std::vector<Finding> find_page_addresses_up_to(std::string_view page, std::size_
       if (first_raw == next_raw && !may_hold_at_sign(piece)) continue;
       find_in_hideable_piece(page, encoding, piece, raw.data() + first_raw, raw.data() + next_raw, findings);
     } else if (!(piece.place == Place::script && piece.script_type != ScriptType::other && !piece.readings_differ &&
-                 find_in_script(page, encoding, piece, findings))) {
+                 find_in_script(page, encoding, piece, head_end, findings))) {
       // A script that a syntax reads has the addresses of its strings;
       // otherwise they are reported as they stand.
       for (std::size_t i = first_raw; i < next_raw; ++i) {

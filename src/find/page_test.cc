@@ -574,6 +574,16 @@ TEST(JsonScripts, EscapedWhereTheTextIsJson) {
       // Where another reading has the script elsewhere.
       {R"(<noscript><script type=application/json>["jo@b.io"]</script></noscript>)", false, "noscript, or script with scripting off"},
       {R"(<!--email_off--><script type=application/json>["jo@b.io"]</script>)", false, ""},
+      // Nuxt's head manager renders the head's JSON-LD again and adds it
+      // once more where the page's text differs; its body is the page's.
+      {R"(<head><script type=application/ld+json>["jo@b.io"]</script></head><BODY><div id="__nuxt"></div>)", false,
+       "script"},
+      {R"(<head><script>window.__NUXT__={}</script><script type=application/json>["jo@b.io"]</script>)", false,
+       "script"},
+      {R"(<head></head><body><div id="__nuxt"></div><script type=application/json>["jo@b.io"]</script>)", true,
+       "JSON string"},
+      {R"(<head><script type=application/ld+json>["jo@b.io"]</script></head><body><div id="__next"></div>)", true,
+       "JSON string"},
   };
   for (const auto& c : cases) {
     const std::string page(c.page);
