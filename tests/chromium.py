@@ -92,23 +92,30 @@ def evaluate(page: str, expression: str, timeout: int = 120) -> str:
     """The string that a script expression gives in the page once it has
     loaded (awaited, if it is a promise), loaded from a file by a new
     Chromium with a new, empty profile, over its DevTools protocol."""
+    with page_in_folder(page) as (folder, path):
+        return evaluate_url(pathlib.Path(path).as_uri(), expression, folder, timeout)
+
+
+def evaluate_url(url: str, expression: str, folder: str, timeout: int = 120) -> str:
+    """The same for a page at an address, such as a server's on the loopback
+    (which the host rules then let through), with the profile and the log in
+    folder."""
     if websockets is None:
         missing("Python's websockets module is not installed (Debian: python3-websockets)")
-    with page_in_folder(page) as (folder, path):
-        log = os.path.join(folder, "chromium.log")
-        command = chromium_command(os.path.join(folder, "profile"), "--remote-debugging-port=0", "about:blank")
-        deadline = time.monotonic() + timeout
-        with open(log, "w", encoding="utf-8") as output:
-            browser = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=output, stderr=output,
-                                       start_new_session=True)
-        try:
-            while not (match := LISTENING.search(pathlib.Path(log).read_text(errors="replace"))):
-                if browser.poll() is not None or time.monotonic() > deadline:
-                    raise AssertionError("Chromium did not start its DevTools protocol:\n"
-                                         + pathlib.Path(log).read_text(errors="replace")[-2000:])
-                time.sleep(0.1)
-            return asyncio.run(asyncio.wait_for(drive(match.group(1), pathlib.Path(path).as_uri(), expression),
-                                                deadline - time.monotonic()))
-        finally:
-            os.killpg(browser.pid, signal.SIGKILL)  # its other processes too
-            browser.wait(timeout=30)
+    log = os.path.join(folder, "chromium.log")
+    command = chromium_command(os.path.join(folder, "profile"), "--remote-debugging-port=0",
+                               "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1", "about:blank")
+    deadline = time.monotonic() + timeout
+    with open(log, "w", encoding="utf-8") as output:
+        browser = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=output, stderr=output,
+                                   start_new_session=True)
+    try:
+        while not (match := LISTENING.search(pathlib.Path(log).read_text(errors="replace"))):
+            if browser.poll() is not None or time.monotonic() > deadline:
+                raise AssertionError("Chromium did not start its DevTools protocol:\n"
+                                     + pathlib.Path(log).read_text(errors="replace")[-2000:])
+            time.sleep(0.1)
+        return asyncio.run(asyncio.wait_for(drive(match.group(1), url, expression), deadline - time.monotonic()))
+    finally:
+        os.killpg(browser.pid, signal.SIGKILL)  # its other processes too
+        browser.wait(timeout=30)
