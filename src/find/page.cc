@@ -527,16 +527,40 @@ std::size_t write_check_report(const char* name, std::string_view page, const st
   return count;
 }
 
+namespace {
+
+// A byte of an ASCII character other than NUL.
+bool is_ascii_character(char c) {
+  return c > 0 && static_cast<unsigned char>(c) < 0x80;
+}
+
+// Whether the page starts with one ASCII character, not NUL, in units of
+// the size, in either byte order: "j\0" or "\0j" in UTF-16.
+bool starts_with_wide_ascii(std::string_view page, std::size_t size) {
+  if (page.size() < size) return false;
+  const auto zeros = [page](std::size_t from, std::size_t to) {
+    return std::all_of(page.begin() + from, page.begin() + to, [](char c) { return c == 0; });
+  };
+  return (is_ascii_character(page[0]) && zeros(1, size)) || (zeros(0, size - 1) && is_ascii_character(page[size - 1]));
+}
+
+}  // namespace
+
 const char* wide_encoding(std::string_view page) {
   using namespace std::string_view_literals;
   // UTF-32's marks begin with UTF-16's: FF FE 00 00 is UTF-32 little-endian.
-  const std::string_view utf32[] = {"\xFF\xFE\0\0"sv, "\0\0\xFE\xFF"sv, "<\0\0\0"sv, "\0\0\0<"sv};
-  const std::string_view utf16[] = {"\xFF\xFE"sv, "\xFE\xFF"sv, "<\0"sv, "\0<"sv};
+  // Without a mark, the first character tells: an ASCII page's first
+  // character has a zero byte beside it in both, and none in any other
+  // encoding a page is in.
+  const std::string_view utf32[] = {"\xFF\xFE\0\0"sv, "\0\0\xFE\xFF"sv};
+  const std::string_view utf16[] = {"\xFF\xFE"sv, "\xFE\xFF"sv};
   for (std::string_view mark : utf32) {
     if (page.substr(0, 4) == mark) return "UTF-32";
   }
+  if (starts_with_wide_ascii(page, 4)) return "UTF-32";
   for (std::string_view mark : utf16) {
     if (page.substr(0, 2) == mark) return "UTF-16";
   }
+  if (starts_with_wide_ascii(page, 2)) return "UTF-16";
   return nullptr;
 }

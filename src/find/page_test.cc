@@ -209,6 +209,10 @@ TEST(Readings, NothingRewrittenWhereTheyDiffer) {
       // Before 2025: a comment, text in the select.
       {"<select><style><!--</style>e@e.or", "page.html:1:28: e@e.or: text\n"},
       {"<SELECT><xmp>a@b.co</xmp>", "page.html:1:14: a@b.co: xmp\n"},
+      // Before 2025 the select ignores the math and reads the template by
+      // the head's rules, so that the iframe in it is raw text; by the rules
+      // of 2025 all of it is MathML.  The reference stays as it stands.
+      {"<select><math><template><iframe>c&#x40l.xa", ""},
       // Scripting off and before 2025 at once: select ignores <svg>, so the
       // script holds the rest.
       {"<noscript><select><svg><script></noscript><p title=a@b.co>", "page.html:1:52: a@b.co: attribute\n"},
@@ -415,12 +419,15 @@ TEST(WideEncoding, RefusedByItsMarks) {
       {"\xff\xfe<\0h\0"sv, "UTF-16"}, {"\xfe\xff\0<\0h"sv, "UTF-16"}, {"<\0h\0t\0"sv, "UTF-16"},
       {"\0<\0h"sv, "UTF-16"},          {"\xff\xfe\0\0<\0\0\0"sv, "UTF-32"}, {"\0\0\xfe\xff\0\0\0<"sv, "UTF-32"},
       {"<\0\0\0h\0\0\0"sv, "UTF-32"},  {"\0\0\0<\0\0\0h"sv, "UTF-32"},
+      // Without a mark or a "<" first: any ASCII character beside zeros.
+      {"j\0o\0@\0"sv, "UTF-16"},       {"\0j\0o"sv, "UTF-16"},          {"\n\0"sv, "UTF-16"},
+      {"j\0\0\0o\0\0\0"sv, "UTF-32"},  {"\0\0\0\n"sv, "UTF-32"},
   };
   for (const Case& c : cases) {
     const char* found = wide_encoding(c.page);
     EXPECT_STREQ(found == nullptr ? "none" : found, c.encoding);
   }
-  for (std::string_view page : {"\xef\xbb\xbf<p>"sv, "<p>\0</p>"sv, ""sv, "<"sv, "\0"sv}) {
+  for (std::string_view page : {"\xef\xbb\xbf<p>"sv, "<p>\0</p>"sv, ""sv, "<"sv, "\0"sv, "\0\0"sv, "\xc3\0"sv, "\0\0\0\x80"sv}) {
     EXPECT_EQ(wide_encoding(page), nullptr);
   }
 }

@@ -1,8 +1,48 @@
 #include "places.h"
 
+#include <algorithm>
+#include <string>
+
 #include "core/ascii.h"
+#include "html/references.h"
 
 namespace {
+
+// The JavaScript MIME type essences, which make a script classic.
+constexpr std::string_view javascript_essences[] = {
+    "application/ecmascript", "application/javascript", "application/x-ecmascript", "application/x-javascript",
+    "text/ecmascript", "text/javascript", "text/javascript1.0", "text/javascript1.1", "text/javascript1.2",
+    "text/javascript1.3", "text/javascript1.4", "text/javascript1.5", "text/jscript", "text/livescript",
+    "text/x-ecmascript", "text/x-javascript"};
+
+bool is_http_token(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return is_ascii_alphanumeric(c) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+  });
+}
+
+bool is_http_whitespace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Whether a MIME type, as the MIME Sniffing standard parses it, is a JSON
+// MIME type: its type, "/", its subtype up to any ";" and the white space
+// before it, both HTTP tokens.  "application/ld+json;profile=x" is one,
+// "application/ld+json x" and "+json" are not.
+bool is_json_mime_type(std::string_view mime) {
+  while (!mime.empty() && is_http_whitespace(mime.front())) mime.remove_prefix(1);
+  const std::size_t slash = mime.find('/');
+  if (slash == std::string_view::npos || !is_http_token(mime.substr(0, slash))) return false;
+  std::string_view subtype = mime.substr(slash + 1);
+  subtype = subtype.substr(0, subtype.find(';'));
+  while (!subtype.empty() && is_http_whitespace(subtype.back())) subtype.remove_suffix(1);
+  if (!is_http_token(subtype)) return false;
+  const std::string_view type = mime.substr(0, slash);
+  const std::size_t size = subtype.size();
+  return (size >= 5 && equals_ignoring_case(subtype.substr(size - 5), "+json")) ||
+         (equals_ignoring_case(subtype, "json") &&
+          (equals_ignoring_case(type, "application") || equals_ignoring_case(type, "text")));
+}
 
 // The elements that a framework hydrates, whose text nodes it compares
 // with those it renders itself: text inside them gets references alone,
@@ -97,6 +137,37 @@ Place place_of(const Stretch& stretch) {
 
 }  // namespace
 
+ScriptType script_type(std::string_view type_string) {
+  for (std::string_view essence : javascript_essences) {
+    if (equals_ignoring_case(type_string, essence)) return ScriptType::classic;
+  }
+  if (equals_ignoring_case(type_string, "module")) return ScriptType::module;
+  if (equals_ignoring_case(type_string, "importmap") || equals_ignoring_case(type_string, "speculationrules") ||
+      is_json_mime_type(type_string)) {
+    return ScriptType::json;
+  }
+  return ScriptType::other;
+}
+
+// The HTML standard's script block's type string, from the attribute that
+// the tokenizer names, its references decoded: an empty type or language
+// (or neither) is a classic script; a type counts with its white space
+// stripped, and a language as "text/" and the language: language=JavaScript
+// is "text/JavaScript", and classic.
+ScriptType Pieces::script_type_of(const Stretch& script_data) const {
+  if (script_data.script_type_attribute == ScriptTypeAttribute::none) return ScriptType::classic;
+  const std::size_t begin = script_data.detail_begin, end = script_data.detail_end;
+  if (begin == end) return ScriptType::classic;
+  std::string_view value = page_.substr(begin, end - begin);
+  std::string decoded;
+  if (value.find('&') != std::string_view::npos) {
+    decoded = decode_references(page_, true, ByteEncoding::unread, begin, end).text;
+    value = decoded;
+  }
+  if (script_data.script_type_attribute == ScriptTypeAttribute::type) return script_type(strip_ascii_whitespace(value));
+  return script_type("text/" + std::string(value));
+}
+
 Pieces::Pieces(std::string_view page, ParserSettings settings)
     : page_(page), tokenizer_(page, with_framework_roots(settings)) {}
 
@@ -104,7 +175,9 @@ Pieces::Pieces(std::string_view page, ParserSettings settings)
 // and the markers in it.
 void Pieces::place_apart(const Stretch& stretch, Piece& piece) {
   piece.place = place_of(stretch);
-  if (stretch.read_as == ReadAs::comment) {
+  if (stretch.read_as == ReadAs::script_data) {
+    piece.script_type = script_type_of(stretch);
+  } else if (stretch.read_as == ReadAs::comment) {
     marker_comment(stretch);
   } else if (piece.place == Place::noscript) {
     at_ = end_ = stretch.end;

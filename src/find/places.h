@@ -10,6 +10,18 @@
 #include "html/tokenizer.h"
 #include "place.h"
 
+// What an HTML script element's text is, as its type attribute (or its
+// language attribute) says: a classic script, a module, JSON (a JSON MIME
+// type, an import map or speculation rules), or any other data block.
+enum class ScriptType : unsigned char { classic, module, json, other };
+
+// The script type string's type: "text/javascript" and the other
+// JavaScript MIME type essences, "module", a JSON MIME type ("text/json",
+// "application/json", or any subtype ending in "+json", parameters
+// allowed: "application/ld+json; charset=utf-8"), "importmap" and
+// "speculationrules", all in any case; anything else is a data block.
+ScriptType script_type(std::string_view type_string);
+
 struct Piece {
   std::size_t begin, end;
   Place place;
@@ -17,6 +29,8 @@ struct Piece {
   // Another reading of the page (readings.h) does not have this piece: its
   // bytes stand elsewhere there, and nothing may change them.
   bool readings_differ = false;
+  // Of an HTML script element's text: what the script is.
+  ScriptType script_type = ScriptType::classic;
 };
 
 class Pieces {
@@ -44,6 +58,7 @@ class Pieces {
 
  private:
   void place_apart(const Stretch& stretch, Piece& piece);
+  ScriptType script_type_of(const Stretch& script_data) const;
   void marker_comment(const Stretch& comment);
   void cut_at_noscript_marker(Piece& piece);
   bool rest_of_noscript(Piece& piece);

@@ -117,3 +117,74 @@ TEST(Pieces, TextInsideAstroIsland) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* script_type_name(ScriptType type) {
+  switch (type) {
+    case ScriptType::classic: return "classic";
+    case ScriptType::module: return "module";
+    case ScriptType::json: return "json";
+    case ScriptType::other: return "other";
+  }
+  return "?";
+}
+
+// The type of each piece of script data in the page, one word each, and
+// "(not script data)" for a script piece that is svg's.
+std::string script_types_of(std::string_view page) {
+  std::string out;
+  Pieces pieces(page);
+  Piece piece;
+  while (pieces.next(piece)) {
+    if (piece.place != Place::script) continue;
+    if (!out.empty()) out += ' ';
+    out += script_type_name(piece.script_type);
+  }
+  return out;
+}
+
+// A script's type string from its type attribute, else its language
+// attribute, its references decoded; what each string makes of a script.
+TEST(Pieces, ScriptTypes) {
+  const struct {
+    std::string_view page;
+    std::string_view types;
+  } cases[] = {
+      {"<script>x</script>", "classic"},
+      {"<script type>x</script><script type=''>x</script><script language=''>x</script>", "classic classic classic"},
+      {"<script type=' text/JavaScript\f'>x</script><script type=TEXT/ECMASCRIPT>x</script>", "classic classic"},
+      {"<script type=application/x-javascript>x</script><script type=text/livescript>x</script>",
+       "classic classic"},
+      // An essence: parameters make a data block.
+      {"<script type='text/javascript; charset=utf-8'>x</script>", "other"},
+      {"<script type=' '>x</script><script type=text/javascript2>x</script>", "other other"},
+      {"<script type=module>x</script><script type=' MODULE '>x</script><script type=modules>x</script>",
+       "module module other"},
+      {"<script type=application/json>x</script><script type=Text/JSON>x</script>", "json json"},
+      {"<script type=application/ld+json>x</script><script type='application/ld+json; charset=utf-8'>x</script>",
+       "json json"},
+      {"<script type=application/manifest+JSON>x</script><script type=x/+json>x</script>", "json json"},
+      {"<script type=importmap>x</script><script type=speculationRules>x</script>", "json json"},
+      {"<script type=image/json>x</script><script type=application/jsonp>x</script>", "other other"},
+      {"<script type='application/json x'>x</script><script type=/json>x</script>", "other other"},
+      {"<script type='+json'>x</script><script type='application/ld+json\f'>x</script>", "other json"},
+      // The type attribute counts, the language attribute only without one.
+      {"<script language=JavaScript1.5>x</script><script language=json>x</script>", "classic json"},
+      {"<script language=x type=module>x</script><script type language=json>x</script>", "module classic"},
+      {"<script language=' javascript'>x</script>", "other"},
+      // The first of each attribute counts, in any case, references decoded.
+      {"<script TYPE=module type=importmap>x</script>", "module"},
+      {"<script type='application&#47;ld&plus;json'>x</script><script type=&#32;module>x</script>", "json module"},
+      // A tag's attributes are its own: the type of the tag before a script
+      // is not the script's.
+      {"<link type=module><script>x</script><p type=application/json><script>x</script>", "classic classic"},
+      {"<script type=importmap></script><script>x</script>", "classic"},
+      {"<script type=importmap>x", "json"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(script_types_of(c.page), c.types) << c.page;
+  // An svg script's text is the foreign element's, and keeps the default.
+  EXPECT_EQ(script_types_of("<svg><script type=application/json>x</script></svg>"), "classic");
+}
+
+}  // namespace

@@ -203,6 +203,29 @@ void Tokenizer::emit_tag(std::size_t after) {
   last_start_tag_ = tag_name();
   cut(after, read_as);
   stretch_.element = next.element;
+  if (read_as == ReadAs::script_data) take_script_type_attribute();
+}
+
+// The script data's start tag says what the script is by its first type
+// attribute, or by its first language attribute when it has no type: in
+// <script language=x type=y> y counts, and x not at all.
+void Tokenizer::take_script_type_attribute() {
+  const Attribute* language = nullptr;
+  const Attribute* chosen = nullptr;
+  for (const Attribute& attribute : tag_.attributes) {
+    if (attribute.name == "type") {
+      chosen = &attribute;
+      break;
+    }
+    if (attribute.name == "language" && language == nullptr) language = &attribute;
+  }
+  if (chosen == nullptr) chosen = language;
+  stretch_.script_type_attribute = chosen == nullptr           ? ScriptTypeAttribute::none
+                                   : chosen == language        ? ScriptTypeAttribute::language
+                                                               : ScriptTypeAttribute::type;
+  const std::size_t value = chosen == nullptr ? 0 : static_cast<std::size_t>(chosen->value.data() - page_.data());
+  stretch_.detail_begin = value;
+  stretch_.detail_end = chosen == nullptr ? 0 : value + chosen->value.size();
 }
 
 void Tokenizer::emit_comment(std::size_t data_begin, std::size_t data_end, std::size_t after) {

@@ -29,18 +29,27 @@ enum class ReadAs : std::uint8_t {
   markup,  // a tag but its attribute values, or "</>"
 };
 
+// Which of a script start tag's attributes says what the script is: its
+// first type attribute, else its first language attribute, else none.
+enum class ScriptTypeAttribute : std::uint8_t { none, type, language };
+
 // Beside its bounds and what it was read as, a stretch holds what that
 // reading calls for: each field below names the stretches it is written
 // for, and means nothing in the others.
 struct Stretch {
   std::size_t begin, end;
   ReadAs read_as = ReadAs::text;
+  // Of script data: which attribute of its start tag says the script's
+  // type.
+  ScriptTypeAttribute script_type_attribute = ScriptTypeAttribute::none;
   TextFacts text;  // of text: what the tree construction knows there
   // Of RCDATA, raw text, script data and plaintext: the element that holds
   // it.
   Name element = Name::count;
   // Of an attribute value: its attribute's name, as the page spells it.  Of
-  // a comment: its data, empty for one that the page's end cuts short.
+  // a comment: its data, empty for one that the page's end cuts short.  Of
+  // script data: the value of the attribute that script_type_attribute
+  // names, references not decoded, empty for one without a value.
   std::size_t detail_begin = 0, detail_end = 0;
 };
 
@@ -155,6 +164,7 @@ class Tokenizer {
   void attribute_name_done();
   void attribute_value_done(std::size_t end);
   void take_lowered_attribute_names();
+  void take_script_type_attribute();
   void end_tag_name(char c, State otherwise);
   std::string_view bytes(std::size_t begin, std::size_t end) const;
   std::size_t find(char c) const;

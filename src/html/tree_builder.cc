@@ -1398,11 +1398,13 @@ TreeBuilder::Step TreeBuilder::in_select(const Tag& tag) {
         pop_until(Name::select);
         reset_insertion_mode();
         return tag.name == Name::select ? Step::done : Step::reprocess;
-      case script: return in_head(tag);
+      case script:
+      case template_: return in_head(tag);
       default: return Step::done;
     }
   }
   switch (tag.name) {
+    case template_: return in_head(tag);
     case optgroup: {
       const Slot current = open_.current();
       const Slot below = current == OpenElements::none ? current : open_.below(current);

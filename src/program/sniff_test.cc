@@ -84,11 +84,12 @@ TEST(SniffTest, WhyRefused) {
       {"app.js", "<p>a@b.org</p>", ""},
       {"photo.png", "<p>a@b.org</p>", "not an HTML page (its name ends in .png)"},
       {"data.json", "\x89PNG\r\n\x1a\n\0\0"sv, "not a JSON file (a PNG image)"},
-      {"notes.txt", "a\0b"sv, "not a text file (binary data at byte 2)"},
+      {"notes.txt", "ab\0"sv, "not a text file (binary data at byte 3)"},
       {"page.html", "<p>\0</p>"sv, "not an HTML page (binary data at byte 4)"},
       {"page.html", utf16, "UTF-16 page, left as it is"},
       {"-", utf16, "UTF-16 page, left as it is"},
       {"-", std::string_view("\0\0\xfe\xff", 4), "UTF-32 page, left as it is"},
+      {"-", std::string_view("j\0@\0b\0.\0c\0o\0", 12), "UTF-16 page, left as it is"},
   };
   for (const Case& c : cases) {
     FileKind kind;

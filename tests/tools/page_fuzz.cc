@@ -182,7 +182,12 @@ void check_rewrite(std::string_view page, const std::vector<Finding>& findings, 
         // There one follows each "@", and the last character where the
         // finding says so, and nothing else.
         std::size_t filler = filler_length(rewrite.substr(out));
-        const bool wanted = decoded.text[k] == '@' || (k + character_length == decoded.text.size() && f.filler_at_end);
+        const bool last = k + character_length == decoded.text.size();
+        const bool wanted = decoded.text[k] == '@' || (last && f.filler_at_end);
+        // After the last character a comment of filler characters may be
+        // the page's own, which follows the address in the page as well:
+        // "t@b.cm<!--e-->".
+        if (filler != 0 && last && !wanted && page.substr(f.end, filler) == rewrite.substr(out, filler)) filler = 0;
         if ((filler != 0) != wanted) fail("a filler comment missing or out of place", out);
         out += filler;
       }
