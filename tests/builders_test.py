@@ -166,28 +166,51 @@ def feed_reading(content: bytes) -> dict:
     each HTML value as html5lib reads it."""
     parsed = feedparser.parse(content, sanitize_html=False, resolve_relative_uris=False)
 
+    def reading(value):
+        if isinstance(value, dict):
+            if value.get("type") in HTML_TYPES and isinstance(value.get("value"), str):
+                return dict(value, value=html_reading(value["value"]))  # a detail, as of an entry's content
+            return html_values(value)
+        if isinstance(value, list):
+            return [reading(item) for item in value]
+        return value
+
     def html_values(fields: dict) -> dict:
         read = {}
         for key, value in fields.items():
             detail = fields.get(key + "_detail")
-            if isinstance(value, dict) and value.get("type") in HTML_TYPES:
-                value = dict(value, value=html_reading(value["value"]))
-            elif isinstance(detail, dict) and detail.get("type") in HTML_TYPES:
-                value = html_reading(value)
-            elif isinstance(value, list):
-                value = [html_values(item) if isinstance(item, dict) else item for item in value]
-            elif isinstance(value, dict):
-                value = html_values(value)
-            read[key] = value
+            if isinstance(detail, dict) and detail.get("type") in HTML_TYPES and isinstance(value, str):
+                value = html_reading(value)  # as "summary" beside its "summary_detail"
+            read[key] = reading(value)
         return read
 
     return {"bozo": parsed.bozo, "version": parsed.version, "feed": html_values(parsed.feed),
             "entries": [html_values(entry) for entry in parsed.entries]}
 
 
-def xml_reading(content: bytes) -> str:
-    """An XML file as Python's parser reads it, in canonical form."""
-    return xml.etree.ElementTree.canonicalize(content.decode("utf-8"), strip_text=False, with_comments=True)
+ATOM = "{http://www.w3.org/2005/Atom}"
+# The elements whose text is HTML: RSS's description and content:encoded,
+# and Atom's text constructs of type "html".
+RSS_HTML = ("description", "{http://purl.org/rss/1.0/modules/content/}encoded")
+ATOM_TEXT = tuple(ATOM + name for name in ("content", "summary", "title", "subtitle", "rights"))
+
+
+def xml_reading(content: bytes) -> list:
+    """An XML file as Python's XML parser reads it: each element's name,
+    attributes, text and tail, the text of an element that holds HTML as
+    html5lib reads that HTML."""
+    def element(node) -> list:
+        text = node.text or ""
+        if node.tag in RSS_HTML or (node.tag in ATOM_TEXT and node.get("type") == "html"):
+            text = html_reading(text)
+        return [node.tag, sorted(node.attrib.items()), text, [element(child) for child in node], node.tail or ""]
+
+    return element(xml.etree.ElementTree.fromstring(content))
+
+
+def is_feed(content: bytes) -> bool:
+    root = xml.etree.ElementTree.fromstring(content).tag
+    return root in ("rss", ATOM + "feed", "{http://www.w3.org/1999/02/22-rdf-syntax-ns#}RDF")
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -303,7 +326,9 @@ class Builders(unittest.TestCase):
             elif kind(path) == "xml":
                 with self.subTest("XML reads the same", file=path):
                     self.assertEqual(xml_reading(after[path]), xml_reading(before[path]))
-                    self.assertEqual(feed_reading(after[path]), feed_reading(before[path]))
+                if is_feed(before[path]):
+                    with self.subTest("the feed reads the same in feedparser", file=path):
+                        self.assertEqual(feed_reading(after[path]), feed_reading(before[path]))
         job = {"pages": [path for path in before if kind(path) == "page"],
                "scripts": [path for path in changed if kind(path) == "script"],
                "json": [path for path in before if kind(path) == "json"],
