@@ -105,20 +105,22 @@ function elementScriptDifference(a, b) {
 }
 
 /** A page loaded by address in a frame of a fixed size, with scripting
- * off (so <noscript> is markup, as a reader without scripts has it), its
- * scripts' types and texts taken out before its snapshot: they are read by
- * their own syntax, where the DOM would hold their text as it stands.
- * @param {string} url */
-async function loadPage(url) {
+ * off (so <noscript> is markup, as a reader without scripts has it) or on
+ * (its scripts run, and then given a moment to settle), its scripts'
+ * types and texts taken out before its snapshot: they are read by their
+ * own syntax, where the DOM would hold their text as it stands.
+ * @param {string} url @param {boolean} scripting */
+async function loadPage(url, scripting) {
   const frame = document.createElement("iframe");
   frame.style.cssText = "width: 1000px; height: 700px; border: 0; display: block";
-  frame.sandbox.add("allow-same-origin");
+  if (!scripting) frame.sandbox.add("allow-same-origin");
   const loaded = new Promise((resolve) => frame.addEventListener("load", resolve, { once: true }));
   frame.src = url;
   document.body.append(frame);
   await loaded;
   const inner = /** @type {Window} */ (frame.contentWindow);
   await inner.document.fonts.ready;
+  if (scripting) await new Promise((resolve) => setTimeout(resolve, 300));
   for (let i = 0; i < 2; i++) await new Promise((resolve) => inner.requestAnimationFrame(resolve));
   const scripts = Array.from(inner.document.getElementsByTagName("script"), (script) => {
     const read = [script.getAttribute("type") ?? "", script.text];
@@ -139,22 +141,29 @@ async function both(path) {
   }));
 }
 
-/** @param {string} path */
+/** The original against itself loaded again (the noise) and against the
+ * rewrite, with scripting off and on.
+ * @param {string} path */
 async function comparePage(path) {
-  const first = await loadPage("before/" + path);
-  const rewrite = await loadPage("out/" + path);
-  const again = await loadPage("before/" + path);
-  const scripts = [];
-  if (first.scripts.length !== rewrite.scripts.length) {
-    scripts.push(`${first.scripts.length} scripts became ${rewrite.scripts.length}`);
-  } else {
+  const read = { path, scripts: [] };
+  for (const [reading, scripting] of [["off", false], ["on", true]]) {
+    const first = await loadPage("before/" + path, scripting);
+    const rewrite = await loadPage("out/" + path, scripting);
+    const again = await loadPage("before/" + path, scripting);
+    read[reading] = { noise: differences(first.seen, again.seen), rewrite: differences(first.seen, rewrite.seen) };
+    if (scripting) continue;
+    read.elements = first.seen.boxes.length / 4;
+    read.holders = first.seen.lines.length / 2;
+    if (first.scripts.length !== rewrite.scripts.length) {
+      read.scripts.push(`${first.scripts.length} scripts became ${rewrite.scripts.length}`);
+      continue;
+    }
     first.scripts.forEach((script, i) => {
       const difference = elementScriptDifference(script, rewrite.scripts[i]);
-      if (difference) scripts.push(`script ${i}: ${difference}`);
+      if (difference) read.scripts.push(`script ${i}: ${difference}`);
     });
   }
-  return { path, noise: differences(first.seen, again.seen), rewrite: differences(first.seen, rewrite.seen),
-    elements: first.seen.boxes.length / 4, holders: first.seen.lines.length / 2, scripts };
+  return read;
 }
 
 /** The search index as the theme's bundle hands it to its worker: the

@@ -8,7 +8,7 @@ run through veilmark-page -i as the README's recipes say.  For each:
   expression) except where veilmark-page --check reports it, and --check
   reports nothing that is not there;
 - every consumer reads the same as before: Chromium the DOM and layout of
-  each page (scripting off), each inline script's tokens and string values
+  each page (scripting off and on), each inline script's tokens and string values
   (V8's own reading of each literal) and each JSON script's JSON.parse;
   python3-feedparser each feed's entries (HTML values read by html5lib),
   Python's XML parser every XML file, JSON.parse every JSON file, the
@@ -339,10 +339,14 @@ class Builders(unittest.TestCase):
               f"{sum(page['holders'] for page in read['pages'])} holding an address), "
               f"{len(read['files'])} script and JSON files, {len(read['search'] or [])} searches", file=sys.stderr)
         for page in read["pages"]:
-            with self.subTest("the page reads and lays out the same in Chromium", page=page["path"]):
-                for reading in ("noise", "rewrite"):  # the original loaded again, the rewrite
-                    self.assertEqual({name: page[reading][name] for name in LAYOUT}, dict.fromkeys(LAYOUT, 0), reading)
-                    self.assertLessEqual(page[reading]["largest"], 0.5, reading)
+            for scripting in ("off", "on"):
+                with self.subTest("the page reads and lays out the same in Chromium", page=page["path"],
+                                  scripting=scripting):
+                    for reading in ("noise", "rewrite"):  # the original loaded again, the rewrite
+                        measured = page[scripting][reading]
+                        self.assertEqual({name: measured[name] for name in LAYOUT}, dict.fromkeys(LAYOUT, 0), reading)
+                        self.assertLessEqual(measured["largest"], 0.5, reading)
+            with self.subTest("the page's scripts read the same in Chromium", page=page["path"]):
                 self.assertEqual(page["scripts"], [])
         for file in read["files"]:
             with self.subTest("the file reads the same", file=file["path"]):
