@@ -36,7 +36,7 @@ import xml.etree.ElementTree
 
 sys.path.insert(0, os.path.dirname(__file__))
 import chromium  # noqa: E402
-from fragment import missing, require_program  # noqa: E402
+from fragment import files_in, missing, require_program  # noqa: E402
 from page_readings import html5lib, html5lib_children  # noqa: E402
 
 try:
@@ -79,21 +79,10 @@ BUILDERS = {
 }
 
 
-def files(folder: str) -> dict:
-    """Every file under folder by its path there, with its bytes."""
-    found = {}
-    for top, _, names in os.walk(folder):
-        for name in names:
-            path = os.path.join(top, name)
-            with open(path, "rb") as file:
-                found[os.path.relpath(path, folder)] = file.read()
-    return dict(sorted(found.items()))
-
-
 def stats(folder: str) -> dict:
     """Every file's bytes, time stamp, mode and inode."""
     seen = {}
-    for path, content in files(folder).items():
+    for path, content in files_in(folder).items():
         status = os.stat(os.path.join(folder, path))
         seen[path] = (content, status.st_mtime_ns, status.st_mode, status.st_ino)
     return seen
@@ -101,7 +90,7 @@ def stats(folder: str) -> dict:
 
 def planted(source: str) -> set:
     """The addresses that the site's own sources hold."""
-    return {match.group(0) for content in files(source).values() for match in ADDRESS.finditer(content)}
+    return {match.group(0) for content in files_in(source).values() for match in ADDRESS.finditer(content)}
 
 
 def plain_addresses(tree: dict, addresses: set) -> set:
@@ -288,7 +277,7 @@ class Builders(unittest.TestCase):
         if result.returncode != 0:
             self.fail(f"{name} failed:\n{result.stdout.decode()}{result.stderr.decode()}")
         shutil.copytree(out, os.path.join(self.work, "before"))
-        return files(out)
+        return files_in(out)
 
     def check_site(self, name: str):
         before = self.build(name)
@@ -300,7 +289,7 @@ class Builders(unittest.TestCase):
 
         result = run(["-i", "out"], self.work)
         self.assertEqual(result.returncode, 0, result.stderr.decode())
-        after = files(os.path.join(self.work, "out"))
+        after = files_in(os.path.join(self.work, "out"))
         self.assertEqual(sorted(after), sorted(before), "files came or went")
         self.assertTrue(any(after[path] != before[path] for path in before), "-i changed nothing")
 

@@ -20,7 +20,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from chromium import chromium_command  # noqa: E402
-from fragment import require_file  # noqa: E402
+from fragment import files_in, require_file  # noqa: E402
 
 SITES = os.environ["VEILMARK_SITES"]  # the build's copy, with node_modules
 SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sites")
@@ -50,16 +50,6 @@ def setUpModule():
     os.symlink(PACKAGE, link)
 
 
-def files(folder: str) -> dict:
-    found = {}
-    for top, _, names in os.walk(folder):
-        for name in names:
-            path = os.path.join(top, name)
-            with open(path, "rb") as file:
-                found[os.path.relpath(path, folder)] = file.read()
-    return found
-
-
 class Site:
     """One site's sources copied beside the installed packages, and its builds."""
 
@@ -76,7 +66,7 @@ class Site:
                                 timeout=300)
         if result.returncode != 0:
             raise AssertionError(f"{self.name} build failed:\n{result.stdout.decode()}{result.stderr.decode()}")
-        return files(out)
+        return files_in(out)
 
 
 class Builds(unittest.TestCase):
