@@ -6,7 +6,8 @@ run through veilmark-page -i as the README's recipes say.  For each:
 - no address stands plain in any file of the output (the addresses of the
   site's sources searched for byte by byte, and any address by a regular
   expression) except where veilmark-page --check reports it, and --check
-  reports nothing that is not there;
+  reports nothing that is not there; what it reports is only where no
+  rewrite can hide an address (a text file, a script's comment);
 - every consumer reads the same as before: Chromium the DOM and layout of
   each page (scripting off and on), each inline script's tokens and string values
   (V8's own reading of each literal) and each JSON script's JSON.parse;
@@ -19,6 +20,7 @@ run through veilmark-page -i as the README's recipes say.  For each:
 Each builder is a test of its own (Builders.test_hugo, ...), CTest's
 builders_hugo and so on, labelled "builders"."""
 
+import fnmatch
 import functools
 import html
 import http.server
@@ -68,6 +70,17 @@ def sphinx(source: str, out: str) -> list:
     return ["sphinx-build", "-q", "-b", "html", "-d", out + ".doctrees", source, out]
 
 
+# The files in which each site keeps an address after -i, where no rewrite
+# can hide one: the copies of Sphinx's sources, which are text, and the
+# comment of a segmenter that the Material theme ships.
+LEFT = {
+    "hugo": (),
+    "jekyll": (),
+    "mkdocs": ("assets/javascripts/lunr/tinyseg.js",),
+    "sphinx": ("_sources/*.txt",),
+    "pelican": (),
+}
+
 BUILDERS = {
     "hugo": lambda source, out: ["hugo", "--quiet", "--source", source, "--destination", out],
     "jekyll": lambda source, out: ["jekyll", "build", "--quiet", "--source", source, "--destination", out],
@@ -115,7 +128,7 @@ def run(arguments: list, cwd: str) -> subprocess.CompletedProcess:
 
 
 def check_reports(work: str) -> set:
-    """(file, line, address) of each line of veilmark-page --check out."""
+    """(file, line, address, place) of each line of veilmark-page --check out."""
     result = run(["--check", "out"], work)
     if result.returncode not in (0, 1):
         raise AssertionError(f"--check failed ({result.returncode}): {result.stderr.decode()}")
@@ -125,7 +138,7 @@ def check_reports(work: str) -> set:
         if match is None:
             raise AssertionError(f"--check wrote {line!r}")
         path = os.path.relpath(match.group(1), "out")
-        reports.add((path, int(match.group(2)), match.group(4).lower()))
+        reports.add((path, int(match.group(2)), match.group(4).lower(), match.group(5)))
     return reports
 
 
@@ -134,7 +147,7 @@ def unreported(plain: set, reports: set) -> list:
     names a planted address that the regular expression reads longer or
     shorter when either holds the other."""
     by_line = {}
-    for path, line, address in reports:
+    for path, line, address, _ in reports:
         by_line.setdefault((path, line), []).append(address)
     return sorted((path, line, address) for path, line, address in plain
                   if not any(address in named or named in address for named in by_line.get((path, line), [])))
@@ -293,13 +306,16 @@ class Builders(unittest.TestCase):
         self.assertEqual(sorted(after), sorted(before), "files came or went")
         self.assertTrue(any(after[path] != before[path] for path in before), "-i changed nothing")
 
-        self.check_plain(after, addresses)
+        self.check_plain(name, after, addresses)
         self.check_readings(name, before, after, addresses)
         self.check_second_run()
 
-    def check_plain(self, after: dict, addresses: set):
+    def check_plain(self, name: str, after: dict, addresses: set):
         plain = plain_addresses(after, addresses)
         reports = check_reports(self.work)
+        with self.subTest("only what no rewrite can hide is left"):
+            self.assertEqual(sorted(report for report in reports
+                                    if not any(fnmatch.fnmatch(report[0], kept) for kept in LEFT[name])), [])
         with self.subTest("every plain address is reported"):
             self.assertEqual(unreported(plain, reports), [])
         with self.subTest("--check reports only plain addresses"):

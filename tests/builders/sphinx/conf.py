@@ -2,7 +2,7 @@
 
 project = "Quillwort"
 author = "Jo Doe"
-copyright = "2024, Jo Doe <author@example.org>"
+copyright = "2024, Jo Doe (author@example.org)"
 release = "1.2"
 
 extensions = []
