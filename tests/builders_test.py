@@ -181,6 +181,8 @@ def feed_reading(content: bytes) -> dict:
         read = {}
         for key, value in fields.items():
             detail = fields.get(key + "_detail")
+            if key == "summary" and detail is None and fields.get("content"):
+                detail = fields["content"][0]  # feedparser's summary of an entry with content alone
             if isinstance(detail, dict) and detail.get("type") in HTML_TYPES and isinstance(value, str):
                 value = html_reading(value)  # as "summary" beside its "summary_detail"
             read[key] = reading(value)
