@@ -1,5 +1,7 @@
 // veilmark for Astro: an integration that hides every address in the built
-// .html files once the build is done.  Inside <astro-island> the page
+// files once the build is done: the output folder walked as veilmark-page
+// -i walks a site, pages, feeds, JSON files and scripts each by its kind,
+// and text files reported.  Inside <astro-island> the page
 // module gives text character references alone, so that hydration meets the
 // nodes its framework rendered.
 import { fileURLToPath } from "node:url";

@@ -1,6 +1,8 @@
 // veilmark for Eleventy: eleventyConfig.addPlugin(veilmark, options) hides
-// every address in each .html output as it is written.
-import { exposedError, hideSitePage, siteSeed } from "./lib/site.js";
+// every address in each output that veilmark-page reads (pages, feeds, JSON
+// files, scripts) as it is written, by its output path's kind, and reports
+// what stays exposed (in text files, scripts, comments...).
+import { exposedError, hideSiteFile, siteSeed } from "./lib/site.js";
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
@@ -10,9 +12,11 @@ export default function veilmark(eleventyConfig, options = {}) {
   const { referencesOnly = false, failOnExposed = false } = options;
   eleventyConfig.addTransform("veilmark", function (content) {
     const outputPath = this.page?.outputPath ?? this.outputPath;
-    if (typeof outputPath !== "string" || !outputPath.endsWith(".html")) return content;
-    const { hidden, exposed } = hideSitePage(encoder.encode(content), outputPath, { seed, referencesOnly });
-    if (exposed && failOnExposed) throw exposedError(exposed);
-    return decoder.decode(hidden);
+    if (typeof outputPath !== "string" || typeof content !== "string") return content;
+    const done = hideSiteFile(encoder.encode(content), outputPath, { seed, referencesOnly });
+    if (done === null) return content;
+    if (done.exposed && failOnExposed) throw exposedError(done.exposed);
+    if (done.exposed) console.warn(`veilmark: addresses that cannot be hidden:\n${done.exposed}`);
+    return done.changed ? decoder.decode(done.hidden) : content;
   });
 }

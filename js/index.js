@@ -1,9 +1,20 @@
-// veilmark: hides every e-mail address in an HTML page from address
-// harvesters, while browsers show the page as before.  The same rewrite and
-// check as the veilmark-page program, from its own code built to WebAssembly.
-import { REFERENCES_ONLY, VeilmarkError, checkPage as check, rewritePage } from "./lib/module.js";
+// veilmark: hides every e-mail address in an HTML page, a feed, a JSON
+// file or a script from address harvesters, while browsers and readers get
+// the same as before.  The same rewrite and check as the veilmark-page
+// program, from its own code built to WebAssembly.
+import { REFERENCES_ONLY, VeilmarkError, checkPage as check, rewritePage, siteKind } from "./lib/module.js";
 
 export { VeilmarkError };
+
+/**
+ * What veilmark-page reads a file of a site as, by its name: "page" (*.html,
+ * *.htm), "xml", "json", "script" or "text"; null for a file that it leaves
+ * unread (an image, a font, an archive, a name it does not know).
+ */
+export function kindOf(name) {
+  if (typeof name !== "string") throw new TypeError("veilmark: kindOf takes a file's name");
+  return siteKind(name);
+}
 
 const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
 
@@ -23,35 +34,45 @@ function seedOf(seed) {
 }
 
 /**
- * The page with every address hidden, in the form it was given: a string
- * for a string, bytes for bytes.
+ * The page (or the file of the kind) with every address hidden, in the form
+ * it was given: a string for a string, bytes for bytes.
  */
-export function hidePage(html, { seed, referencesOnly = false } = {}) {
-  return rewritePage(pageOf(html, "hidePage"), seedOf(seed), referencesOnly ? REFERENCES_ONLY : 0).output;
+export function hidePage(html, { seed, referencesOnly = false, kind } = {}) {
+  return rewritePage(pageOf(html, "hidePage"), seedOf(seed), referencesOnly ? REFERENCES_ONLY : 0, kind).output;
 }
 
 // One line of the report: ":LINE:COLUMN: ADDRESS: PLACE", the name left
 // empty.  No place's name holds ": ", so the last one ends the address.
+// A file that its kind's syntax could not read has ": REASON" first.
 const reportLine = /^:(\d+):(\d+): (.*): ([^:]*)$/s;
+const notReadLine = /^: (.*)$/s;
+
+function finding(line, name) {
+  const found = reportLine.exec(line);
+  if (found) return { line: Number(found[1]), column: Number(found[2]), address: found[3], place: found[4] };
+  const notRead = notReadLine.exec(line);
+  if (!notRead) throw new Error(`veilmark: ${name}: a report that does not parse`);
+  return { line: 0, column: 0, address: "", place: "not read", reason: notRead[1] };
+}
 
 /**
- * Every exposed address in the page, as veilmark-page --check lists it: the
- * line and the column (in bytes) from 1, the address as a harvester reads it,
- * and the place ("text", "attribute", "mailto link", an element's name...).
+ * Every exposed address in the page (or the file of the kind), as
+ * veilmark-page --check lists it: the line and the column (in bytes) from 1,
+ * the address as a harvester reads it, and the place ("text", "attribute",
+ * "mailto link", "JSON string", "text file", an element's name...).  A file
+ * that its kind's syntax could not read comes first as { place: "not read",
+ * reason }, its line and column 0.
  */
-export function checkPage(html, { name = "-" } = {}) {
+export function checkPage(html, { name = "-", kind } = {}) {
   let checked;
   try {
-    checked = check(pageOf(html, "checkPage"), new Uint8Array());
+    checked = check(pageOf(html, "checkPage"), new Uint8Array(), false, kind);
   } catch (error) {
     if (error instanceof VeilmarkError) error.message = `${name}: ${error.message}`;
     throw error;
   }
   const lines = decoder.decode(checked.report).split("\n").slice(0, -1);
-  const findings = lines.map((line) => {
-    const [, row, column, address, place] = reportLine.exec(line);
-    return { line: Number(row), column: Number(column), address, place };
-  });
+  const findings = lines.map((line) => finding(line, name));
   if (findings.length !== checked.count) throw new Error(`veilmark: ${name}: a report that does not parse`);
   return findings;
 }

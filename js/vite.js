@@ -1,6 +1,8 @@
-// veilmark for Vite: a plug-in that hides every address in the .html assets
-// of a build as they are emitted.
-import { exposedError, hideSitePage, siteSeed } from "./lib/site.js";
+// veilmark for Vite: a plug-in that hides every address in the assets and
+// chunks of a build that veilmark-page reads (pages, feeds and other XML,
+// JSON files and web app manifests, scripts) as they are emitted, each by
+// its file name's kind, and reports what stays exposed (text files...).
+import { exposedError, hideSiteFile, siteSeed } from "./lib/site.js";
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
@@ -17,15 +19,20 @@ export default function veilmark(options = {}) {
       seed = siteSeed(options, config.root);
     },
     generateBundle(_, bundle) {
-      for (const [fileName, asset] of Object.entries(bundle)) {
-        if (asset.type !== "asset" || !fileName.endsWith(".html")) continue;
-        const text = typeof asset.source === "string";
-        const bytes = text ? encoder.encode(asset.source) : asset.source;
-        const { hidden, exposed } = hideSitePage(bytes, fileName, { seed, referencesOnly });
-        if (exposed && failOnExposed) this.error(exposedError(exposed).message);
-        if (exposed) this.warn(`addresses that cannot be hidden:\n${exposed}`);
-        asset.source = text ? decoder.decode(hidden) : hidden;
+      // What stays exposed in the whole bundle, said once, as --check says it.
+      let exposed = "";
+      for (const [fileName, output] of Object.entries(bundle)) {
+        // A chunk's code is a string; an asset's source a string or bytes.
+        const field = output.type === "chunk" ? "code" : "source";
+        const text = typeof output[field] === "string";
+        const bytes = text ? encoder.encode(output[field]) : output[field];
+        const done = hideSiteFile(bytes, fileName, { seed, referencesOnly });
+        if (done === null) continue;
+        exposed += done.exposed;
+        if (done.changed) output[field] = text ? decoder.decode(done.hidden) : done.hidden;
       }
+      if (exposed && failOnExposed) this.error(exposedError(exposed).message);
+      if (exposed) this.warn(`addresses that cannot be hidden:\n${exposed}`);
     },
   };
 }

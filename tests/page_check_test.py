@@ -39,7 +39,7 @@ mailto.html:6:17: help@example.net: mailto link
     "title.html": "title.html:3:16: jane@example.org: title\n",
     "textarea.html": "textarea.html:5:10: jane@example.org: textarea\n",
     "script.html": """\
-script.html:3:47: jane@example.org: script
+script.html:3:47: jane@example.org: JSON string
 script.html:6:18: sales@example.com: script
 """,
     "style.html": """\
@@ -104,7 +104,7 @@ tag.html:4:23: sales@example.com: tag
 }
 
 # Places where the rewrite can hide an address.
-HIDDEN = {"text", "attribute", "mailto link", "title", "textarea"}
+HIDDEN = {"text", "attribute", "mailto link", "title", "textarea", "JSON string"}
 
 # Where lines and columns are counted: bytes, with LF, CRLF and a lone CR
 # each ending a line.

@@ -3,6 +3,7 @@ once, and an independent check that a rewrite changed nothing but the
 addresses."""
 
 import html
+import json
 import os
 import re
 import subprocess
@@ -23,6 +24,13 @@ FILLER = re.compile(rb"<!--[1-8B-Yb-y]{1,8}-->")
 TEXT_UNIT = re.compile(rb"&#([0-9]{1,7});(<!--[1-8B-Yb-y]{1,8}-->)?")
 # The start of a reference, cut off where input and output part.
 PARTIAL_REFERENCE = re.compile(rb"&(?:#[xX]?[0-9A-Fa-f]*|[A-Za-z][A-Za-z0-9]*)\Z")
+# A character of a JSON string as the rewrite hides it: its \u escape, or
+# the pair of them of a character beyond the Basic Multilingual Plane.
+JSON_ESCAPE = re.compile(rb"\\u(d[89ab][0-9a-f]{2})\\u(d[c-f][0-9a-f]{2})|\\u([0-9a-f]{4})")
+# A JSON char of the input: an escape, or a character (UTF-8).
+JSON_INPUT_ESCAPE = re.compile(rb'\\(?:u[0-9A-Fa-f]{4}|["\\/bfnrt])')
+# The start of a JSON escape, cut off where input and output part.
+PARTIAL_JSON_ESCAPE = re.compile(rb"\\(?:u[0-9A-Fa-f]{0,3})?\Z")
 # Letters and digits of any script, as Python's Unicode \w has them.
 ADDRESS = re.compile(r"[\w.!#$%&'*+/=?^`{|}~-]+@[^\W_](?:[\w-]*[^\W_])?(?:\.[^\W_](?:[\w-]*[^\W_])?)+")
 
@@ -243,6 +251,10 @@ def replacements(before: bytes, after: bytes, encoding: str = "") -> list:
             filler = FILLER.match(after, match.end())
             pos = filler.end() if filler else match.end()
             tokens.append((chr(int(match.group(1))), match.group(0), filler.group(0) if filler else b""))
+        if not tokens and JSON_ESCAPE.match(after, j - json_back(after, j)):
+            found.append(json_replacement(before, i - json_back(after, j), after, j - json_back(after, j)))
+            i, j = found[-1].end, found[-1].out_end
+            continue
         if not tokens:
             raise AssertionError(f"byte {i} changed, not into references: before {show(before, i)}, "
                                  f"after {show(after, j)}")
@@ -281,6 +293,54 @@ def replacements(before: bytes, after: bytes, encoding: str = "") -> list:
         found.append(Replacement(begin, end, out_begin, pos, text, [match.group(0) for match in addresses],
                                  any(token[2] for token in tokens)))
         i, j = end, pos
+
+
+def json_back(after: bytes, j: int) -> int:
+    """How far before j the JSON escape that input and output part in
+    begins."""
+    partial = PARTIAL_JSON_ESCAPE.search(after, max(0, j - 5), j)
+    return j - partial.start() if partial else 0
+
+
+def json_chars(page: bytes, pos: int, count: int) -> tuple:
+    """The JSON chars of a string from page[pos] on, until they hold count
+    characters (UTF-16 units, as JSON.parse counts): their text and where
+    they end."""
+    units = []
+    while len(units) < count:
+        match = JSON_INPUT_ESCAPE.match(page, pos)
+        if match:
+            units.append(json.loads(b'"' + match.group(0) + b'"'))
+            pos = match.end()
+            continue
+        character, source = one_character(page, pos, "utf-8")
+        code = ord(character) - 0x10000
+        units.extend([chr(0xD800 + (code >> 10)), chr(0xDC00 + (code & 0x3FF))] if code >= 0 else [character])
+        pos += len(source)
+    return "".join(units), pos
+
+
+def json_replacement(before: bytes, begin: int, after: bytes, out_begin: int) -> Replacement:
+    """A run of \\u escapes in a JSON string of the output, which must stand
+    for what the input's chars there stand for, and change only an
+    address's."""
+    units, pos, changed = [], out_begin, []
+    while match := JSON_ESCAPE.match(after, pos):
+        pairs = [match.group(1), match.group(2)] if match.group(1) else [match.group(3)]
+        units.extend(chr(int(unit, 16)) for unit in pairs)
+        changed.extend([True] * len(pairs))
+        pos = match.end()
+    text = "".join(units)
+    original, end = json_chars(before, begin, len(text))
+    if original != text:
+        raise AssertionError(f"\\u escapes at byte {out_begin} of the output stand for {text!r}, the input's bytes "
+                             f"{begin}:{end} for {original!r}: {show(before, begin)}")
+    readable = text.encode("utf-16-be", "surrogatepass").decode("utf-16-be", "replace")
+    addresses = [match.group(0) for match in ADDRESS.finditer(readable)]
+    if not addresses:
+        raise AssertionError(f"{readable!r} at byte {begin} is escaped, but holds no e-mail address: "
+                             f"{show(before, begin)}")
+    return Replacement(begin, end, out_begin, pos, readable, addresses, False)
 
 
 def read(path: str) -> bytes:

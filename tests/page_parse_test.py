@@ -3,6 +3,7 @@ builds from a rewritten page is the one it builds from the original: the
 same elements, namespaces, attributes and text, comments left out.  And
 outside the addresses the rewrite holds the original's bytes."""
 
+import json
 import multiprocessing
 import os
 import sys
@@ -19,6 +20,20 @@ except ImportError:
     html5lib = None
 
 ELEMENT, TEXT, COMMENT, DOCTYPE = 1, 3, 8, 10
+
+
+XHTML = "http://www.w3.org/1999/xhtml"
+
+
+def script_text(script):
+    """A script's text, as the value that JSON.parse would make of it where
+    it is a JSON text: the rewrite may write a JSON script's strings
+    otherwise."""
+    text = "".join(child.data for child in script.childNodes)
+    try:
+        return ("json", json.dumps(json.loads(text)))
+    except ValueError:
+        return ("text", text)
 
 
 def parse(page: bytes, encoding=None):
@@ -44,7 +59,10 @@ def parse(page: bytes, encoding=None):
             elif child.nodeType == ELEMENT:
                 attributes = [(a.namespaceURI, a.localName, a.value) for a in child.attributes.values()]
                 events.append(("start", child.namespaceURI, child.localName, attributes))
-                walk(child)
+                if child.localName == "script" and child.namespaceURI == XHTML:
+                    events.append(script_text(child))
+                else:
+                    walk(child)
                 events.append(("end", child.localName))
             elif child.nodeType != COMMENT:
                 raise AssertionError(f"a node of type {child.nodeType}")

@@ -58,7 +58,7 @@ TEXT = {
 # Never touched.
 UNTOUCHED = {
     "script": "<script>var a = '{}';</script>",
-    "json-ld": '<script type="application/ld+json">{{"email": "{}"}}</script>',
+    "JSON-LD that is no JSON": '<script type="application/ld+json">{{"email": {}}}</script>',
     "style": "<style>/* {} */</style>",
     "svg script": "<svg><script>'{}'</script></svg>",
     "svg style": "<svg><style>/* {} */</style></svg>",

@@ -1,20 +1,26 @@
-"""veilmark-page on a site: a folder of pages in nested folders, with a
-hidden folder, symbolic links and the files that sit beside pages (a
-stylesheet, a script, a sitemap, an image whose metadata holds an address).
-The pages are rewritten, and every other file is left as it is, byte for
-byte and inode for inode; a file that is not HTML, named on the command
-line, is refused.
+"""veilmark-page on a site: a folder of pages in nested folders, beside
+the other files that a site publishes (a feed, a sitemap, JSON files and
+a web app manifest, a script, text files, images, a font, an archive,
+names it does not know), a hidden folder, symbolic links and a FIFO.  The
+pages, feeds, JSON files and scripts are each read by their kind, the text
+files reported; every other file is left as it is, byte for byte and inode
+for inode, and counted; a file that is not what its name says, named on the
+command line, is refused.  A folder's run is its files' runs one by one, in
+the order of their paths.
 
 The same tests run against the npm package's veilmark-page on Node.js:
 VEILMARK_PAGE is then a command line, "node .../bin/veilmark-page.js"."""
 
 import os
+import re
 import shlex
 import shutil
+import stat
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zlib
 
@@ -54,29 +60,47 @@ PAGES = {
     "blog/2026/post.Htm": page("post@example.org"),
     "blog/script.html": page("blog@example.org") + b"<script>var who = 'json@example.org';</script>\n",
 }
-# Beside them: what a folder walk must leave alone, whatever it holds.
-OTHERS = {
-    "style.css": b"/* design: css@example.org */ body { color: red }\n",
-    "app.js": b"document.title = '<p>js@example.org</p>';\n",
-    "humans.txt": b"Team: humans@example.org\n",
+# The site's files of the other kinds that veilmark-page reads, each with
+# an address: a feed, a sitemap, JSON files, a script, and text files whose
+# addresses it can only report.
+FILES = {
+    "index.xml": b"<?xml version='1.0'?>\n<rss version='2.0'><channel><title>x</title>\n"
+                 b"<managingEditor>feed@example.org (Jo)</managingEditor></channel></rss>\n",
     "sitemap.xml": b"<?xml version='1.0'?><urlset><url><loc>mailto:xml@example.org</loc></url></urlset>\n",
+    "app.js": b"document.title = '<p>js@example.org</p>';\n",
+    "data/contact.json": b'{"name": "Jo", "email": "data@example.org"}\n',
+    "site.webmanifest": b'{"name": "x", "description": "Write to manifest@example.org"}\n',
+    "humans.txt": b"Team: humans@example.org\n",
+    "style.css": b"/* design: css@example.org */ body { color: red }\n",
+    "_sources/index.rst.txt": b"Write to `source@example.org <mailto:source@example.org>`_.\n",
+}
+TEXT_FILES = ["humans.txt", "style.css", "_sources/index.rst.txt"]
+# Beside them: what a folder walk leaves unread, whatever it holds, and
+# counts (the hidden ones uncounted).
+OTHERS = {
     "img/photo.png": png_with_text(b"png@example.org"),
     "img/Logo.PNG": png_with_text(b"logo@example.org"),
+    "fonts/a.woff2": b"wOF2\0\1\0\0 font@example.org \0\0",
+    "download.zip": b"PK\x03\x04\x14\0\0\0 zip@example.org",
     "page.html.bak": page("backup@example.org"),
+    "index.php": page("php@example.org"),
+    "README": b"Write to readme@example.org\n",
+}
+HIDDEN = {
     ".hidden.html": page("hidden@example.org"),
     ".git/description.html": page("git@example.org"),
     "a/.drafts/draft.html": page("draft@example.org"),
+    ".well-known/security.txt": b"Contact: mailto:security@example.org\n",
 }
 # Named on the command line, each is refused for what it says it is.
 REFUSED = {
-    "style.css": "its name ends in .css",
-    "app.js": "its name ends in .js",
-    "humans.txt": "its name ends in .txt",
-    "sitemap.xml": "its name ends in .xml",
-    "img/photo.png": "its name ends in .png",
-    "img/Logo.PNG": "its name ends in .png",
-    "img/photo-png.html": "a PNG image",
-    "binary.html": "binary data at byte 16",
+    "img/photo.png": "not an HTML page (its name ends in .png)",
+    "img/Logo.PNG": "not an HTML page (its name ends in .png)",
+    "fonts/a.woff2": "not an HTML page (its name ends in .woff2)",
+    "img/photo-png.html": "not an HTML page (a PNG image)",
+    "binary.html": "not an HTML page (binary data at byte 16)",
+    "data/binary.json": "not a JSON file (binary data at byte 3)",
+    "logo.svg.txt": "not a text file (a PNG image)",
 }
 
 
@@ -85,12 +109,45 @@ def path_order(paths) -> list:
     return sorted(paths, key=lambda path: path.split("/"))
 
 
+# The -v total: "N addresses hidden in M of K pages" for pages alone, or
+# "... of K files: 9 pages, 1 feed, ..." for more kinds, and what was left
+# unread.
+TOTAL = re.compile(r"^veilmark-page: (\d+) (?:exposed )?address(?:es)? (?:found|hidden) in (\d+) of (\d+) "
+                   r"(?:pages?|files?)(?:: (.*?))?(?:; (\d+) other files? not read)?$")
+KINDS = [("page", "pages"), ("feed", "feeds"), ("XML document", "XML documents"), ("JSON file", "JSON files"),
+         ("script", "scripts"), ("text file", "text files")]
+
+
+def total(line: str) -> tuple:
+    """A -v total as (addresses, files counted, {kind: files}, others)."""
+    match = TOTAL.match(line)
+    if match is None:
+        raise AssertionError(f"not a total: {line!r}")
+    addresses, counted, files, kinds, others = match.groups()
+    read = {}
+    for part in kinds.split(", ") if kinds else [f"{files} pages"]:
+        number, noun = part.split(" ", 1)
+        read[next(one for one, many in KINDS if noun in (one, many))] = int(number)
+    return int(addresses), int(counted), read, int(others or 0)
+
+
+def spelled(read: dict, others: int) -> str:
+    """What a -v total says was read, as its program spells it."""
+    count = sum(read.values())
+    if set(read) == {"page"}:
+        text = f"{count} page" + ("s" if count != 1 else "")
+    else:
+        text = f"{count} file{'s' if count != 1 else ''}: " + ", ".join(
+            f"{read[one]} {one if read[one] == 1 else many}" for one, many in KINDS if read.get(one))
+    return text + (f"; {others} other file{'s' if others != 1 else ''} not read" if others else "")
+
+
 class Site(unittest.TestCase):
     def setUp(self):
         self.root = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, self.root)
         self.site = os.path.join(self.root, "public")
-        for name, content in {**PAGES, **OTHERS}.items():
+        for name, content in {**PAGES, **FILES, **OTHERS, **HIDDEN}.items():
             self.write(name, content)
         # A link to a page outside is a page; a link to a folder is not
         # walked, or the walk would see a/ twice (or forever, for a link up).
@@ -120,12 +177,15 @@ class Site(unittest.TestCase):
                 self.assertEqual(self.read(name), content)
                 self.assertEqual((after.st_ino, after.st_mtime_ns), (before.st_ino, before.st_mtime_ns))
 
-    def pages_in_order(self) -> list:
-        return [os.path.join("public", name) for name in path_order([*PAGES, "blog/footer.html"])]
+    def files_in_order(self) -> list:
+        """What the walk reads, in its order, as the command line names it."""
+        return [os.path.join("public", name) for name in path_order([*PAGES, *FILES, "blog/footer.html"])]
 
-    def test_in_place_rewrites_the_pages_and_nothing_else(self):
-        others = self.snapshot(OTHERS)
-        result = run("-i", "public", cwd=self.root)
+    def test_in_place_rewrites_what_it_reads_and_nothing_else(self):
+        others = self.snapshot([*OTHERS, *HIDDEN, *TEXT_FILES])
+        # Each file as the program writes it when it is named alone.
+        expected = {name: run("--seed=3", os.path.join("public", name), cwd=self.root).stdout for name in FILES}
+        result = run("-i", "--seed=3", "public", cwd=self.root)
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
         for name, content in [*PAGES.items(), ("blog/footer.html", page("footer@example.org"))]:
             with self.subTest(page=name):
@@ -135,32 +195,50 @@ class Site(unittest.TestCase):
                 before, after = content.split(address)
                 self.assertTrue(rewritten.startswith(before))
                 self.assertEqual(decode_text(rewritten[len(before):-len(after)]), address)
+        for name in FILES:
+            with self.subTest(file=name):
+                self.assertEqual(self.read(name), expected[name])
         self.assertTrue(os.path.islink(os.path.join(self.site, "blog", "footer.html")))
         self.assert_as_before(others)
         # Nothing left behind, and the FIFO still a FIFO nobody read.
         leftovers = [name for _, _, names in os.walk(self.root) for name in names if name.startswith(".veilmark")]
         self.assertEqual(leftovers, [])
+        self.assertTrue(stat.S_ISFIFO(os.lstat(os.path.join(self.site, "a", "fifo.html")).st_mode))
+        # A second run changes nothing at all.
+        done = self.snapshot([*PAGES, *FILES, *OTHERS, *HIDDEN])
+        result = run("-i", "public", cwd=self.root)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
+        self.assert_as_before(done)
 
     def test_check_on_the_folder_is_the_files_one_by_one(self):
-        expected = b"".join(run("--check", name, cwd=self.root).stdout for name in self.pages_in_order())
+        expected = b"".join(run("--check", name, cwd=self.root).stdout for name in self.files_in_order())
         self.assertIn(b"json@example.org: script", expected)
+        for name in TEXT_FILES:
+            self.assertIn(f"public/{name}:1:".encode(), expected)
+        self.assertIn(b"public/humans.txt:1:7: humans@example.org: text file\n", expected)
         for operand in ["public", "public/", os.path.join(self.root, "public")]:
             with self.subTest(operand=operand):
                 result = run("--check", operand, cwd=self.root)
                 self.assertEqual(result.returncode, 1)
                 prefix = operand.rstrip("/") + "/"
                 self.assertEqual(result.stdout, expected.replace(b"public/", prefix.encode()))
+                # A line for each kind of place, the text files' last; a
+                # page's names the markers, as no other can.
                 advice = result.stderr.decode().splitlines()
-                self.assertEqual(len(advice), 1, advice)
-                self.assertRegex(advice[0], r"^veilmark-page: no rewrite can hide an address in script: .*"
-                                 r"<!--email_off-->.*<!--/email_off-->.*-i hides the others$")
+                self.assertRegex(advice[-1], r"^veilmark-page: no rewrite can hide an address in a text file: .*"
+                                 r"copy of a page's source.*html_copy_source = False.*; veilmark-page -i hides "
+                                 r"the others$")
+                for line in advice:
+                    self.assertTrue(line.startswith("veilmark-page: no rewrite can hide an address in "), line)
+                    self.assertEqual("email_off" in line, " in a file other than a page" not in line and
+                                     " in a text file" not in line, line)
 
     def test_names_in_the_order_of_their_bytes(self):
         # U+FF01 comes before U+1F600 in UTF-8 (and in code points), after
         # it in UTF-16's code units, which JavaScript sorts by.
         folder = os.path.join(self.root, "order")
         os.mkdir(folder)
-        names = ["\U0001F600.html", "\uFF01.html", "z.html"]
+        names = ["\U0001F600.html", "\uFF01.html", "z.html", "\uFF01.txt"]
         for number, name in enumerate(names):
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(page(f"p{number}@example.org"))
@@ -169,15 +247,17 @@ class Site(unittest.TestCase):
         listed = [line.split(":")[0] for line in result.stdout.decode().splitlines()]
         self.assertEqual(listed, [f"order/{name}" for name in sorted(names, key=str.encode)])
 
-    def test_standard_output_is_the_pages_one_after_another(self):
-        expected = b"".join(run("--seed=4", name, cwd=self.root).stdout for name in self.pages_in_order())
+    def test_standard_output_is_the_files_one_after_another(self):
+        expected = b"".join(run("--seed=4", name, cwd=self.root).stdout for name in self.files_in_order())
         result = run("--seed=4", "public", cwd=self.root)
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(result.stdout, expected)
 
-    def test_files_that_are_not_pages_refused_when_named(self):
+    def test_files_that_are_not_what_their_names_say_refused_when_named(self):
         self.write("img/photo-png.html", OTHERS["img/photo.png"])
+        self.write("logo.svg.txt", OTHERS["img/photo.png"])
         self.write("binary.html", b"<p>jane@example\0.org</p>")
+        self.write("data/binary.json", b'{"\0": "jane@example.org"}')
         self.write("good.html", page("good@example.org"))
         names = [os.path.join("public", name) for name in REFUSED]
         good = os.path.join("public", "good.html")
@@ -191,45 +271,191 @@ class Site(unittest.TestCase):
                 result = run("--seed=2", *arguments, *names, good, cwd=self.root)
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stderr.decode().splitlines(), [
-                    f"veilmark-page: public/{name}: not an HTML page ({reason})" for name, reason in REFUSED.items()])
+                    f"veilmark-page: public/{name}: {reason}" for name, reason in REFUSED.items()])
                 self.assertEqual(result.stdout, output)
                 self.assert_as_before(refused)
         self.assertNotIn(b"good@example.org", self.read("good.html"))
+        # Named, a name that the walk does not know is a page.
+        result = run("--check", "public/index.php", cwd=self.root)
+        self.assertEqual((result.returncode, result.stdout), (1, b"public/index.php:3:13: php@example.org: text\n"))
         # Standard input is taken whatever it holds, on purpose.
         result = run(input=OTHERS["img/photo.png"])
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertNotIn(b"png@example.org", result.stdout)
 
-    def test_one_bad_page_does_not_stop_the_rest(self):
+    def test_one_bad_file_does_not_stop_the_rest(self):
         self.write("a/bad.html", b"\x1f\x8b\x08\0 not a page")
+        self.write("a/bad.js", b"\x1f\x8b\x08\0 not a script")
         result = run("--check", "public", cwd=self.root)
         self.assertEqual(result.returncode, 2)
         self.assertIn(b"veilmark-page: public/a/bad.html: not an HTML page (a gzip file)\n", result.stderr)
+        self.assertIn(b"veilmark-page: public/a/bad.js: not a script (a gzip file)\n", result.stderr)
         self.assertIn(b"public/index.html:3:13: index@example.org: text\n", result.stdout)
         self.assertIn(b"public/blog/script.html", result.stdout)
+        self.assertIn(b"public/humans.txt", result.stdout)
 
-    def test_verbose(self):
+    def test_verbose_ends_with_what_was_read(self):
         self.write("plain.html", b"<p>Nothing here.</p>\n")
-        result = run("--check", "-v", "public", cwd=self.root)
-        lines = result.stderr.decode().splitlines()
-        self.assertEqual(lines[0], "public/plain.html: clean")
-        self.assertEqual(lines[1], "veilmark-page: 9 exposed addresses found in 8 of 9 pages")
-        result = run("-v", "public", cwd=self.root)
-        self.assertEqual(result.stderr.decode().splitlines(), [
-            f"{name}: 1 address hidden" for name in self.pages_in_order()] + [
-            "veilmark-page: 8 addresses hidden in 8 of 9 pages"])
+        self.write("empty.json", b"{}\n")
+        files = self.files_in_order() + ["public/empty.json", "public/plain.html"]
+        for arguments in [["--check", "-v"], ["-v"]]:
+            with self.subTest(arguments=arguments):
+                # The folder's lines are its files' lines, and its total
+                # their sum, with the files that it did not read.
+                lines, addresses, counted, read = [], 0, 0, {}
+                for name in path_order(files):
+                    one = run(*arguments, name, cwd=self.root).stderr.decode().splitlines()
+                    lines += [line for line in one if not line.startswith("veilmark-page: ")]
+                    got = total(next(line for line in one if TOTAL.match(line)))
+                    addresses, counted = addresses + got[0], counted + got[1]
+                    for kind, number in got[2].items():
+                        read[kind] = read.get(kind, 0) + number
+                self.assertEqual(sum(read.values()), len(files))
+                self.assertEqual((read["page"], read["JSON file"], read["script"], read["text file"]), (9, 3, 1, 3))
+                self.assertEqual(read.get("feed", 0) + read.get("XML document", 0), 2)
+                result = run(*arguments, "public", cwd=self.root)
+                got = result.stderr.decode().splitlines()
+                self.assertEqual(got[:len(lines)], lines)
+                words = ("exposed address", "found") if "--check" in arguments else ("address", "hidden")
+                self.assertEqual(got[len(lines)], f"veilmark-page: {addresses} {words[0]}{'es' * (addresses != 1)} "
+                                 f"{words[1]} in {counted} of {spelled(read, len(OTHERS))}")
+        check = run("--check", "-v", "public", cwd=self.root).stderr.decode().splitlines()
+        self.assertIn("public/plain.html: clean", check)
+        self.assertIn("public/empty.json: clean", check)
+        self.assertIn("; 7 other files not read", check[check.index("public/plain.html: clean") + 1])
         result = run("-iv", "public", cwd=self.root)
         self.assertEqual(result.returncode, 0)
-        expected = [f"{name}: 1 address hidden" for name in self.pages_in_order()]
-        self.assertEqual(result.stderr.decode().splitlines(),
-                         expected + ["veilmark-page: 8 addresses hidden in 8 of 9 pages"])
+        self.assertIn("public/index.html: 1 address hidden", result.stderr.decode().splitlines())
         # Done already: nothing hidden again, and still a total.
         result = run("--verbose", "-i", "public", cwd=self.root)
-        self.assertEqual(result.stderr, b"veilmark-page: 0 addresses hidden in 0 of 9 pages\n")
+        self.assertRegex(result.stderr.decode(), r"^veilmark-page: 0 addresses hidden in 0 of 18 files: 9 pages, .*, "
+                         r"3 JSON files, 1 script, 3 text files; 7 other files not read\n$")
         # Silent without it.
         self.assertEqual(run("-i", "public", cwd=self.root).stderr, b"")
         result = run("--check", "-v", input=b"<p>a@b.org</p><p>c@d.org</p>")
         self.assertEqual(result.stderr, b"veilmark-page: 2 exposed addresses found in 1 of 1 page\n")
+        result = run("--check", "-v", "public/humans.txt", "public/index.php", cwd=self.root)
+        self.assertEqual(result.stderr.decode().splitlines()[0],
+                         "veilmark-page: 2 exposed addresses found in 2 of 2 files: 1 page, 1 text file")
+
+
+class InPlaceForEveryKind(unittest.TestCase):
+    """-i on a file of each kind, with an address and without one: the file
+    becomes what the program writes for it on standard output, through a
+    temporary file beside it that is flushed to disk and renamed over it,
+    with its owner and mode; one whose rewrite changes nothing is not
+    written at all."""
+
+    FILES = {
+        "page.html": page("page@example.org"),
+        **{name: FILES[name] for name in ["index.xml", "app.js", "data/contact.json", "humans.txt"]},
+        "clean.html": page("nobody"),
+        "clean.xml": b"<?xml version='1.0'?><urlset/>\n",
+        "clean.json": b'{"email": null}\n',
+        "clean.js": b"let a = '@';\n",
+        "clean.txt": b"nothing\n",
+    }
+
+    def test_each_kind_safe_in_place(self):
+        owner = (1234, 5678) if os.geteuid() == 0 else (os.geteuid(), os.getegid())
+        strace = shutil.which("strace")
+        if strace is None and os.environ.get("CI") == "true":
+            raise AssertionError("strace is needed for this test (CI=true)")
+        with tempfile.TemporaryDirectory() as folder:
+            past = time.time_ns() - 10 ** 12
+            for name, content in self.FILES.items():
+                path = os.path.join(folder, name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "wb") as file:
+                    file.write(content)
+                os.chown(path, *owner)
+                os.chmod(path, 0o640)
+                os.utime(path, ns=(past, past))
+            changed = set()
+            for name, content in self.FILES.items():
+                with self.subTest(name=name):
+                    path = os.path.join(folder, name)
+                    expected = run("--seed=9", path).stdout
+                    before = os.stat(path)
+                    trace = os.path.join(folder, "trace")
+                    command = [strace, "-f", "-o", trace, "-e", "trace=fsync,rename,renameat,renameat2"] if strace else []
+                    result = run_captured([*command, *PROGRAM, "-i", "--seed=9", path], env=ENVIRONMENT)
+                    self.assertEqual((result.returncode, result.stderr), (0, b""))
+                    with open(path, "rb") as file:
+                        self.assertEqual(file.read(), expected)
+                    after = os.stat(path)
+                    calls = []
+                    if strace:
+                        with open(trace) as file:
+                            calls = [line.split(None, 1)[1].split("(")[0] for line in file
+                                     if "fsync" in line or ".veilmark-page-" in line]
+                        os.unlink(trace)
+                    self.assertEqual((after.st_uid, after.st_gid, stat.S_IMODE(after.st_mode)), (*owner, 0o640))
+                    if expected == content:
+                        self.assertEqual((after.st_ino, after.st_mtime_ns), (before.st_ino, before.st_mtime_ns))
+                        self.assertNotIn("fsync", calls)
+                        continue
+                    changed.add(name)
+                    self.assertNotEqual(after.st_ino, before.st_ino)
+                    if strace:
+                        renamed = [i for i, call in enumerate(calls) if call.startswith("rename")]
+                        self.assertEqual(len(renamed), 1, calls)
+                        self.assertIn("fsync", calls[:renamed[0]], calls)
+                    again = run("-i", path)
+                    self.assertEqual((again.returncode, again.stderr), (0, b""))
+                    self.assertEqual(os.stat(path).st_ino, after.st_ino)
+            self.assertEqual(sorted(os.listdir(folder)), sorted({name.split("/")[0] for name in self.FILES}))
+            # A page always has something to hide, and a text file never is
+            # written; what the others hide, their readings say.
+            self.assertIn("page.html", changed)
+            self.assertFalse({"humans.txt", "clean.html", "clean.xml", "clean.json", "clean.js", "clean.txt"} & changed)
+
+
+class NotRead(unittest.TestCase):
+    """A file that its kind's syntax cannot read is left as it is, and its
+    addresses reported as a text file's; --check names it with the reason
+    and ends with status 1, -i leaves it with a message and goes on."""
+
+    def test_malformed_files_left_and_reported(self):
+        files = {
+            "bad.json": b'{"email": "bad@example.org",}\n',
+            "bad.xml": b"<?xml version='1.0'?><rss><channel><b>bad@example.org</channel></rss>\n",
+        }
+        with tempfile.TemporaryDirectory() as folder:
+            for name, content in files.items():
+                with open(os.path.join(folder, name), "wb") as file:
+                    file.write(content)
+            good = os.path.join(folder, "good.html")
+            with open(good, "wb") as file:
+                file.write(page("good@example.org"))
+            before = {name: os.stat(os.path.join(folder, name)) for name in files}
+            check = run("--check", folder)
+            self.assertEqual(check.returncode, 1)
+            report = check.stdout.decode().splitlines()
+            reasons = {}
+            for name in files:
+                path = os.path.join(folder, name)
+                self.assertIn(f"{path}:1:", check.stdout.decode())
+                named = [line for line in report if line.startswith(f"{path}: ")]
+                if named:
+                    # The reason first, then the addresses, as a text file's.
+                    self.assertEqual(report.index(named[0]) + 1, report.index(next(
+                        line for line in report if line.startswith(f"{path}:1:"))))
+                    self.assertTrue(all(line.endswith(": text file") for line in report
+                                        if line.startswith(f"{path}:1:")))
+                    reasons[name] = named[0].removeprefix(f"{path}: ")
+            result = run("-i", folder)
+            self.assertEqual(result.returncode, 0)
+            self.assertEqual(result.stderr.decode().splitlines(),
+                             [f"veilmark-page: {os.path.join(folder, name)}: {reason}; left as it is"
+                              for name, reason in reasons.items()])
+            for name, content in files.items():
+                with open(os.path.join(folder, name), "rb") as file:
+                    self.assertEqual(file.read(), content)
+                after = os.stat(os.path.join(folder, name))
+                self.assertEqual((after.st_ino, after.st_mtime_ns), (before[name].st_ino, before[name].st_mtime_ns))
+            with open(good, "rb") as file:
+                self.assertNotIn(b"good@example.org", file.read())
 
 
 if __name__ == "__main__":

@@ -181,25 +181,35 @@ class SiteFolder(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         return json.loads(result.stdout)
 
-    def test_pages_rewritten_in_place_as_veilmark_page_does(self):
-        with tempfile.TemporaryDirectory() as site:
-            pages = {"a.html": self.PAGE, "sub/b.htm": self.PAGE, ".hidden/c.html": self.PAGE,
-                     "notes.txt": self.PAGE, "clean.html": b"<p>nothing here</p>\n"}
-            for name, page in pages.items():
-                os.makedirs(os.path.dirname(os.path.join(site, name)), exist_ok=True)
-                with open(os.path.join(site, name), "wb") as file:
-                    file.write(page)
+    def test_files_rewritten_in_place_as_veilmark_page_does(self):
+        with tempfile.TemporaryDirectory() as site, tempfile.TemporaryDirectory() as copy:
+            files = {"a.html": self.PAGE, "sub/b.htm": self.PAGE, ".hidden/c.html": self.PAGE,
+                     "notes.txt": self.PAGE, "clean.html": b"<p>nothing here</p>\n",
+                     "feed.xml": b"<?xml version='1.0'?><feed xmlns='http://www.w3.org/2005/Atom'><author>"
+                                 b"<email>feed@example.org</email></author></feed>\n",
+                     "data.json": b'{"email": "data@example.org"}\n', "app.js": b"let to = 'js@example.org';\n",
+                     "photo.png": b"\x89PNG\r\n\x1a\n png@example.org", "index.php": self.PAGE}
+            for folder in (site, copy):
+                for name, content in files.items():
+                    os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+                    with open(os.path.join(folder, name), "wb") as file:
+                        file.write(content)
             os.utime(os.path.join(site, "clean.html"), (1, 1))
             got = self.hide(site, "4294967308")
-            hidden = native_rewrite(self.PAGE, 5)
-            for name, page in pages.items():
-                with self.subTest(name=name), open(os.path.join(site, name), "rb") as file:
-                    self.assertEqual(file.read(), hidden if name in ("a.html", "sub/b.htm") else page)
+            subprocess.run([VEILMARK_PAGE, "-i", "--seed=5", "."], cwd=copy, check=True)
+            for name in files:
+                with self.subTest(name=name), open(os.path.join(site, name), "rb") as file, \
+                        open(os.path.join(copy, name), "rb") as native_file:
+                    self.assertEqual(file.read(), native_file.read())
+            with open(os.path.join(site, "a.html"), "rb") as file:
+                self.assertEqual(file.read(), native_rewrite(self.PAGE, 5))
             self.assertEqual(os.stat(os.path.join(site, "clean.html")).st_mtime, 1)
-            line, column = 2, hidden.split(b"\n")[1].index(b"script@") + 1
-            self.assertEqual(got, {"report": f"a.html:{line}:{column}: script@example.org: script\n"
-                                             f"sub/b.htm:{line}:{column}: script@example.org: script\n",
-                                   "seed": 12})
+            # What stays exposed: what --check finds in the native rewrite.
+            report = subprocess.run([VEILMARK_PAGE, "--check", "."], cwd=copy, capture_output=True).stdout.decode()
+            self.assertEqual(got, {"report": report.replace("./", ""), "seed": 12})
+            self.assertIn("notes.txt:1:4: jane@example.org: text file\n", got["report"])
+            self.assertIn("a.html:2:19: script@example.org: script\n", got["report"])
+            self.assertNotIn("png@", got["report"])
 
     def test_trouble_ends_the_walk_with_its_message(self):
         with tempfile.TemporaryDirectory() as site:
@@ -207,6 +217,55 @@ class SiteFolder(unittest.TestCase):
             got = self.hide(site, "x")
         self.assertEqual(got, {"error": f"veilmark: {site}/gone.html: No such file or directory",
                                "seedError": "veilmark: invalid SOURCE_DATE_EPOCH 'x'"})
+
+
+class Kinds(unittest.TestCase):
+    """hidePage and checkPage over a file of each kind, its kind from
+    kindOf: the native program's output and report on the named file."""
+
+    FILES = {
+        "page.html": b"<p>page@example.org</p>\n",
+        "feed.xml": b"<?xml version='1.0'?><rss version='2.0'><channel>"
+                    b"<managingEditor>feed@example.org</managingEditor></channel></rss>\n",
+        "data.json": b'{"email": "data@example.org", "list": ["a@example.org"]}\n',
+        "bad.json": b'{"email": "bad@example.org",}\n',
+        "site.webmanifest": b'{"description": "Write to manifest@example.org"}\n',
+        "app.js": b"const to = 'script@example.org';\n",
+        "humans.txt": b"Team: humans@example.org\n",
+        "photo.png": b"\x89PNG\r\n\x1a\n png@example.org",
+    }
+
+    def test_each_kind_as_the_native_program_reads_it(self):
+        with tempfile.TemporaryDirectory() as folder:
+            paths = []
+            for name, content in self.FILES.items():
+                paths.append(os.path.join(folder, name))
+                with open(paths[-1], "wb") as file:
+                    file.write(content)
+            result = run([NODE, os.path.join(SCRIPTS, "kinds.mjs"), PACKAGE, "7", *paths])
+            self.assertEqual(result.returncode, 0, result.stderr.decode())
+            got = json.loads(result.stdout)
+            self.assertEqual({name: done["kind"] for name, done in got["files"].items()},
+                             {"page.html": "page", "feed.xml": "xml", "data.json": "json", "bad.json": "json",
+                              "site.webmanifest": "json", "app.js": "script", "humans.txt": "text",
+                              "photo.png": None})
+            self.assertEqual(got["unknown"], "TypeError: veilmark: unknown kind 'pdf': page, xml, json, script or text")
+            for name, path in zip(self.FILES, paths):
+                if got["files"][name]["kind"] is None:
+                    continue
+                with self.subTest(name=name):
+                    done = got["files"][name]
+                    expected = native("--seed=7", path)
+                    self.assertEqual(done["hidden"].encode("latin1"), expected.stdout)
+                    self.assertEqual(done["string"].encode(), expected.stdout)
+                    report = native("--check", path)
+                    self.assertEqual(report.returncode, 1)
+                    lines = [f"{path}: {f['reason']}" if f["place"] == "not read" else
+                             f"{path}:{f['line']}:{f['column']}: {f['address']}: {f['place']}"
+                             for f in done["findings"]]
+                    self.assertEqual(lines, report.stdout.decode().splitlines())
+            self.assertEqual(got["files"]["humans.txt"]["findings"],
+                             [{"line": 1, "column": 7, "address": "humans@example.org", "place": "text file"}])
 
 
 def native_rewrite(page: bytes, seed: int) -> bytes:

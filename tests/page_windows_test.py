@@ -111,7 +111,11 @@ class Windows(unittest.TestCase):
             with self.subTest(operand=operand):
                 result = wine.run(PAGE_EXE, b"--check", operand, cwd=folder)
                 expected = native_run("--check", operand.decode().replace("\\", "/"), cwd=folder)
-                self.assertEqual((result.returncode, result.stderr), (expected.returncode, expected.stderr))
+                # The advice for the style sheet's address, in the console's
+                # line ends.
+                self.assertEqual((result.returncode, result.stderr.replace(b"\r\n", b"\n")),
+                                 (expected.returncode, expected.stderr))
+                self.assertIn(b"site/style.css:1:4: css@example.org: text file", expected.stdout)
                 self.assertEqual(result.stdout.replace(b"\\", b"/"), expected.stdout)
                 self.assertIn(b"site/about/team.HTML:1:4: team@example.org: text", expected.stdout)
                 self.assertNotIn(b"git@", expected.stdout)

@@ -1,15 +1,19 @@
 """veilmark's plug-ins in real site builds, with Eleventy, Astro (a Preact
 island in its page) and Vite from the lock file in tests/sites/: each site
 built twice with the plug-in and once without.  The two builds are the same
-byte for byte, no planted address is left in plain form, parse5 reads each
-page as the unprocessed build's, Chromium hydrates the Astro island, and
-with SOURCE_DATE_EPOCH a page is the native program's rewrite of the
-unprocessed one with that seed.  TypeScript
-takes the package's declarations as a user's code meets them."""
+byte for byte, no planted address is left in plain form in a page, parse5
+reads each page as the unprocessed build's, Chromium hydrates the Astro
+island, and with SOURCE_DATE_EPOCH a page is the native program's rewrite
+of the unprocessed one with that seed.  Each site also publishes a feed, a
+JSON file and a text file (and Vite a script chunk): an address in them is
+either hidden, the file read by Python's parsers as the unprocessed one, or
+named by the build's warnings; a text file's always is.  TypeScript takes
+the package's declarations as a user's code meets them."""
 
 import functools
 import http.server
 import os
+import json
 import re
 import shutil
 import subprocess
@@ -17,6 +21,7 @@ import sys
 import tempfile
 import threading
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(__file__))
 from chromium import chromium_command  # noqa: E402
@@ -30,11 +35,17 @@ NODE = os.environ["NODE"]
 PLANTED = [b"jane@example.org", b"sales@example.com", b"help@example.net", b"office@example.org",
            b"press@example.org", b"island@example.org", b"prop@example.org"]
 
+# Every address planted in the sites' files, and the kinds of file other
+# than pages that veilmark-page reads by their names.
+ADDRESS = re.compile(rb"[a-z]+@example\.(?:org|com|net)")
+KINDS = {".xml": "xml", ".json": "json", ".webmanifest": "json", ".js": "script", ".txt": "text"}
+
 MODULES = os.path.join(SITES, "node_modules")
 BUILDERS = {
     "eleventy": lambda out: [NODE, os.path.join(MODULES, "@11ty", "eleventy", "cmd.cjs"), "--quiet", "--input=.",
                              f"--output={out}"],
-    "astro": lambda out: [NODE, os.path.join(MODULES, "astro", "astro.js"), "build", "--silent", "--outDir", out],
+    # Not --silent, which would silence the integration's warnings too.
+    "astro": lambda out: [NODE, os.path.join(MODULES, "astro", "astro.js"), "build", "--outDir", out],
     "vite": lambda out: [NODE, os.path.join(MODULES, "vite", "bin", "vite.js"), "build", "--logLevel", "warn",
                          "--emptyOutDir", "--outDir", out],
 }
@@ -60,12 +71,13 @@ class Site:
 
     def build(self, label: str, **variables) -> dict:
         out = os.path.join(self.work, f"{self.name}-{label}")
-        env = {k: v for k, v in os.environ.items() if k not in ("SOURCE_DATE_EPOCH", "VEILMARK_OFF")}
+        env = {k: v for k, v in os.environ.items() if k not in ("SOURCE_DATE_EPOCH", "VEILMARK_OFF", "VEILMARK_FAIL")}
         env.update(variables)
         result = subprocess.run(BUILDERS[self.name](out), cwd=self.source, env=env, capture_output=True,
                                 timeout=300)
+        self.log = result.stdout.decode() + result.stderr.decode()
         if result.returncode != 0:
-            raise AssertionError(f"{self.name} build failed:\n{result.stdout.decode()}{result.stderr.decode()}")
+            raise AssertionError(f"{self.name} build failed:\n{self.log}")
         return files_in(out)
 
 
@@ -86,7 +98,9 @@ class Builds(unittest.TestCase):
             with self.subTest(site=name):
                 site = Site(name, self.work)
                 unprocessed = site.build("unprocessed", VEILMARK_OFF="1")
-                first, second = site.build("first"), site.build("second")
+                first = site.build("first")
+                log = site.log
+                second = site.build("second")
                 self.assertEqual(sorted(first), sorted(unprocessed))
                 self.assertEqual(first, second)
                 planted = [address for address in PLANTED if any(address in page for page in
@@ -97,11 +111,38 @@ class Builds(unittest.TestCase):
                         self.assertNotIn(address, content, page)
                     self.assert_same_document(os.path.join(self.work, f"{name}-unprocessed", page),
                                               os.path.join(self.work, f"{name}-first", page))
+                self.assert_other_kinds(unprocessed, first, log)
                 if name != "astro":
                     self.assert_seeded(site, unprocessed)
                 else:
                     self.assert_island_hydrates(os.path.join(self.work, "astro-unprocessed"),
                                                 os.path.join(self.work, "astro-first"))
+
+    def assert_other_kinds(self, unprocessed: dict, built: dict, log: str):
+        """Each address in a feed, a JSON file, a script or a text file of
+        the build: hidden, the file parsed as before, or named in the build's
+        warnings as FILE:LINE:COLUMN: ADDRESS (Eleventy names a file by its
+        output path); a text file is left as it is, and its addresses named."""
+        seen = set()
+        for name, content in unprocessed.items():
+            kind = KINDS.get(os.path.splitext(name)[1])
+            addresses = set(ADDRESS.findall(content))
+            if kind is None or not addresses:
+                continue
+            seen.add(kind)
+            for address in addresses:
+                with self.subTest(file=name, address=address):
+                    if address in built[name]:
+                        self.assertRegex(log, re.escape(name) + r":\d+:\d+: " + re.escape(address.decode()) + ": ")
+            if kind == "text":
+                self.assertEqual(built[name], content, name)
+            elif kind == "json" and built[name] != content:
+                self.assertEqual(json.loads(built[name]), json.loads(content), name)
+            elif kind == "xml" and built[name] != content:
+                # With its comments: a feed gets references alone.
+                self.assertEqual(ElementTree.canonicalize(built[name].decode(), with_comments=True),
+                                 ElementTree.canonicalize(content.decode(), with_comments=True), name)
+        self.assertTrue({"xml", "json", "text"} <= seen, seen)
 
     def assert_island_hydrates(self, unprocessed: str, processed: str):
         """Chromium hydrates the island of the rewritten page (Astro takes
@@ -123,6 +164,16 @@ class Builds(unittest.TestCase):
         for page, content in self.pages(unprocessed).items():
             native = subprocess.run([VEILMARK_PAGE, "--seed=12"], input=content, capture_output=True, check=True)
             self.assertEqual(built[page], native.stdout, page)
+        # The other kinds as the native program reads a file of their name.
+        for name, content in unprocessed.items():
+            if KINDS.get(os.path.splitext(name)[1]) is None:
+                continue
+            with tempfile.TemporaryDirectory() as folder:
+                path = os.path.join(folder, os.path.basename(name))
+                with open(path, "wb") as file:
+                    file.write(content)
+                native = subprocess.run([VEILMARK_PAGE, "--seed=12", path], capture_output=True, check=True)
+            self.assertEqual(built[name], native.stdout, name)
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -163,11 +214,30 @@ class FailOnExposed(unittest.TestCase):
     def test_an_address_in_a_script_fails_the_build(self):
         with tempfile.TemporaryDirectory(dir=SITES) as work:
             site = Site("eleventy", work)
+            os.unlink(os.path.join(site.source, "humans.njk"))
             with open(os.path.join(site.source, "index.html"), "a") as page:
                 page.write("<script>const to = 'script@example.org';</script>\n")
             with self.assertRaises(AssertionError) as failure:
-                site.build("exposed")
+                site.build("exposed", VEILMARK_FAIL="1")
             self.assertIn("eleventy-exposed/index.html:10:21: script@example.org: script", str(failure.exception))
+
+    def test_an_address_in_a_text_file_fails_the_build(self):
+        for name in BUILDERS:
+            with self.subTest(site=name), tempfile.TemporaryDirectory(dir=SITES) as work:
+                site = Site(name, work)
+                # Every other address taken out, so that only the text file's
+                # can fail the build.
+                for top, _, names in os.walk(site.source):
+                    for other in names:
+                        if not other.startswith("humans."):
+                            path = os.path.join(top, other)
+                            with open(path, "rb") as file:
+                                content = file.read()
+                            with open(path, "wb") as file:
+                                file.write(ADDRESS.sub(b"nobody", content))
+                with self.assertRaises(AssertionError) as failure:
+                    site.build("exposed", VEILMARK_FAIL="1")
+                self.assertRegex(str(failure.exception), r"humans(-[\w-]+)?\.txt:1:7: team@example\.org: text file")
 
 
 if __name__ == "__main__":

@@ -278,10 +278,11 @@ export function runProgram(argv, environment) {
 }
 
 /**
- * Rewrites every page under the folder in place, as veilmark-page -i walks
- * it (those with nothing to hide are not written), with the seed and, with
- * referencesOnly, no filler comment; returns the --check report of what
- * stays exposed, each page under its path from the folder.
+ * Rewrites every file under the folder that veilmark-page -i reads (pages,
+ * feeds, JSON files, scripts; text files only checked) in place, as it
+ * walks them (those with nothing to hide are not written), with the seed
+ * and, with referencesOnly, no filler comment; returns the --check report of
+ * what stays exposed, each file under its path from the folder.
  */
 export function hideSiteFolder(folder, { seed, referencesOnly = false }) {
   let result;

@@ -135,26 +135,53 @@ function call(inputs, run, asText) {
   }
 }
 
+// The word of a kind (undefined for a page) as the module takes it, and a
+// kind that the module does not know thrown as its words say.
+const kindInput = (kind) => (kind === undefined ? [] : [nameBytes(String(kind))]);
+const kindPointer = (placed) => (placed ? placed.pointer : 0);
+
+function unknownKind(status, output) {
+  if (status !== TROUBLE) return;
+  throw new TypeError(`veilmark: ${typeof output === "string" ? output : decoder.decode(output)}`);
+}
+
 /**
  * The page (bytes, or a string taken as UTF-8) rewritten as veilmark-page
- * writes it with the seed, with REFERENCES_ONLY in flags as with
- * --references-only.  The output is a string for a string; changed says
- * whether any address was hidden.
+ * writes it with the seed, read as the kind ("page", "xml", "json",
+ * "script", "text"; a page when undefined), with REFERENCES_ONLY in flags
+ * as with --references-only.  The output is a string for a string; changed
+ * says whether any address was hidden.
  */
-export function rewritePage(page, seed, flags = 0) {
-  const { output, count } = call([page], (module, [text]) =>
-    module.veilmark_rewrite(text.pointer, text.size, seed, flags), typeof page === "string");
+export function rewritePage(page, seed, flags = 0, kind = undefined) {
+  const { status, output, count } = call([page, ...kindInput(kind)], (module, [text, kindText]) =>
+    module.veilmark_rewrite(text.pointer, text.size, seed, flags, kindPointer(kindText)), typeof page === "string");
+  unknownKind(status, output);
   return { output, changed: count !== 0 };
 }
 
 /**
  * What veilmark-page --check prints for the page under the name (a string
- * or bytes), as bytes; with plainOnly, only the addresses in plain form.
+ * or bytes), read as the kind, as bytes; with plainOnly, only the addresses
+ * in plain form.
  */
-export function checkPage(page, name, plainOnly = false) {
-  const { output, count } = call([page, nameBytes(name)], (module, [text, nameText]) =>
-    module.veilmark_check(text.pointer, text.size, nameText.pointer, plainOnly ? 1 : 0), false);
+export function checkPage(page, name, plainOnly = false, kind = undefined) {
+  const { status, output, count } = call([page, nameBytes(name), ...kindInput(kind)],
+    (module, [text, nameText, kindText]) =>
+      module.veilmark_check(text.pointer, text.size, nameText.pointer, plainOnly ? 1 : 0, kindPointer(kindText)),
+    false);
+  unknownKind(status, output);
   return { report: output, count };
+}
+
+/**
+ * What veilmark-page's walk of a site reads the file under the name as
+ * ("page", "xml", "json", "script", "text"), or null for a file that it
+ * leaves unread (an image, a font, a name it does not know).
+ */
+export function siteKind(name) {
+  const { output } = call([nameBytes(name)], (module, [nameText]) => module.veilmark_site_kind(nameText.pointer),
+    true);
+  return output === "" ? null : output;
 }
 
 /**

@@ -1,8 +1,8 @@
 // What the plug-ins share: a seed that a site's build always gets the same,
-// and the rewrite of the pages of a built site.
+// and the rewrite of the files of a built site, each by its kind.
 import * as fs from "node:fs";
 import * as path from "node:path";
-import { REFERENCES_ONLY, checkPage, environmentSeed, rewritePage } from "./module.js";
+import { REFERENCES_ONLY, checkPage, environmentSeed, rewritePage, siteKind } from "./module.js";
 
 export { hideSiteFolder } from "./host.js";
 
@@ -35,12 +35,17 @@ export function siteSeed({ seed, site } = {}, root = process.cwd()) {
 const encoder = new TextEncoder();
 
 /**
- * The page with its addresses hidden, and the addresses that stay exposed
- * (in scripts, styles, comments...) as --check lists them under the name.
+ * The file with its addresses hidden, read as veilmark-page's walk of a
+ * site reads a file under the name (a page, a feed, a JSON file, a script,
+ * a text file, whose addresses it can only report), and what stays exposed
+ * (in scripts, styles, comments, text files...) as --check lists it under
+ * the name; null for a file that the walk leaves unread.
  */
-export function hideSitePage(bytes, name, { seed, referencesOnly = false }) {
-  const { output: hidden, changed } = rewritePage(bytes, seed, referencesOnly ? REFERENCES_ONLY : 0);
-  const { report, count } = checkPage(hidden, encoder.encode(name), true);
+export function hideSiteFile(bytes, name, { seed, referencesOnly = false }) {
+  const kind = siteKind(name);
+  if (kind === null) return null;
+  const { output: hidden, changed } = rewritePage(bytes, seed, referencesOnly ? REFERENCES_ONLY : 0, kind);
+  const { report, count } = checkPage(hidden, encoder.encode(name), true, kind);
   return { hidden, changed, exposed: count ? new TextDecoder().decode(report) : "" };
 }
 

@@ -176,3 +176,16 @@ std::size_t last_at_sign_candidate(std::string_view text, ByteScan scan) {
   if (scan == ByteScan::sse2) return last_at_sign_candidate_by<ByteScan::sse2>(text);
   return last_at_sign_candidate_by<ByteScan::portable>(text);
 }
+
+// Forwards from one "\\" to the next, which memchr finds at once in a page
+// of none.
+std::size_t last_escaped_at_sign(std::string_view text) {
+  constexpr std::string_view escape = "\\u0040";
+  std::size_t last = std::string_view::npos;
+  const char* const end = text.data() + text.size();
+  for (const char* at = text.data();; ++at) {
+    at = static_cast<const char*>(std::memchr(at, '\\', end - at));
+    if (at == nullptr) return last;
+    if (std::string_view(at, end - at).starts_with(escape)) last = at - text.data();
+  }
+}

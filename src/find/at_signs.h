@@ -26,6 +26,11 @@ constexpr ByteScan native_byte_scan = ByteScan::portable;
 // "&commat" is the only named one that decodes to "@".
 std::size_t last_at_sign_candidate(std::string_view text, ByteScan scan = native_byte_scan);
 
+// The offset in text of the last "\u0040", the escape of "@" in a JSON
+// string (and in a script's), or npos: a page whose only "@" is in a
+// script of a JSON type, written as its escape, still holds an address.
+std::size_t last_escaped_at_sign(std::string_view text);
+
 // The offset in text of the first place at or after from that may begin a
 // candidate of last_at_sign_candidate in a part of text that holds it: an
 // "@", or a "&" before "c" or "#" or at the end.  A part of text with none

@@ -10,6 +10,7 @@
 #include "core/filler.h"
 #include "core/reference.h"
 #include "html/references.h"
+#include "json_file.h"
 #include "ranges.h"
 #include "readings.h"
 #include "unicode.h"
@@ -427,6 +428,38 @@ void find_in_hideable_piece(std::string_view page, ByteEncoding encoding, const 
   });
 }
 
+// Whether the piece is a script's whole text (one stretch of script data,
+// which no other reading cut), and one that no rewrite of its addresses
+// can end elsewhere: it holds no "<!--", after which the tokenizer's
+// escaped states would read "</script" and "<script" inside it, and an
+// address such as "!--x@y.org" could stand in them.
+bool is_whole_script_data(std::string_view page, const Piece& piece) {
+  return !piece.cut && bytes_of(page, {piece.begin, piece.end}).find("<!--") == std::string_view::npos;
+}
+
+// The addresses of a script of a JSON type whose text is a JSON text, as
+// a JSON file's; false, with nothing added, for one that is not, or whose
+// bytes beyond ASCII are in an encoding other than UTF-8.
+bool find_in_json_script(std::string_view page, ByteEncoding encoding, const Piece& piece,
+                         std::vector<Finding>& findings) {
+  const std::string_view text = bytes_of(page, {piece.begin, piece.end});
+  if (text.find('@') == std::string_view::npos && text.find("\\u0040") == std::string_view::npos) return true;
+  if (!is_whole_script_data(page, piece)) return false;
+  if (encoding != ByteEncoding::utf8 &&
+      std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    return false;
+  }
+  return find_json_addresses(page, {piece.begin, piece.end}, findings).valid;
+}
+
+// The last place that can begin an address: a candidate "@", or the
+// escape of one in a script of a JSON type.
+std::size_t last_candidate(std::string_view page) {
+  const std::size_t at_sign = last_at_sign_candidate(page), escaped = last_escaped_at_sign(page);
+  if (at_sign == std::string_view::npos) return escaped;
+  return escaped == std::string_view::npos ? at_sign : std::max(at_sign, escaped);
+}
+
 }  // namespace
 
 // Every finding holds an "@" or a reference to one, and begins in the piece
@@ -434,7 +467,7 @@ void find_in_hideable_piece(std::string_view page, ByteEncoding encoding, const 
 // reading stops after the piece that holds the last.  The pieces up to there
 // are those of the whole page, read alike.
 std::vector<Finding> find_page_addresses(std::string_view page, TextForm form, ByteEncoding encoding) {
-  return find_page_addresses_up_to(page, last_at_sign_candidate(page), form, encoding);
+  return find_page_addresses_up_to(page, last_candidate(page), form, encoding);
 }
 
 std::vector<Finding> find_page_addresses_up_to(std::string_view page, std::size_t last, TextForm form,
@@ -464,6 +497,10 @@ std::vector<Finding> find_page_addresses_up_to(std::string_view page, std::size_
       find_in_hideable_piece(page, encoding, piece, raw.data() + first_raw, raw.data() + next_raw, findings);
       continue;
     }
+    if (piece.place == Place::script && piece.script_type == ScriptType::json && !piece.readings_differ &&
+        find_in_json_script(page, encoding, piece, findings)) {
+      continue;
+    }
     for (std::size_t i = first_raw; i < next_raw; ++i) {
       const std::string_view address = page.substr(raw[i].begin, raw[i].end - raw[i].begin);
       findings.push_back({raw[i].begin, raw[i].end, std::string(address), piece.place, true, false});
@@ -484,7 +521,9 @@ void write_rewritten_page(std::string_view page, const std::vector<Finding>& fin
     if (!finding.changed) continue;
     copy(page.substr(written, finding.begin - written));
     const std::string_view span = page.substr(finding.begin, finding.end - finding.begin);
-    if (finding.place == Place::text) {
+    if (finding.place == Place::json_string) {
+      write_json_escapes(span, out);
+    } else if (finding.place == Place::text) {
       // Comments are comments only here.
       for_each_replacement(
           span, false, encoding,
@@ -507,24 +546,26 @@ void write_rewritten_page(std::string_view page, const std::vector<Finding>& fin
 std::size_t write_check_report(const char* name, std::string_view page, const std::vector<Finding>& findings,
                                FILE* out) {
   std::size_t count = 0;
-  std::size_t line = 1;
-  std::size_t line_start = 0;
-  std::size_t scanned = 0;
+  LineCounter lines(page);
   for (const Finding& finding : findings) {
     if (!exposed(finding)) continue;
-    for (; scanned < finding.begin; ++scanned) {
-      const char c = page[scanned];
-      if (c == '\n' || (c == '\r' && (scanned + 1 == page.size() || page[scanned + 1] != '\n'))) {
-        ++line;
-        line_start = scanned + 1;
-      }
-    }
-    std::fprintf(out, "%s:%lu:%lu: %s: %s\n", name, static_cast<unsigned long>(line),
-                 static_cast<unsigned long>(finding.begin - line_start + 1), finding.address.c_str(),
-                 place_name(finding.place));
+    const LineColumn at = lines.at(finding.begin);
+    std::fprintf(out, "%s:%lu:%lu: %s: %s\n", name, static_cast<unsigned long>(at.line),
+                 static_cast<unsigned long>(at.column), finding.address.c_str(), place_name(finding.place));
     ++count;
   }
   return count;
+}
+
+LineColumn LineCounter::at(std::size_t offset) {
+  for (; scanned_ < offset; ++scanned_) {
+    const char c = page_[scanned_];
+    if (c == '\n' || (c == '\r' && (scanned_ + 1 == page_.size() || page_[scanned_ + 1] != '\n'))) {
+      ++line_;
+      line_start_ = scanned_ + 1;
+    }
+  }
+  return {line_, offset - line_start_ + 1};
 }
 
 namespace {

@@ -50,7 +50,10 @@ enum class TextForm {
 // for text.  Nothing between the markers <!--email_off--> and
 // <!--/email_off--> is found.  The page is read in encoding (references.h),
 // UTF-8 unless it says so, and only as far as the piece that holds its last
-// "@" or reference to one (at_signs.h): none is read when it has none.
+// "@" or reference to one, or "\u0040" (at_signs.h): none is read when it
+// has none.  A script of a JSON type whose text is JSON has the addresses
+// of its strings (json_file.h), and any other those of a regular
+// expression over its bytes.
 std::vector<Finding> find_page_addresses(std::string_view page, TextForm form = TextForm::filler_after_at_sign,
                                          ByteEncoding encoding = ByteEncoding::utf8);
 
@@ -79,9 +82,25 @@ bool rewrite_changes(const std::vector<Finding>& findings);
 void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, Random& random, FILE* out,
                           ByteEncoding encoding = ByteEncoding::utf8);
 
-// Writes "NAME:LINE:COLUMN: ADDRESS: PLACE\n" for each exposed finding, lines
-// and columns counted from 1 (the column in bytes; LF, CRLF and a lone CR
-// each end a line).  Returns how many it wrote.
+// A byte's line and column, counted from 1 (the column in bytes; LF, CRLF
+// and a lone CR each end a line), for offsets that do not go back: each
+// call reads on from the last.
+struct LineColumn {
+  std::size_t line, column;
+};
+
+class LineCounter {
+ public:
+  explicit LineCounter(std::string_view page) : page_(page) {}
+  LineColumn at(std::size_t offset);
+
+ private:
+  std::string_view page_;
+  std::size_t line_ = 1, line_start_ = 0, scanned_ = 0;
+};
+
+// Writes "NAME:LINE:COLUMN: ADDRESS: PLACE\n" for each exposed finding, as
+// LineCounter counts.  Returns how many it wrote.
 std::size_t write_check_report(const char* name, std::string_view page, const std::vector<Finding>& findings,
                                FILE* out);
 

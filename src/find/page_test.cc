@@ -433,3 +433,70 @@ TEST(WideEncoding, RefusedByItsMarks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script of a JSON type whose text is a JSON text has its strings'
+// addresses written as \u escapes; any other script, and one whose JSON
+// could be read otherwise, stays as it is, its addresses reported.
+TEST(JsonScripts, EscapedWhereTheTextIsJson) {
+  constexpr std::string_view escaped = R"(\u006a\u006f\u0040\u0062\u002e\u0069\u006f)";
+  const struct {
+    std::string_view page;
+    bool hidden;
+    std::string_view place;  // --check's, before the rewrite
+  } cases[] = {
+      {R"(<script type="application/ld+json">{"email": "jo@b.io"}</script>)", true, "JSON string"},
+      {R"(<script type=importmap>{"imports": {"x": "jo@b.io"}}</script>)", true, "JSON string"},
+      {R"(<script type=speculationrules>["jo@b.io"]</script>)", true, "JSON string"},
+      {R"(<SCRIPT TYPE=application/json>["jo@b.io"]</SCRIPT >)", true, "JSON string"},
+      {R"(<script type=application/json>["jo@b.io"])", true, "JSON string"},
+      // A page whose only "@" is an escape still has the address.
+      {R"(<script type=application/json>["jo\u0040b.io"]</script>)", true, "JSON string"},
+      // No JSON text, or no JSON type: as any script.
+      {R"(<script type=application/json>{email: "jo@b.io"}</script>)", false, "script"},
+      {R"(<script type=application/json>["jo@b.io"])" "\xFF" R"(</script>)", false, "script"},
+      {R"(<script>["jo@b.io"]</script>)", false, "script"},
+      {R"(<script type=text/plain>["jo@b.io"]</script>)", false, "script"},
+      {R"(<svg><script type=application/json>["jo@b.io"]</script></svg>)", false, "script"},
+      // After "<!--" the tokenizer's escaped states could read an address's
+      // bytes as part of "<!--" or "<script".
+      {R"(<script type=application/json>["<!--", "jo@b.io"]</script>)", false, "script"},
+      // Where another reading has the script elsewhere.
+      {R"(<noscript><script type=application/json>["jo@b.io"]</script></noscript>)", false, "noscript"},
+      {R"(<!--email_off--><script type=application/json>["jo@b.io"]</script>)", false, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string page(c.page);
+    const std::string output = rewritten(page);
+    if (c.hidden) {
+      std::string expected = page;
+      const std::size_t at = page.find("jo@b.io") != std::string::npos ? page.find("jo@b.io") : page.find("jo\\u0040b.io");
+      expected.replace(at, page.find('"', at) - at, escaped);
+      EXPECT_EQ(output, expected) << page;
+      EXPECT_EQ(rewritten(output), output) << page;
+    } else {
+      EXPECT_EQ(output, page) << page;
+    }
+    const std::string report = written(page, 1, true);
+    EXPECT_EQ(report.empty() ? "" : report.substr(report.rfind(": ") + 2), c.place.empty() ? "" : std::string(c.place) + "\n")
+        << page;
+  }
+}
+
+// In a page that is not UTF-8 a JSON script of ASCII is read, and one
+// with other bytes is not: they are the page's encoding's characters, and
+// "j\xC3\xB6" is "jÃ¶" in windows-1252, which "\u006a\u00f6" is not.
+TEST(JsonScripts, PagesInOtherEncodings) {
+  const std::string ascii = R"(<script type=application/json>["jo@b.io"]</script>)";
+  const std::vector<Finding> read = find_page_addresses(ascii, TextForm::filler_after_at_sign, ByteEncoding::windows_1252);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].place, Place::json_string);
+  const std::string latin = "<script type=application/json>[\"j\xC3\xB6@b.io\"]</script>";
+  const std::vector<Finding> left = find_page_addresses(latin, TextForm::filler_after_at_sign, ByteEncoding::windows_1252);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].place, Place::script);
+  EXPECT_FALSE(left[0].changed);
+}
+
+}  // namespace

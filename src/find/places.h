@@ -31,6 +31,9 @@ struct Piece {
   bool readings_differ = false;
   // Of an HTML script element's text: what the script is.
   ScriptType script_type = ScriptType::classic;
+  // Only part of the default reading's piece, which another reading's
+  // pieces cut (readings.h): a script's text that is cut is not whole.
+  bool cut = false;
 };
 
 class Pieces {

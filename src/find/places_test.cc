@@ -188,3 +188,22 @@ TEST(Pieces, ScriptTypes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A piece that another reading's pieces cut is marked so: with scripting
+// off, noscript's raw text "<b>x</b>" is a tag, text and a tag.
+TEST(Readings, PiecesCutByAnotherReading) {
+  const std::string_view page = "<p>a</p><noscript><b>x</b></noscript>";
+  Readings readings(page);
+  Piece piece;
+  std::string out;
+  while (readings.next(piece)) {
+    out += piece.cut ? "cut{" : "{";
+    out.append(page.substr(piece.begin, piece.end - piece.begin));
+    out += '}';
+  }
+  EXPECT_EQ(out, "{<p>}{a}{</p>}{<noscript>}cut{<b>}cut{x}cut{</b>}{</noscript>}");
+}
+
+}  // namespace

@@ -104,7 +104,10 @@ bool decodes_references(Place place) {
 bool Readings::next(Piece& piece) {
   // Most pages are read one way only, and its pieces go out as they come.
   if (others_.empty()) return default_.next(piece);
-  if (rest_.begin == rest_.end && !default_.next(rest_)) return false;
+  if (rest_.begin == rest_.end) {
+    if (!default_.next(rest_)) return false;
+    whole_begin_ = rest_.begin;
+  }
   piece = rest_;
   for (Other& other : others_) {
     while (other.more && other.piece.end <= piece.begin) other.more = other.pieces.next(other.piece);
@@ -122,6 +125,7 @@ bool Readings::next(Piece& piece) {
     }
     piece.email_off = piece.email_off && theirs.email_off;
   }
+  piece.cut = piece.begin != whole_begin_ || piece.end != rest_.end;
   rest_.begin = piece.end;
   return true;
 }

@@ -57,6 +57,7 @@ class Readings {
 
   Pieces default_;
   Piece rest_{0, 0, Place::text, false};  // of the default reading's piece
+  std::size_t whole_begin_ = 0;           // where that piece begins
   std::vector<Other> others_;
 };
 

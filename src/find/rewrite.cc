@@ -2,6 +2,7 @@
 
 #include "core/random.h"
 #include "html/encoding.h"
+#include "json_file.h"
 #include "text_file.h"
 
 PageRewrite rewrite_page(std::string_view page, const PageOptions& options) {
@@ -15,8 +16,10 @@ PageRewrite rewrite_page(std::string_view page, const PageOptions& options) {
       rewrite.bytes = byte_encoding(rewrite.encoding);
       rewrite.findings = find_page_addresses(page, options.form, rewrite.bytes);
       break;
-    case FileKind::xml:
     case FileKind::json:
+      rewrite.findings = find_json_file_addresses(page, &rewrite.not_read);
+      break;
+    case FileKind::xml:
     case FileKind::script:
     case FileKind::text:
       rewrite.findings = find_text_file_addresses(page);
@@ -31,8 +34,12 @@ void PageRewrite::write(FILE* out) const {
     case FileKind::page:
       write_rewritten_page(page, findings, random, out, bytes);
       return;
-    case FileKind::xml:
     case FileKind::json:
+      // Its findings are its strings' (json_string), or a text file's,
+      // which nothing changes.
+      write_rewritten_page(page, findings, random, out, ByteEncoding::utf8);
+      return;
+    case FileKind::xml:
     case FileKind::script:
     case FileKind::text:
       std::fwrite(page.data(), 1, page.size(), out);
@@ -41,5 +48,8 @@ void PageRewrite::write(FILE* out) const {
 }
 
 std::size_t PageRewrite::write_report(const char* name, FILE* out) const {
-  return write_check_report(name, page, findings, out);
+  // A file that its syntax could not read is named first, as the reason
+  // why its addresses are a text file's.
+  if (!not_read.empty()) std::fprintf(out, "%s: %s\n", name, not_read.c_str());
+  return (not_read.empty() ? 0 : 1) + write_check_report(name, page, findings, out);
 }

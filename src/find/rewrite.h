@@ -50,7 +50,8 @@ struct PageRewrite {
   // from the seed: the same bytes each time.  Write errors are left on the
   // stream for the caller to see.
   void write(FILE* out) const;
-  // The --check report under the name; returns how many lines it wrote.
+  // The --check report under the name, "NAME: REASON" first for a file
+  // not read by its syntax; returns how many lines it wrote.
   std::size_t write_report(const char* name, FILE* out) const;
 };
 

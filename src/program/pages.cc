@@ -80,7 +80,7 @@ void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
     // it.
     std::string error;
     auto write = [&](FILE* out) { job.rewrite.write(out); };
-    if (job.rewrite.changed() && !replace_file(name, write, &error)) {
+    if (job.rewrite.not_read.empty() && job.rewrite.changed() && !replace_file(name, write, &error)) {
       warn(&job.messages, name, error);
       return;
     }
@@ -113,15 +113,22 @@ int write_out(Job& job, const Options& options, std::uint32_t seed, Summary& sum
   if (!job.rewrite.encoding.empty() && job.rewrite.encoding_not_read()) {
     summary.encoding_not_read(job.name, job.rewrite.encoding);
   }
+  // A file that its kind's syntax could not read is left as it is; the
+  // report of --check names it, and otherwise this message does.  That is
+  // no trouble for the run: as with an address in a page's script, what
+  // stays exposed is for --check to fail on.
+  if (job.found && !options.check && !job.rewrite.not_read.empty()) {
+    warn(&job.messages, job.name, job.rewrite.not_read + "; left as it is");
+  }
   fwrite(job.messages.data(), 1, job.messages.size(), stderr);
   if (!job.found) return job.status;
   int status = 0;
   if (options.check) {
-    status = job.rewrite.write_report(job.name.c_str(), stdout) > 0 ? 1 : 0;
+    status = job.rewrite.write_report(job.name.c_str(), stdout) > 0 || !job.rewrite.not_read.empty() ? 1 : 0;
   } else if (!options.in_place) {
     job.rewrite.write(stdout);
   }
-  summary.add(job.name, job.rewrite.findings);
+  summary.add(job.name, job.rewrite);
   return status;
 }
 
@@ -136,24 +143,25 @@ int write_out_or_fail(Job& job, const Options& options, std::uint32_t seed, Summ
   return 2;
 }
 
-// The jobs of a run: each operand's pages in order, with a job for each
-// name that stands for none that can be had.
-std::vector<Job> list_jobs(const Options& options, std::size_t* pages) {
+// The jobs of a run: each operand's files in order, with a job for each
+// name that stands for none that can be had; *files counts the files to
+// read, *not_read those of a folder that are left.
+std::vector<Job> list_jobs(const Options& options, std::size_t* files, std::size_t* not_read) {
   std::vector<Job> jobs;
-  *pages = 0;
-  for (const char* operand : options.files) {
-    for_each_page(
-        operand,
-        [&](const std::string& name) {
-          jobs.emplace_back(name);
-          ++*pages;
-        },
-        [&](const std::string& name, const std::string& reason) {
-          jobs.emplace_back(name);
-          warn(&jobs.back().messages, name, reason);
-          jobs.back().status = 2;
-        });
-  }
+  *files = 0;
+  *not_read = 0;
+  const SiteCalls calls{
+      [&](const std::string& name) {
+        jobs.emplace_back(name);
+        ++*files;
+      },
+      [&](const std::string&) { ++*not_read; },
+      [&](const std::string& name, const std::string& reason) {
+        jobs.emplace_back(name);
+        warn(&jobs.back().messages, name, reason);
+        jobs.back().status = 2;
+      }};
+  for (const char* operand : options.files) for_each_file(operand, calls);
   return jobs;
 }
 
@@ -195,8 +203,9 @@ std::size_t holds(const Job& job) {
 // a thread left fifteen threads idle two thirds of the time on a site of
 // 10,000 manual pages.
 int run_pages(const Options& options, std::uint32_t seed, Summary& summary, int* output_error) {
-  std::size_t pages;
-  std::vector<Job> jobs = list_jobs(options, &pages);
+  std::size_t pages, not_read;
+  std::vector<Job> jobs = list_jobs(options, &pages, &not_read);
+  summary.add_not_read(not_read);
   const unsigned threads = thread_count(options, pages);
   if (options.in_place && threads > 1) mark_files_again(jobs);
   int status = 0;

@@ -18,13 +18,18 @@ namespace {
 
 const char usage_text[] =
     "Usage: veilmark-page [OPTION]... [FILE]...\n"
-    "Hides every e-mail address in HTML pages from address harvesters, while\n"
-    "browsers show the pages as before.  Writes each page to standard output.\n"
+    "Hides every e-mail address in HTML pages, feeds and other XML, JSON files\n"
+    "and scripts from address harvesters, while browsers and readers get the same\n"
+    "as before, and reports those in text files.  Writes each file to standard\n"
+    "output.\n"
     "\n"
-    "A FILE that is a folder stands for every *.html and *.htm page in it and in\n"
-    "its folders, in the order of their paths.  With no FILE, or when FILE is -,\n"
-    "reads standard input.  A FILE that is not an HTML page, by its name or its\n"
-    "bytes, is left as it is.\n"
+    "A FILE that is a folder stands for every file in it and in its folders that\n"
+    "is read (*.html and *.htm pages, *.xml, *.rss, *.atom, *.json,\n"
+    "*.webmanifest, *.js, *.txt, *.md, *.css...), in the order of their paths;\n"
+    "the others are not read.  With no FILE, or when FILE is -, reads a page on\n"
+    "standard input.  A FILE is read by the kind its name gives, as a page when\n"
+    "the name gives none; one that its name or its bytes say is none that is\n"
+    "read (an image, a font, an archive...) is left as it is.\n"
     "\n"
     "  -i, --in-place  rewrite each FILE in place; a FILE with nothing to hide\n"
     "                    is not written at all\n"
@@ -37,7 +42,8 @@ const char usage_text[] =
     "  -j, --jobs=N    read and rewrite up to N pages at once (1 to 1024); by\n"
     "                    default one for each processor when there is more than\n"
     "                    one page, the output and messages in order all the same\n"
-    "  -v, --verbose   tell how many addresses each FILE had, and the total\n"
+    "  -v, --verbose   tell how many addresses each FILE had, the total, and how\n"
+    "                    many files of each kind were read\n"
     "      --seed=N    draw the filler comments from the seed N (0 to 4294967295)\n"
     "                    instead of SOURCE_DATE_EPOCH (seconds since 1970, in\n"
     "                    decimal; empty counts as unset) or, without it, a new\n"
@@ -45,9 +51,10 @@ const char usage_text[] =
     "  -h, --help      display this help and exit\n"
     "      --version   output version information and exit\n"
     "\n"
-    "Exit status: 0 if all went well, 1 if --check found an address, 2 if there\n"
-    "was trouble (bad usage, a file that could not be read or written, or that\n"
-    "is not an HTML page).\n";
+    "Exit status: 0 if all went well, 1 if --check found an address or a file\n"
+    "that the syntax of its kind could not read, 2 if there was trouble (bad\n"
+    "usage, a file that could not be read or written, or that is none that is\n"
+    "read).\n";
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "core/ascii.h"
 #include "platform/walk.h"
+#include "sniff.h"
 
 bool is_page_name(std::string_view name) {
   const std::size_t dot = name.rfind('.');
@@ -14,14 +15,20 @@ bool is_page_name(std::string_view name) {
   return equals_ignoring_case(extension, ".html") || equals_ignoring_case(extension, ".htm");
 }
 
+std::optional<FileKind> site_kind(std::string_view name) {
+  if (is_page_name(name)) return FileKind::page;
+  const std::optional<FileKind> kind = kind_by_name(name);
+  if (kind == FileKind::page) return std::nullopt;
+  return kind;
+}
+
 namespace {
 
-void walk_folder(const std::string& folder, const std::function<void(const std::string&)>& page,
-                 const std::function<void(const std::string&, const std::string&)>& trouble) {
+void walk_folder(const std::string& folder, const SiteCalls& calls) {
   std::vector<FolderEntry> entries;
   std::string error;
   if (!list_folder(folder, &entries, &error)) {
-    trouble(folder, error);
+    calls.trouble(folder, error);
     return;
   }
   std::sort(entries.begin(), entries.end(),
@@ -30,29 +37,28 @@ void walk_folder(const std::string& folder, const std::function<void(const std::
     if (entry.name[0] == '.') continue;
     const std::string path = join_path(folder, entry.name);
     if (entry.kind == FolderEntry::folder) {
-      walk_folder(path, page, trouble);
-    } else if (entry.kind == FolderEntry::file && is_page_name(entry.name)) {
-      page(path);
+      walk_folder(path, calls);
+    } else if (entry.kind == FolderEntry::file) {
+      (site_kind(entry.name).has_value() ? calls.file : calls.not_read)(path);
     }
   }
 }
 
 }  // namespace
 
-void for_each_page(const char* operand, const std::function<void(const std::string&)>& page,
-                   const std::function<void(const std::string&, const std::string&)>& trouble) {
+void for_each_file(const char* operand, const SiteCalls& calls) {
   if (std::strcmp(operand, "-") == 0) {
-    page(operand);
+    calls.file(operand);
     return;
   }
   std::vector<std::string> names;
   std::string error;
-  if (!expand_operand(operand, &names, &error)) trouble(operand, error);
+  if (!expand_operand(operand, &names, &error)) calls.trouble(operand, error);
   for (const std::string& name : names) {
     if (is_folder(name.c_str())) {
-      walk_folder(name, page, trouble);
+      walk_folder(name, calls);
     } else {
-      page(name);
+      calls.file(name);
     }
   }
 }

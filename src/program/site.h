@@ -1,24 +1,45 @@
-// The pages that veilmark-page's operands name: a file is a page, a folder
-// is a site, walked for its pages.
+// The files that veilmark-page's operands name: a file is taken as it is,
+// a folder is a site, walked for every file that a web server would
+// publish from it and that veilmark-page can read.
 #ifndef VEILMARK_PAGE_SITE_H_
 #define VEILMARK_PAGE_SITE_H_
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "find/file_kind.h"
 
 // A page's name, *.html or *.htm in any case.
 bool is_page_name(std::string_view name);
 
-// Calls page with the name of each page that operand stands for, and trouble
-// with a name and the reason for each that cannot be had.  "-" is standard
-// input, and a file is taken as it is; on Windows the operand's wildcards
-// are expanded first.  A folder gives the pages in it and in its folders, in
-// the order of their paths compared name by name ("a/z.html" before
-// "a.html"), so that a run's output and report are the same on every run.
-// The walk leaves out what starts with "." (hidden files and folders, a
-// site's .git) and symbolic links to folders; a link to a page is a page.
-void for_each_page(const char* operand, const std::function<void(const std::string&)>& page,
-                   const std::function<void(const std::string&, const std::string&)>& trouble);
+// What the walk of a site reads a file under the name as: a page for
+// *.html and *.htm, and the kind that kind_by_name gives for a feed, a
+// JSON file, a script or a text file; none for the rest (images, fonts,
+// archives, and names it does not know, such as "index.php" or
+// "page.html.bak", which a named file would be read as a page for).
+std::optional<FileKind> site_kind(std::string_view name);
+
+struct SiteCalls {
+  // A file to read: "-" for standard input, a named file, or one of a
+  // folder that site_kind gives a kind for (which kind_by_name gives too).
+  std::function<void(const std::string& name)> file;
+  // A file that the walk does not read, to be counted.
+  std::function<void(const std::string& name)> not_read;
+  // A name that cannot be had, and why.
+  std::function<void(const std::string& name, const std::string& reason)> trouble;
+};
+
+// Calls calls.file with the name of each file that operand stands for,
+// calls.not_read with each one that the walk leaves, and calls.trouble for
+// each that cannot be had.  "-" is standard input, and a file is taken as
+// it is; on Windows the operand's wildcards are expanded first.  A folder
+// gives the files in it and in its folders, in the order of their paths
+// compared name by name ("a/z.html" before "a.html"), so that a run's
+// output and report are the same on every run.  The walk leaves out what
+// starts with "." (hidden files and folders, a site's .git), uncounted, and
+// symbolic links to folders; a link to a file is that file.
+void for_each_file(const char* operand, const SiteCalls& calls);
 
 #endif  // VEILMARK_PAGE_SITE_H_

@@ -1,6 +1,7 @@
 #include "summary.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -8,27 +9,49 @@ std::string count_of(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// "script, comment": the places in the order of their names.
+std::string listed(const std::set<std::string>& places) {
+  std::string list;
+  for (const std::string& place : places) list += (list.empty() ? "" : ", ") + place;
+  return list;
+}
+
 }  // namespace
 
-void Summary::add(const std::string& name, const std::vector<Finding>& findings) {
+void Summary::add(const std::string& name, const PageRewrite& rewrite) {
   std::size_t count = 0;
   // A mailto: link's further addresses lie inside its first one's finding,
   // and are hidden with it.
   std::size_t changed_until = 0;
-  for (const Finding& finding : findings) {
+  for (const Finding& finding : rewrite.findings) {
     if (check_ ? exposed(finding) : finding.changed) ++count;
     if (finding.changed) {
       ++hideable_;
       changed_until = std::max(changed_until, finding.end);
     } else if (finding.plain && finding.begin >= changed_until) {
-      unhideable_places_.insert(place_name(finding.place));
+      // Each kind of place with its own advice: a file not read by its
+      // syntax has its own line, and the causes of a text file's addresses
+      // are not a feed's.
+      if (!rewrite.not_read.empty()) continue;
+      if (rewrite.kind == FileKind::text) {
+        text_file_addresses_ = true;
+      } else {
+        (rewrite.kind == FileKind::page ? page_places_ : file_places_).insert(place_name(finding.place));
+      }
     }
   }
-  ++pages_;
-  if (count > 0) ++pages_counted_;
+  switch (rewrite.kind) {
+    case FileKind::page: ++read_[pages]; break;
+    case FileKind::xml: ++read_[rewrite.feed ? feeds : xml_documents]; break;
+    case FileKind::json: ++read_[json_files]; break;
+    case FileKind::script: ++read_[scripts]; break;
+    case FileKind::text: ++read_[text_files]; break;
+  }
+  if (!rewrite.not_read.empty()) ++files_not_read_by_syntax_;
+  if (count > 0) ++files_counted_;
   addresses_ += count;
   if (!verbose_) return;
-  if (check_ && count == 0) fprintf(out_, "%s: clean\n", name.c_str());
+  if (check_ && count == 0 && rewrite.not_read.empty()) fprintf(out_, "%s: clean\n", name.c_str());
   if (!check_ && count > 0) fprintf(out_, "%s: %s hidden\n", name.c_str(), count_of(count, "address", "addresses").c_str());
 }
 
@@ -40,16 +63,61 @@ void Summary::encoding_not_read(const std::string& name, std::string_view encodi
 
 void Summary::finish() const {
   if (verbose_) {
-    fprintf(out_, "veilmark-page: %s %s in %zu of %s\n",
+    static const char* const nouns[read_kinds][2] = {
+        {"page", "pages"},         {"feed", "feeds"},     {"XML document", "XML documents"},
+        {"JSON file", "JSON files"}, {"script", "scripts"}, {"text file", "text files"},
+    };
+    // "in 8 of 9 pages" for pages alone, as a site of pages always had it;
+    // "in 8 of 18 files: 12 pages, 4 feeds, 2 JSON files" for more kinds.
+    std::size_t files = 0;
+    std::string kinds;
+    for (int kind = 0; kind < read_kinds; ++kind) {
+      files += read_[kind];
+      if (read_[kind] > 0) kinds += (kinds.empty() ? "" : ", ") + count_of(read_[kind], nouns[kind][0], nouns[kind][1]);
+    }
+    const std::string read = files == read_[pages] ? count_of(files, "page", "pages")
+                                                   : count_of(files, "file", "files") + ": " + kinds;
+    const std::string others = others_ > 0 ? "; " + count_of(others_, "other file", "other files") + " not read" : "";
+    fprintf(out_, "veilmark-page: %s %s in %zu of %s%s\n",
             count_of(addresses_, check_ ? "exposed address" : "address", check_ ? "exposed addresses" : "addresses")
                 .c_str(),
-            check_ ? "found" : "hidden", pages_counted_, count_of(pages_, "page", "pages").c_str());
+            check_ ? "found" : "hidden", files_counted_, read.c_str(), others.c_str());
   }
-  if (!check_ || unhideable_places_.empty()) return;
-  std::string places;
-  for (const std::string& place : unhideable_places_) places += (places.empty() ? "" : ", ") + place;
-  fprintf(out_,
-          "veilmark-page: no rewrite can hide an address in %s: to publish it on purpose, put <!--email_off--> "
-          "before the element or comment that holds it and <!--/email_off--> after it%s\n",
-          places.c_str(), hideable_ > 0 ? "; veilmark-page -i hides the others" : "");
+  if (check_) advise();
+}
+
+// Each line names what no rewrite can hide, why it is there as a rule, and
+// what the site's owner can do; the last one adds that -i hides the rest.
+void Summary::advise() const {
+  std::vector<std::string> advice;
+  if (!page_places_.empty()) {
+    advice.push_back("no rewrite can hide an address in " + listed(page_places_) +
+                     ": to publish it on purpose, put <!--email_off--> before the element or comment that holds it "
+                     "and <!--/email_off--> after it");
+  }
+  if (!file_places_.empty()) {
+    advice.push_back("no rewrite can hide an address in " + listed(file_places_) +
+                     " in a file other than a page: take it out of the source that the file is made from, or leave the "
+                     "file out of the published site");
+  }
+  if (text_file_addresses_) {
+    advice.push_back(
+        "no rewrite can hide an address in a text file: most often it is a copy of a page's source, or a text copy "
+        "or search index of the pages, that the site's builder published (Sphinx copies the sources to _sources/ "
+        "unless conf.py sets html_copy_source = False); leave such files out of the published site, or take the "
+        "address out of the source that they are made from");
+  }
+  if (files_not_read_by_syntax_ == 1) {
+    advice.push_back("1 file was not read by the syntax of its kind, as the report says: nothing in it is hidden, and "
+                     "its addresses are reported as a text file's");
+  } else if (files_not_read_by_syntax_ > 1) {
+    advice.push_back(std::to_string(files_not_read_by_syntax_) +
+                     " files were not read by the syntax of their kind, as the report says: nothing in them is "
+                     "hidden, and their addresses are reported as a text file's");
+  }
+  for (std::size_t i = 0; i < advice.size(); ++i) {
+    const bool last = i + 1 == advice.size();
+    fprintf(out_, "veilmark-page: %s%s\n", advice[i].c_str(),
+            last && hideable_ > 0 ? "; veilmark-page -i hides the others" : "");
+  }
 }

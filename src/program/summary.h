@@ -1,6 +1,6 @@
-// What veilmark-page says on standard error about the pages it has done,
-// beside its error messages: with -v a line for each page and a total, and
-// after --check what to do about the addresses it found.
+// What veilmark-page says on standard error about the files it has done,
+// beside its error messages: with -v a line for each file, a total and what
+// was read, and after --check what to do about the addresses it found.
 #ifndef VEILMARK_PAGE_SUMMARY_H_
 #define VEILMARK_PAGE_SUMMARY_H_
 
@@ -9,34 +9,46 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "find/page.h"
+#include "find/rewrite.h"
 
 class Summary {
  public:
   Summary(bool check, bool verbose, FILE* out) : check_(check), verbose_(verbose), out_(out) {}
 
-  // A page done: its addresses hidden, or with --check reported.  With -v
+  // A file done: its addresses hidden, or with --check reported.  With -v
   // it says "NAME: 3 addresses hidden", or with --check "NAME: clean" for a
-  // page with nothing exposed.
-  void add(const std::string& name, const std::vector<Finding>& findings);
+  // file with nothing exposed that its syntax read.
+  void add(const std::string& name, const PageRewrite& rewrite);
+
+  // Files of a site that are not read (images, fonts, names that the walk
+  // does not know), counted at the end with -v.
+  void add_not_read(std::size_t count) { others_ += count; }
 
   // A page in an encoding that is not read (neither UTF-8 nor
   // windows-1252), whose addresses of ASCII alone are found: with -v it
   // says "NAME: shift_jis page: non-ASCII bytes left as they are".
   void encoding_not_read(const std::string& name, std::string_view encoding) const;
 
-  // The total with -v; after --check, when an address stands where no
-  // rewrite can hide it, how to publish it on purpose.
+  // With -v the total and what was read ("12 pages, 4 feeds, 2 JSON files;
+  // 31 other files not read"); after --check, for each kind of place where
+  // an address stands that no rewrite can hide, its usual cause and what
+  // can be done.
   void finish() const;
 
  private:
+  // What was read, in the order of the -v line.
+  enum Read { pages, feeds, xml_documents, json_files, scripts, text_files, read_kinds };
+
+  void advise() const;
+
   bool check_, verbose_;
   FILE* out_;
-  std::size_t pages_ = 0, pages_counted_ = 0, addresses_ = 0;
-  std::size_t hideable_ = 0;
-  std::set<std::string> unhideable_places_;
+  std::size_t read_[read_kinds] = {};
+  std::size_t others_ = 0, files_counted_ = 0, addresses_ = 0;
+  std::size_t hideable_ = 0, files_not_read_by_syntax_ = 0;
+  bool text_file_addresses_ = false;
+  std::set<std::string> page_places_, file_places_;  // that no rewrite can hide
 };
 
 #endif  // VEILMARK_PAGE_SUMMARY_H_

@@ -5,11 +5,13 @@
 // (an allocation inside the page module), the module traps, and the host
 // takes a new instance.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "find/rewrite.h"
 #include "html/encoding.h"
 #include "page_calls.h"
+#include "program/site.h"
 #include "program/sniff.h"
 #include "result.h"
 
@@ -24,31 +26,44 @@ Result* refused(std::string_view page) {
 
 extern "C" {
 
-// The page rewritten as veilmark-page writes it with the seed; with
-// references_only in flags, as with --references-only.  The count is 1 if
-// the page changed.
+// The page rewritten as veilmark-page writes it with the seed, read as the
+// kind that kind_word names (null for a page); with references_only in
+// flags, as with --references-only.  The count is 1 if the page changed.
 __attribute__((export_name("veilmark_rewrite"))) Result* veilmark_rewrite(const char* page, std::uint32_t size,
-                                                                         std::uint32_t seed, std::uint32_t flags) {
+                                                                         std::uint32_t seed, std::uint32_t flags,
+                                                                         const char* kind_word) {
   const std::string_view text(page, size);
+  PageOptions options = page_options(flags, seed);
+  if (!kind_of_word(kind_word, &options.kind)) return text_result(trouble, unknown_kind(kind_word));
   if (wide_encoding(text) != nullptr) return refused(text);
-  const PageRewrite rewrite = rewrite_page(text, page_options(flags, seed));
+  const PageRewrite rewrite = rewrite_page(text, options);
   return written_result([&](FILE* out) {
     rewrite.write(out);
-    return rewrite.changed() ? 1u : 0u;
+    return rewrite.not_read.empty() && rewrite.changed() ? 1u : 0u;
   });
 }
 
-// What veilmark-page --check prints for the page under the name; the count
-// is its lines.  With plain_only, only the addresses that stand in plain
-// form: in a page that is rewritten already, those that could not be
-// hidden.
+// What veilmark-page --check prints for the page under the name, read as
+// the kind that kind_word names (null for a page); the count is its lines.
+// With plain_only, only the addresses that stand in plain form: in a page
+// that is rewritten already, those that could not be hidden.
 __attribute__((export_name("veilmark_check"))) Result* veilmark_check(const char* page, std::uint32_t size,
-                                                                     const char* name, std::uint32_t plain_only) {
+                                                                     const char* name, std::uint32_t plain_only,
+                                                                     const char* kind_word) {
   const std::string_view text(page, size);
+  PageOptions options;
+  if (!kind_of_word(kind_word, &options.kind)) return text_result(trouble, unknown_kind(kind_word));
   if (wide_encoding(text) != nullptr) return refused(text);
-  PageRewrite rewrite = rewrite_page(text, PageOptions());
+  PageRewrite rewrite = rewrite_page(text, options);
   if (plain_only != 0) keep_plain(rewrite.findings);
   return written_result([&](FILE* out) { return static_cast<std::uint32_t>(rewrite.write_report(name, out)); });
+}
+
+// What the walk of a site reads the file under the name as: its kind's
+// word as the data, empty for a file that the walk leaves unread.
+__attribute__((export_name("veilmark_site_kind"))) Result* veilmark_site_kind(const char* name) {
+  const std::optional<FileKind> kind = site_kind(name);
+  return text_result(ok, kind.has_value() ? kind_word(*kind) : "");
 }
 
 }  // extern "C"

@@ -1,6 +1,6 @@
 // The page module's calls for the npm package's program and plug-ins:
 // veilmark-page itself, run over the JavaScript host's files and streams
-// (host.h); the seed that SOURCE_DATE_EPOCH gives; and a built site's pages
+// (host.h); the seed that SOURCE_DATE_EPOCH gives; and a built site's files
 // hidden in place, walked and replaced as veilmark-page -i does it.
 #include <cerrno>
 #include <cstdint>
@@ -34,29 +34,33 @@ bool written_string(const std::function<void(FILE*)>& write, std::string* text) 
   return made;
 }
 
-// The name of a page under the folder, as the plug-ins report it: the path
+// The name of a file under the folder, as the plug-ins report it: the path
 // from the folder on.
 std::string under(const std::string& folder, const std::string& name) {
   const std::size_t from = folder.size() + (!folder.empty() && folder.back() == '/' ? 0 : 1);
   return name.size() > from ? name.substr(from) : name;
 }
 
-// One page of a built site hidden in place, and what stays exposed in it
-// added to the report; empty, or what went wrong.
-std::string hide_site_page(const std::string& folder, const std::string& name, const PageOptions& options,
+// One file of a built site hidden in place, as its kind is, and what stays
+// exposed in it added to the report (a file that its syntax could not read
+// named there, as --check names it); empty, or what went wrong.
+std::string hide_site_file(const std::string& folder, const std::string& name, PageOptions options,
                            FILE* report) {
-  std::string page, error;
-  if (!read_file(name.c_str(), &page, &error)) return error;
-  if (wide_encoding(page) != nullptr) return why_refused_page(page);
-  const PageRewrite rewrite = rewrite_page(page, options);
+  std::string file, error;
+  if (!read_file(name.c_str(), &file, &error)) return error;
+  if (std::string why = why_refused(name, file, &options.kind); !why.empty()) return why;
+  const PageRewrite rewrite = rewrite_page(file, options);
   std::string hidden;
-  if (rewrite.changed()) {
+  const bool changed = rewrite.not_read.empty() && rewrite.changed();
+  if (changed) {
     if (!written_string([&](FILE* out) { rewrite.write(out); }, &hidden)) return error_words(ENOMEM);
     const auto write = [&](FILE* out) { std::fwrite(hidden.data(), 1, hidden.size(), out); };
     if (!replace_file(name.c_str(), write, &error)) return error;
   }
   // The rewrite read again: what it could not hide stands in plain form.
-  PageRewrite exposed = rewrite_page(rewrite.changed() ? hidden : page, PageOptions());
+  PageOptions check_options;
+  check_options.kind = options.kind;
+  PageRewrite exposed = rewrite_page(changed ? hidden : file, check_options);
   keep_plain(exposed.findings);
   exposed.write_report(under(folder, name).c_str(), report);
   return "";
@@ -86,26 +90,27 @@ __attribute__((export_name("veilmark_environment_seed"))) Result* veilmark_envir
   return text_result(options.seed_given ? ok : no_seed, "", options.seed);
 }
 
-// Every page under the folder rewritten in place with the seed (and
-// references_only in flags), as veilmark-page -i walks and rewrites it:
-// one with nothing to hide is not written.  Its data is the --check report
-// of what stays exposed, each page under its path from the folder; trouble
+// Every file under the folder that veilmark-page -i reads (pages, feeds,
+// JSON files, scripts, text files) rewritten in place with the seed (and
+// references_only in flags), as it walks and rewrites them: one with
+// nothing to hide is not written.  Its data is the --check report
+// of what stays exposed, each file under its path from the folder; trouble
 // ends the walk, with "NAME: REASON" as its data.
 __attribute__((export_name("veilmark_hide_site_folder"))) Result* veilmark_hide_site_folder(const char* folder,
                                                                                           std::uint32_t seed,
                                                                                           std::uint32_t flags) {
   const PageOptions options = page_options(flags, seed);
-  std::vector<std::string> pages;
+  std::vector<std::string> files;
   std::string walk_trouble;
-  for_each_page(
-      folder, [&](const std::string& name) { if (walk_trouble.empty()) pages.push_back(name); },
-      [&](const std::string& name, const std::string& reason) {
-        if (walk_trouble.empty()) walk_trouble = name + ": " + reason;
-      });
+  for_each_file(folder, {[&](const std::string& name) { if (walk_trouble.empty()) files.push_back(name); },
+                         [](const std::string&) {},
+                         [&](const std::string& name, const std::string& reason) {
+                           if (walk_trouble.empty()) walk_trouble = name + ": " + reason;
+                         }});
   std::string page_trouble;
   Result* result = written_result([&](FILE* report) {
-    for (const std::string& name : pages) {
-      if (std::string why = hide_site_page(folder, name, options, report); !why.empty()) {
+    for (const std::string& name : files) {
+      if (std::string why = hide_site_file(folder, name, options, report); !why.empty()) {
         page_trouble = name + ": " + why;
         break;
       }

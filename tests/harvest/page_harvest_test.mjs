@@ -46,15 +46,15 @@ const METHODS = {
 const EXPECTED = {
   'regular expression over the source (get-emails)': {
     text: [true, false, false], attribute: [true, false, false], 'mailto: link': [true, false, false], title: [true, false, false],
-    script: [true, true, true], comment: [true, true, true],
+    script: [true, false, false], comment: [true, true, true],
   },
   'character references decoded (he), then get-emails': {
     text: [true, false, true], attribute: [true, true, true], 'mailto: link': [true, true, true], title: [true, true, true],
-    script: [true, true, true], comment: [true, true, true],
+    script: [true, false, false], comment: [true, true, true],
   },
   'comments removed, references decoded (he), then get-emails': {
     text: [true, true, true], attribute: [true, true, true], 'mailto: link': [true, true, true], title: [true, true, true],
-    script: [true, true, true], comment: [false, false, false],
+    script: [true, false, false], comment: [false, false, false],
   },
   'page converted to text (html-to-text), then get-emails': {
     text: [true, true, true], attribute: [false, false, false], 'mailto: link': [true, true, true], title: [false, false, false],
@@ -62,7 +62,7 @@ const EXPECTED = {
   },
   'page parsed, its text taken (cheerio), then get-emails': {
     text: [true, true, true], attribute: [false, false, false], 'mailto: link': [false, false, false], title: [true, true, true],
-    script: [true, true, true], comment: [false, false, false],
+    script: [true, false, false], comment: [false, false, false],
   },
   'page parsed, its attribute values taken (cheerio), then get-emails': {
     text: [false, false, false], attribute: [true, true, true], 'mailto: link': [true, true, true], title: [false, false, false],

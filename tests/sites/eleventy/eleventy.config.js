@@ -1,6 +1,7 @@
-// An Eleventy site with veilmark's plug-in, left out when VEILMARK_OFF is set.
+// An Eleventy site with veilmark's plug-in, left out when VEILMARK_OFF is
+// set; with VEILMARK_FAIL set, an address that stays exposed fails the build.
 import veilmark from "veilmark/eleventy";
 
 export default function (eleventyConfig) {
-  if (!process.env.VEILMARK_OFF) eleventyConfig.addPlugin(veilmark, { failOnExposed: true });
+  if (!process.env.VEILMARK_OFF) eleventyConfig.addPlugin(veilmark, { failOnExposed: !!process.env.VEILMARK_FAIL });
 }

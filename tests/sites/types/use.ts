@@ -1,7 +1,7 @@
 // The package's declarations as a TypeScript user meets them: each call
 // below must type-check under --strict, and each @ts-expect-error line must
 // be an error.
-import { checkPage, hidePage, VeilmarkError, type Finding } from "veilmark";
+import { checkPage, hidePage, kindOf, VeilmarkError, type FileKind, type Finding } from "veilmark";
 import eleventy from "veilmark/eleventy";
 import astro from "veilmark/astro";
 import vite from "veilmark/vite";
@@ -10,6 +10,9 @@ const text: string = hidePage("<p>jo@example.org</p>", { seed: 1, referencesOnly
 const bytes: Uint8Array = hidePage(new Uint8Array([60, 112, 62]), { seed: 2 });
 const findings: Finding[] = checkPage(text, { name: "contact.html" });
 const first: { line: number; column: number; address: string; place: string } | undefined = findings[0];
+const kind: FileKind | null = kindOf("feed.xml");
+const feed: string = hidePage("<rss/>", { kind: kind ?? undefined });
+const reason: string | undefined = checkPage("{", { name: "a.json", kind: "json" })[0]?.reason;
 eleventy({}, { failOnExposed: true, seed: 3 });
 const integration: { name: string } = astro({ site: "example" });
 const plugin: { name: string } = vite({ referencesOnly: true });
@@ -25,4 +28,6 @@ hidePage(42);
 const wrong: string = hidePage(new Uint8Array());
 // @ts-expect-error: no such option
 vite({ seeds: 1 });
-console.log(wrong);
+// @ts-expect-error: no such kind
+hidePage("", { kind: "pdf" });
+console.log(wrong, feed, reason);
