@@ -1,7 +1,7 @@
 // Reads a built site twice, as its consumers do, from the folder "before/"
 // (the builder's output) and "out/" (the same after veilmark-page -i), both
 // served by the test beside this page, and says what differs.  Classic
-// script, loaded after page_layout.js (snapshot, differences) and acorn;
+// script, loaded after page_layout.js (openFrame, snapshot, differences) and acorn;
 // the test sets JOB and reads globalThis.compared.
 "use strict";
 
@@ -111,15 +111,7 @@ function elementScriptDifference(a, b) {
  * own syntax, where the DOM would hold their text as it stands.
  * @param {string} url @param {boolean} scripting */
 async function loadPage(url, scripting) {
-  const frame = document.createElement("iframe");
-  frame.style.cssText = "width: 1000px; height: 700px; border: 0; display: block";
-  if (!scripting) frame.sandbox.add("allow-same-origin");
-  const loaded = new Promise((resolve) => frame.addEventListener("load", resolve, { once: true }));
-  frame.src = url;
-  document.body.append(frame);
-  await loaded;
-  const inner = /** @type {Window} */ (frame.contentWindow);
-  await inner.document.fonts.ready;
+  const [frame, inner] = await openFrame((frame) => { frame.src = url; }, scripting);
   if (scripting) await new Promise((resolve) => setTimeout(resolve, 300));
   for (let i = 0; i < 2; i++) await new Promise((resolve) => inner.requestAnimationFrame(resolve));
   const scripts = Array.from(inner.document.getElementsByTagName("script"), (script) => {
