@@ -9,8 +9,9 @@ run through veilmark-page -i as the README's recipes say.  For each:
   reports nothing that is not there; what it reports is only where no
   rewrite can hide an address (a text file, a script's comment);
 - every consumer reads the same as before: Chromium the DOM and layout of
-  each page (scripting off and on), each inline script's tokens and string values
-  (V8's own reading of each literal) and each JSON script's JSON.parse;
+  each page (scripting off and on), each inline script's tokens and string
+  values (V8's own reading of each literal) and each JSON script's
+  JSON.parse;
   python3-feedparser each feed's entries (HTML values read by html5lib),
   Python's XML parser every XML file, JSON.parse every JSON file, the
   lexer every script file, and MkDocs' search worker finds the same pages;
@@ -139,6 +140,8 @@ def check_reports(work: str) -> set:
             raise AssertionError(f"--check wrote {line!r}")
         path = os.path.relpath(match.group(1), "out")
         reports.add((path, int(match.group(2)), match.group(4).lower(), match.group(5)))
+    if result.returncode != (1 if reports else 0):
+        raise AssertionError(f"--check exited with {result.returncode} after {len(reports)} reports")
     return reports
 
 
