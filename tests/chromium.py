@@ -88,11 +88,11 @@ async def drive(address: str, url: str, expression: str) -> str:
         return evaluated["result"]["value"]
 
 
-def evaluate(page: str, expression: str, timeout: int = 120) -> str:
+def evaluate(page: str, expression: str, timeout: int = 120, name: str = "page.html") -> str:
     """The string that a script expression gives in the page once it has
-    loaded (awaited, if it is a promise), loaded from a file by a new
-    Chromium with a new, empty profile, over its DevTools protocol."""
-    with page_in_folder(page) as (folder, path):
+    loaded (awaited, if it is a promise), loaded from a file of the name by
+    a new Chromium with a new, empty profile, over its DevTools protocol."""
+    with page_in_folder(page, name) as (folder, path):
         return evaluate_url(pathlib.Path(path).as_uri(), expression, folder, timeout)
 
 

@@ -25,6 +25,16 @@ function lineCount(rects) {
   return lines;
 }
 
+/** A script's text, or where it is JSON the value that JSON.parse reads,
+ * written again.  @param {string} text @returns {string} */
+function scriptText(text) {
+  try {
+    return JSON.stringify(JSON.parse(text));
+  } catch {
+    return text;
+  }
+}
+
 /** The document as a parser built it, comments left out and the text
  * around them merged, and how it is laid out.
  * @param {Document} document @returns {Snapshot} */
@@ -42,7 +52,13 @@ function snapshot(document) {
         text = "";
         events.push(["start", element.namespaceURI, element.localName,
           Array.from(element.attributes, (a) => [a.namespaceURI, a.localName, a.value])]);
-        walk(element);
+        if (element.localName === "script") {
+          // A script of JSON's text as the value it holds: the rewrite may
+          // write its strings otherwise.
+          events.push(["script", scriptText(element.textContent || "")]);
+        } else {
+          walk(element);
+        }
         if (text) events.push(["text", text]);
         text = "";
         events.push(["end"]);
@@ -59,7 +75,9 @@ function snapshot(document) {
   elements.forEach((element, index) => {
     const box = element.getBoundingClientRect();
     boxes.push(box.left, box.top, box.width, box.height);
-    // An element that holds an address in its own text.
+    // An element that holds an address in its own text; a script's is not
+    // laid out, and a JSON script's rewrite holds its addresses escaped.
+    if (element.localName === "script") return;
     const own = Array.from(element.childNodes).filter((node) => node.nodeType === Node.TEXT_NODE);
     if (!ADDRESS.test(own.map((node) => /** @type {Text} */ (node).data).join(""))) return;
     const rects = [];

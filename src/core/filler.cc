@@ -19,24 +19,33 @@ constexpr std::array<bool, 256> make_filler_table() {
 
 constexpr std::array<bool, 256> is_filler = make_filler_table();
 
-}  // namespace
-
-void write_filler_comment(Random& random, FILE* out) {
+template <typename Put>
+void filler_comment(Random& random, Put&& put) {
   unsigned length = random.next() % 8 + 1;
-  put_byte('<', out);
-  put_byte('!', out);
-  put_byte('-', out);
-  put_byte('-', out);
+  put('<');
+  put('!');
+  put('-');
+  put('-');
   // Rejection sampling: a candidate that is not a filler character still
   // uses up its draw, so the sequence is the same on every platform.
   for (unsigned count = 0; count < length;) {
     unsigned candidate = random.next() % 256;
     if (is_filler[candidate]) {
-      put_byte(static_cast<int>(candidate), out);
+      put(static_cast<char>(candidate));
       ++count;
     }
   }
-  put_byte('-', out);
-  put_byte('-', out);
-  put_byte('>', out);
+  put('-');
+  put('-');
+  put('>');
+}
+
+}  // namespace
+
+void write_filler_comment(Random& random, FILE* out) {
+  filler_comment(random, [out](char c) { put_byte(static_cast<unsigned char>(c), out); });
+}
+
+void append_filler_comment(Random& random, std::string& text) {
+  filler_comment(random, [&text](char c) { text += c; });
 }

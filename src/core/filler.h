@@ -5,10 +5,14 @@
 #define VEILMARK_FILLER_H_
 
 #include <cstdio>
+#include <string>
 
 #include "random.h"
 
 // Writes one comment to out, drawing from random.
 void write_filler_comment(Random& random, FILE* out = stdout);
+
+// The same comment, with the same draws, appended to text.
+void append_filler_comment(Random& random, std::string& text);
 
 #endif  // VEILMARK_FILLER_H_

@@ -79,3 +79,7 @@ void write_json_escapes(std::string_view span, FILE* out) {
     std::fwrite(escaped.data(), 1, escaped.size(), out);
   });
 }
+
+void append_json_escapes(std::string_view span, std::string& text) {
+  for_each_escape(span, [&text](std::size_t, std::size_t, std::string_view escaped) { text += escaped; });
+}

@@ -32,5 +32,7 @@ bool json_escapes_change(std::string_view span);
 // Basic Multilingual Plane as its surrogate pair ("\ud83d\ude00"); a lone
 // surrogate's escape stays as it is.
 void write_json_escapes(std::string_view span, FILE* out);
+// The same escapes appended to text: a JSON script in a feed's HTML.
+void append_json_escapes(std::string_view span, std::string& text);
 
 #endif  // VEILMARK_JSON_FILE_H_

@@ -513,34 +513,70 @@ bool rewrite_changes(const std::vector<Finding>& findings) {
   return std::any_of(findings.begin(), findings.end(), [](const Finding& finding) { return finding.changed; });
 }
 
-void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, Random& random, FILE* out,
-                          ByteEncoding encoding) {
+namespace {
+
+// Where the rewrite goes: a stream, or a string.
+struct StreamOut {
+  FILE* out;
+
+  void copy(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), out); }
+  void reference(char32_t c) { write_character_reference(c, out); }
+  void filler(Random& random) { write_filler_comment(random, out); }
+  void json_escapes(std::string_view span) { write_json_escapes(span, out); }
+};
+
+struct StringOut {
+  std::string& out;
+
+  void copy(std::string_view bytes) { out += bytes; }
+  void reference(char32_t c) {
+    char reference[max_reference_length];
+    out.append(reference, format_character_reference(c, reference));
+  }
+  void filler(Random& random) { append_filler_comment(random, out); }
+  void json_escapes(std::string_view span) { append_json_escapes(span, out); }
+};
+
+template <typename Out>
+void write_rewritten(std::string_view page, const std::vector<Finding>& findings, Random& random, Out out,
+                     ByteEncoding encoding) {
   std::size_t written = 0;
-  auto copy = [out](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), out); };
+  auto copy = [&out](std::string_view bytes) { out.copy(bytes); };
   for (const Finding& finding : findings) {
     if (!finding.changed) continue;
     copy(page.substr(written, finding.begin - written));
     const std::string_view span = page.substr(finding.begin, finding.end - finding.begin);
     if (finding.place == Place::json_string) {
-      write_json_escapes(span, out);
+      out.json_escapes(span);
     } else if (finding.place == Place::text) {
       // Comments are comments only here.
       for_each_replacement(
           span, false, encoding,
-          [out, &random](char32_t c) {
-            write_character_reference(c, out);
-            if (c == '@') write_filler_comment(random, out);
+          [&out, &random](char32_t c) {
+            out.reference(c);
+            if (c == '@') out.filler(random);
           },
           copy);
-      if (finding.filler_at_end) write_filler_comment(random, out);
+      if (finding.filler_at_end) out.filler(random);
     } else {
       for_each_replacement(
-          span, is_in_attribute(finding.place), encoding, [out](char32_t c) { write_character_reference(c, out); },
-          copy);
+          span, is_in_attribute(finding.place), encoding, [&out](char32_t c) { out.reference(c); }, copy);
     }
     written = finding.end;
   }
   copy(page.substr(written));
+}
+
+}  // namespace
+
+void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, Random& random, FILE* out,
+                          ByteEncoding encoding) {
+  write_rewritten(page, findings, random, StreamOut{out}, encoding);
+}
+
+void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, Random& random,
+                          std::string& out, ByteEncoding encoding) {
+  write_rewritten(page, findings, random, StringOut{out}, encoding);
 }
 
 std::size_t write_check_report(const char* name, std::string_view page, const std::vector<Finding>& findings,

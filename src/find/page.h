@@ -81,6 +81,10 @@ bool rewrite_changes(const std::vector<Finding>& findings);
 // the stream for the caller to see.
 void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, Random& random, FILE* out,
                           ByteEncoding encoding = ByteEncoding::utf8);
+// The same, appended to a string: the HTML inside a feed's XML, which is
+// escaped again before it is written.
+void write_rewritten_page(std::string_view page, const std::vector<Finding>& findings, Random& random,
+                          std::string& out, ByteEncoding encoding = ByteEncoding::utf8);
 
 // A byte's line and column, counted from 1 (the column in bytes; LF, CRLF
 // and a lone CR each end a line), for offsets that do not go back: each

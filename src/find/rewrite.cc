@@ -4,6 +4,7 @@
 #include "html/encoding.h"
 #include "json_file.h"
 #include "text_file.h"
+#include "xml_file.h"
 
 PageRewrite rewrite_page(std::string_view page, const PageOptions& options) {
   PageRewrite rewrite;
@@ -16,10 +17,16 @@ PageRewrite rewrite_page(std::string_view page, const PageOptions& options) {
       rewrite.bytes = byte_encoding(rewrite.encoding);
       rewrite.findings = find_page_addresses(page, options.form, rewrite.bytes);
       break;
+    case FileKind::xml: {
+      XmlFileReading reading = find_xml_file_addresses(page, options.form);
+      rewrite.findings = std::move(reading.findings);
+      rewrite.not_read = std::move(reading.not_read);
+      rewrite.feed = reading.feed;
+      break;
+    }
     case FileKind::json:
       rewrite.findings = find_json_file_addresses(page, &rewrite.not_read);
       break;
-    case FileKind::xml:
     case FileKind::script:
     case FileKind::text:
       rewrite.findings = find_text_file_addresses(page);
@@ -34,12 +41,14 @@ void PageRewrite::write(FILE* out) const {
     case FileKind::page:
       write_rewritten_page(page, findings, random, out, bytes);
       return;
+    case FileKind::xml:
+      write_rewritten_xml_file(page, findings, random, out);
+      return;
     case FileKind::json:
       // Its findings are its strings' (json_string), or a text file's,
       // which nothing changes.
       write_rewritten_page(page, findings, random, out, ByteEncoding::utf8);
       return;
-    case FileKind::xml:
     case FileKind::script:
     case FileKind::text:
       std::fwrite(page.data(), 1, page.size(), out);

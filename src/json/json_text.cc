@@ -65,9 +65,9 @@ class Reader {
   }
 
   bool value();
-  bool after_value();
-  bool begin_container();
-  bool member_name();
+  bool end_or_value_separator();
+  bool begin_array_or_object();
+  bool member();
   bool scalar();
   bool literal(std::string_view name);
   bool number();
@@ -83,18 +83,20 @@ class Reader {
 };
 
 // value = false / null / true / object / array / number / string, the
-// arrays and objects read through to their ends.
+// arrays and objects read through to their ends.  In [1,{"a":[]}] one turn
+// reads "[" (open: "["), the next 1 and ",", the next "{" and "a": (open:
+// "[{"), the last the empty "[]", and then "}" and "]".
 bool Reader::value() {
   for (;;) {
     ws();
     if (at('[') || at('{')) {
-      if (!begin_container()) return false;
+      if (!begin_array_or_object()) return false;
       if (open_.back() != '\0') continue;
       open_.pop_back();  // empty: "[]" or "{}"
     } else if (!scalar()) {
       return false;
     }
-    if (!after_value()) return false;
+    if (!end_or_value_separator()) return false;
     if (open_.empty()) return true;
   }
 }
@@ -102,11 +104,11 @@ bool Reader::value() {
 // After a value: the ends of the arrays and objects that it ends, up to a
 // value-separator, which the next value follows (after a member's name in
 // an object); true once a value is due or no array or object is open.
-bool Reader::after_value() {
+bool Reader::end_or_value_separator() {
   while (!open_.empty()) {
     ws();
     const bool in_object = open_.back() == '{';
-    if (take(',')) return !in_object || member_name();
+    if (take(',')) return !in_object || member();
     if (!take(in_object ? '}' : ']')) return fail(in_object ? "expected ',' or '}'" : "expected ',' or ']'");
     open_.pop_back();
   }
@@ -116,7 +118,7 @@ bool Reader::after_value() {
 // begin-array or begin-object, and what follows it: its end at once (an
 // empty one, marked "\0" on the stack for value() to take off), or in an
 // object its first member's name.
-bool Reader::begin_container() {
+bool Reader::begin_array_or_object() {
   const char bracket = text_[at_++];
   ws();
   if (take(bracket == '[' ? ']' : '}')) {
@@ -124,11 +126,12 @@ bool Reader::begin_container() {
     return true;
   }
   open_.push_back(bracket);
-  return bracket == '[' || member_name();
+  return bracket == '[' || member();
 }
 
-// member = string name-separator value: the string and the ":".
-bool Reader::member_name() {
+// member = string name-separator value: the string and the ":", after
+// which value() reads the value.
+bool Reader::member() {
   ws();
   if (!at('"')) return fail("expected a member's name");
   if (!string()) return false;

@@ -134,6 +134,62 @@ unsigned code_point_at(std::string_view text, std::size_t at, std::size_t* lengt
   return value;
 }
 
+// The four hex digits of a "\\u" escape at text[at], or -1.
+long hex4(std::string_view text, std::size_t at) {
+  if (text.substr(at, 2) != "\\u" || text.size() < at + 6) return -1;
+  long value = 0;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    if (hex_value(text[i]) < 0) return -1;
+    value = value * 16 + hex_value(text[i]);
+  }
+  return value;
+}
+
+// The UTF-16 units that the whole JSON chars of span stand for, decoded
+// here on its own; nothing where span is not whole chars.
+std::optional<std::u16string> json_units(std::string_view span) {
+  std::u16string units;
+  for (std::size_t i = 0; i < span.size();) {
+    if (span[i] == '\\') {
+      const std::string_view simple = "\"\\/bfnrt", meaning = "\"\\/\b\f\n\r\t";
+      if (i + 1 < span.size() && simple.find(span[i + 1]) != std::string_view::npos) {
+        units += static_cast<char16_t>(meaning[simple.find(span[i + 1])]);
+        i += 2;
+        continue;
+      }
+      const long unit = hex4(span, i);
+      if (unit < 0) return std::nullopt;
+      units += static_cast<char16_t>(unit);
+      i += 6;
+      continue;
+    }
+    std::size_t length = 0;
+    const unsigned code_point = code_point_at(span, i, &length);
+    if (i + length > span.size()) return std::nullopt;
+    if (code_point >= 0x10000) {
+      units += static_cast<char16_t>(0xD800 + ((code_point - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((code_point - 0x10000) & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(code_point);
+    }
+    i += length;
+  }
+  return units;
+}
+
+// A JSON string's finding is rewritten as one "\\u" escape for each UTF-16
+// unit of its chars: JSON.parse reads the same string.  Returns where the
+// rewrite goes on.
+std::size_t check_json_finding(std::string_view span, std::string_view rewrite, std::size_t out, std::size_t at) {
+  const std::optional<std::u16string> units = json_units(span);
+  if (!units) fail("a JSON string's finding is not whole chars", at);
+  for (const char16_t unit : *units) {
+    if (hex4(rewrite, out) != unit) fail("a rewritten JSON address is not its chars' escapes", out);
+    out += 6;
+  }
+  return out;
+}
+
 void check_rewrite(std::string_view page, const std::vector<Finding>& findings, std::string_view rewrite) {
   std::size_t in = 0, out = 0;
   for (const Finding& f : findings) {
@@ -150,6 +206,11 @@ void check_rewrite(std::string_view page, const std::vector<Finding>& findings, 
     // reference), as the tokenizer reads them; where the span holds no
     // named reference, decoded here as well, independently.
     std::string_view span = page.substr(f.begin, f.end - f.begin);
+    if (f.place == Place::json_string) {
+      out = check_json_finding(span, rewrite, out, f.begin);
+      in = f.end;
+      continue;
+    }
     const bool in_attribute = f.place == Place::attribute || f.place == Place::mailto_link;
     const DecodedText decoded = decode_references(span, in_attribute, ByteEncoding::utf8);
     std::optional<std::string> numeric = decode_numeric(span);
@@ -246,5 +307,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("the --check report is not one line for each exposed address", 0);
   }
   static_cast<void>(wide_encoding(page));
+
+  // The same bytes as a JSON file: its strings' addresses escaped, or,
+  // where it is no JSON text, nothing changed.
+  PageOptions json;
+  json.kind = FileKind::json;
+  const PageRewrite as_json = rewrite_page(page, json);
+  const std::string json_rewrite = written_to_memory([&](FILE* out) { as_json.write(out); });
+  check_rewrite(page, as_json.findings, json_rewrite);
+  if (!as_json.not_read.empty() && json_rewrite != page) fail("a file that is no JSON changed", 0);
+  if (rewrite_page(json_rewrite, json).changed()) fail("a second run would change the JSON rewrite again", 0);
   return 0;
 }
