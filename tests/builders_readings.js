@@ -114,6 +114,21 @@ async function loadPage(url, scripting) {
   const [frame, inner] = await openFrame((frame) => { frame.src = url; }, scripting);
   if (scripting) await new Promise((resolve) => setTimeout(resolve, 300));
   for (let i = 0; i < 2; i++) await new Promise((resolve) => inner.requestAnimationFrame(resolve));
+  if (scripting) {
+    // With scripting on a <noscript>'s content is raw text that nothing
+    // shows; a script that puts it back parses it as HTML, so it stands
+    // here as that HTML, its comments left out, written again.
+    for (const noscript of Array.from(inner.document.getElementsByTagName("noscript"))) {
+      const parsed = inner.document.createElement("div");
+      parsed.innerHTML = noscript.textContent;
+      const comments = inner.document.createTreeWalker(parsed, NodeFilter.SHOW_COMMENT);
+      const found = [];
+      while (comments.nextNode()) found.push(comments.currentNode);
+      for (const comment of found) comment.remove();
+      parsed.normalize();
+      noscript.textContent = parsed.innerHTML;
+    }
+  }
   const scripts = Array.from(inner.document.getElementsByTagName("script"), (script) => {
     const read = [script.getAttribute("type") ?? "", script.text];
     script.textContent = "";
