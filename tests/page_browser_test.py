@@ -14,6 +14,14 @@ from page_corpus import PAGES  # noqa: E402
 # What a reader sees and what a click or a form sends, as JSON written in
 # hexadecimal code units, so that the DOM's serialisation cannot change it.
 READ_BACK = """<script>
+// A noscript's raw text, which the rewrite writes as references where a
+// reader with scripting off has text, read as a script that puts it back
+// into the page reads it.
+for (const noscript of document.querySelectorAll('noscript')) {
+  const div = document.createElement('div');
+  div.innerHTML = noscript.textContent;
+  noscript.textContent = div.textContent;
+}
 const seen = {
   title: document.title,
   innerText: document.body.innerText,

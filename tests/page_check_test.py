@@ -52,7 +52,7 @@ svg_script.html:3:29: jane@example.org: script
 svg_script.html:4:14: sales@example.com: style
 """,
     "rawtext.html": """\
-rawtext.html:3:11: noscript@example.org: noscript
+rawtext.html:3:11: noscript@example.org: noscript, or text with scripting off
 rawtext.html:5:6: xmp@example.org: xmp
 rawtext.html:6:9: iframe@example.org: iframe
 rawtext.html:7:10: noembed@example.org: noembed
@@ -103,8 +103,9 @@ tag.html:4:23: sales@example.com: tag
     "math_mi.html": "math_mi.html:1:11: jane@example.org: text\n",
 }
 
-# Places where the rewrite can hide an address.
-HIDDEN = {"text", "attribute", "mailto link", "title", "textarea", "JSON string"}
+# Places where the rewrite can hide an address: noscript's raw text too, where
+# the reading with scripting off has text.
+HIDDEN = {"text", "attribute", "mailto link", "title", "textarea", "JSON string", "noscript, or text with scripting off"}
 
 # Where lines and columns are counted: bytes, with LF, CRLF and a lone CR
 # each ending a line.
@@ -217,11 +218,15 @@ class MarkersInside(unittest.TestCase):
         for page in [b"<noscript><!--email_off-->a@b.org<!--/email_off--></noscript><p>c@d.org</p>",
                      b"<head><noscript><!--email_off--><p>a@b.org</p><!--/email_off--></noscript></head><p>c@d.org</p>",
                      b"<noscript><!--email_off-->a@b.org</noscript><p>x@y.org</p><!--/email_off--><p>c@d.org</p>",
-                     # A style sheet with scripting off: no marker in any reading.
-                     b"<noscript><style><!--email_off--></style></noscript><p>c@d.org</p>"]:
+                     ]:
             with self.subTest(page=page):
                 result = check(input=page)
                 self.assertEqual(result.stdout, b"-:1:" + str(page.index(b"c@d") + 1).encode() + b": c@d.org: text\n")
+        # A style sheet with scripting off: no marker there, where noscript's
+        # raw text has one; the report says so.
+        page = b"<noscript><style><!--email_off--></style></noscript><p>c@d.org</p>"
+        self.assertEqual(check(input=page).stdout,
+                         b"-:1:56: c@d.org: text between the email_off markers, or text outside them with scripting off\n")
 
     def test_markers_are_text_where_no_parse_has_comments(self):
         for element in ["textarea", "title", "script", "style", "xmp", "iframe", "noembed", "noframes"]:

@@ -77,19 +77,75 @@ def in_chunks(paths: list, size: int = 400):
         yield paths[start:start + size]
 
 
+PERCENT_RUN = re.compile(r"(?:%[0-9A-Fa-f]{2})+")
+
+
+def percent_decoded(text: str) -> list:
+    """The text as a harvester that percent-decodes it in one pass reads
+    it, each "%HH" of UTF-8 a character ("jo%40example.org" is
+    "jo@example.org"): [(character, start, end in text)]."""
+    out, pos = [], 0
+    while pos < len(text):
+        run = PERCENT_RUN.match(text, pos)
+        if not run:
+            out.append((text[pos], pos, pos + 1))
+            pos += 1
+            continue
+        data = bytes(int(run.group(0)[k + 1:k + 3], 16) for k in range(0, len(run.group(0)), 3))
+        index = 0
+        while index < len(data):
+            for length in (1, 2, 3, 4):
+                try:
+                    out.append((data[index:index + length].decode("utf-8"), pos + 3 * index,
+                                pos + 3 * (index + length)))
+                    break
+                except UnicodeDecodeError:
+                    continue
+            else:
+                out += [(c, pos + 3 * index + k, pos + 3 * index + k + 1) for k, c in enumerate(text[pos + 3 * index:pos + 3 * index + 3])]
+                length = 1
+            index += length
+        pos = run.end()
+    return out
+
+
+def addresses_in(text: str) -> list:
+    """[(start, end, address)] in text of each address that a harvester
+    finds in it, percent-decoded or not."""
+    found = [(m.start(), m.end(), m.group(0)) for m in ADDRESS.finditer(text)]
+    characters = percent_decoded(text)
+    decoded = "".join(c for c, _, _ in characters)
+    if decoded != text:
+        for m in ADDRESS.finditer(decoded):
+            found.append((characters[m.start()][1], characters[m.end() - 1][2], m.group(0)))
+    return found
+
+
 def decode_text(hidden: bytes) -> bytes:
     """The bytes (UTF-8) that text hidden by the rewrite stands for.  Fails on
-    anything else, and on a filler comment missing after an "@" or present
-    after another character."""
+    anything else, and on a filler comment missing after an "@" or a "%40"
+    that one pass of percent-decoding reads as one, or present after
+    another character."""
     decoded, pos = bytearray(), 0
+    percent = ""  # the "%" and hex digits of a "%HH" so far
     while pos < len(hidden):
         match = TEXT_UNIT.match(hidden, pos)
         if match is None:
             raise AssertionError(f"not hidden text at byte {pos}: {hidden[pos:pos + 40]!r}")
         value = int(match.group(1))
-        if value > 0x10FFFF or (value == ord("@")) != bool(match.group(2)):
+        c = chr(value) if value <= 0x10FFFF else ""
+        if c == "%":
+            percent = "%"
+        elif percent and c in "0123456789abcdefABCDEF" and c:
+            percent += c
+        else:
+            percent = ""
+        at_sign = c == "@" or percent == "%40"
+        if len(percent) == 3:
+            percent = ""
+        if value > 0x10FFFF or at_sign != bool(match.group(2)):
             raise AssertionError(f"{match.group(0)!r} at byte {pos} of {hidden[:80]!r}")
-        decoded += chr(value).encode()
+        decoded += c.encode()
         pos = match.end()
     return bytes(decoded)
 
@@ -273,7 +329,7 @@ def replacements(before: bytes, after: bytes, encoding: str = "") -> list:
             tokens.pop()
             pieces.pop()
         text = "".join(token[0] for token in tokens)
-        addresses = list(ADDRESS.finditer(text))
+        addresses = addresses_in(text)
         # After "mailto:" the whole value, query included, may be written as
         # references, once it holds an address; the input may have written
         # its first characters as references already.
@@ -281,7 +337,7 @@ def replacements(before: bytes, after: bytes, encoding: str = "") -> list:
         scheme_end = kept_before.start() if kept_before else out_begin
         mailto = addresses and after[max(0, scheme_end - 7):scheme_end].lower() == b"mailto:"
         for index, same in enumerate(kept):
-            if not same and not mailto and not any(match.start() <= index < match.end() for match in addresses):
+            if not same and not mailto and not any(start <= index < end for start, end, _ in addresses):
                 raise AssertionError(f"{text!r} at byte {begin} is rewritten, but {text[index]!r} in it is not "
                                      f"part of an e-mail address: {show(before, begin)}")
         end = begin + sum(len(piece[1]) for piece in pieces)
@@ -290,7 +346,7 @@ def replacements(before: bytes, after: bytes, encoding: str = "") -> list:
         if tokens and tokens[-1][2] and before.startswith(tokens[-1][2], end):
             tokens[-1] = (*tokens[-1][:2], b"")
         pos = out_begin + sum(len(token[1]) + len(token[2]) for token in tokens)
-        found.append(Replacement(begin, end, out_begin, pos, text, [match.group(0) for match in addresses],
+        found.append(Replacement(begin, end, out_begin, pos, text, [address for _, _, address in addresses],
                                  any(token[2] for token in tokens)))
         i, j = end, pos
 

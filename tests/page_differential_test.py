@@ -59,6 +59,11 @@ REGRESSIONS = [
     fixed('<math><annotation-xml encoding="text&#47;html"><xmp>a@b.co', "a@b.co"),
     # With scripting off, noscript holds markup: here a comment.
     fixed("<noscript><!--</noscript> jane.doe@example.org --></noscript>", "jane.doe@example.org"),
+    # Text and attributes with scripting off, raw text with it on: hidden.
+    fixed('<head><noscript>Write to a@b.co <a href="mailto:c@d.co" title=e@f.co>x</a></noscript>',
+          "a@b.co", "c@d.co", "e@f.co"),
+    fixed("<p><noscript><p>jo%40example.org</p></noscript> <a href=mailto:%6Ao@example.org>", "jo%40example.org",
+          "%6Ao@example.org"),
     # The 2025 rules let select hold a style element, the older ones ignore it.
     fixed("<select><style><!--</style>e@e.or", "e@e.or"),
     # Found by the generator besides: "in frameset" ignores <math>, whose
@@ -147,6 +152,10 @@ def places(document: list, pattern, scripting: bool) -> set:
             elif node[0] == "#doctype":
                 if any(pattern.search(part or "") for part in node[1:]):
                     found.add(("doctype",))
+            elif node[0] == "#reinserted":
+                # A noscript's raw text as a script puts it back into the
+                # page: in a div, wherever the noscript stood.
+                walk(node[1], [])
             elif node[0] != "#other":
                 for attribute in node[2]:
                     if pattern.search(attribute[2]):
@@ -157,21 +166,33 @@ def places(document: list, pattern, scripting: bool) -> set:
     return found
 
 
+TOKENIZER_SWITCH = re.compile(rb"<(?:title|textarea|style|xmp|iframe|noembed|noframes|script|noscript|plaintext|svg"
+                              rb"|math)", re.I)
 HIDDEN_PLACES = {("text", "html"), ("text", "foreign"), ("text", "rcdata")}
 
 
 def must_be_hidden(page: bytes, source: str, address: str, readings: list) -> bool:
     """Whether every reading puts the address in one place that the tool
     hides: text (ordinary, in svg or math, or RCDATA), or the same
-    attribute value.  Not where any reading puts it in a script or style
-    element, raw text (noscript's with scripting on), a comment or nowhere
+    attribute value, noscript's raw text with scripting on counted as a
+    script that reinserts it reads it.  Not where any reading puts it in a
+    script or style element, raw text, a comment or nowhere
     (a dropped attribute or text), nor in places that the readings do not
     agree on; nor in a CDATA section or after an "email_off" marker, which
     the tool leaves alone."""
     at = page.find(source.encode())
     if at < 0 or b"email_off" in page[:at] or any(m.start() < at < m.end() for m in CDATA.finditer(page)):
         return False
+    # From a tag in noscript's raw text that switches the tokenizer or
+    # starts svg or math, a script's copy of it in a div may be read
+    # otherwise than the page's context reads it, and the tool leaves it.
+    lower = page.lower()
+    noscript = lower.find(b"<noscript", lower.rfind(b"</noscript", 0, at) + 1, at)
+    if noscript >= 0 and TOKENIZER_SWITCH.search(page, noscript + 1, at):
+        return False
     pattern = address_pattern(address)
+    # With scripting on, a noscript's raw text counts as a script that puts
+    # it back reads it (page_readings.reinserted).
     found = [places(document, pattern, scripting) for document, scripting in readings]
     if any(where != found[0] for where in found) or len(found[0]) != 1:
         return False
@@ -187,6 +208,9 @@ def show(document: list) -> list:
         for node in nodes:
             if isinstance(node, str) or node[0] in ("#comment", "#doctype", "#other"):
                 lines.append("  " * depth + json.dumps(node))
+            elif node[0] == "#reinserted":
+                lines.append("  " * depth + "#reinserted")
+                walk(node[1], depth + 1)
             else:
                 namespace = "" if node[0] == HTML else "{" + node[0].rsplit("/", 1)[-1] + "}"
                 lines.append("  " * depth + f"<{namespace}{node[1]}> {json.dumps(node[2]) if node[2] else ''}")

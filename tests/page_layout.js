@@ -25,6 +25,11 @@ function lineCount(rects) {
   return lines;
 }
 
+/** @param {Element} element @returns {boolean} */
+function isNoscript(element) {
+  return element.localName === "noscript" && element.namespaceURI === "http://www.w3.org/1999/xhtml";
+}
+
 /** A script's text, or where it is JSON the value that JSON.parse reads,
  * written again.  @param {string} text @returns {string} */
 function scriptText(text) {
@@ -36,9 +41,12 @@ function scriptText(text) {
 }
 
 /** The document as a parser built it, comments left out and the text
- * around them merged, and how it is laid out.
- * @param {Document} document @returns {Snapshot} */
-function snapshot(document) {
+ * around them merged, and how it is laid out.  With its scripts on, a
+ * noscript's raw text, which the rewrite writes as references where a
+ * reader with scripting off has text, is read as a script that puts it
+ * back into the page (div.innerHTML = noscript.textContent) reads it.
+ * @param {Document} document @param {boolean} scripts @returns {Snapshot} */
+function snapshot(document, scripts) {
   const events = [];
   let text = "";
   /** @param {Node} node */
@@ -56,6 +64,10 @@ function snapshot(document) {
           // A script of JSON's text as the value it holds: the rewrite may
           // write its strings otherwise.
           events.push(["script", scriptText(element.textContent || "")]);
+        } else if (scripts && isNoscript(element)) {
+          const div = document.createElement("div");
+          div.innerHTML = element.textContent;
+          walk(div);
         } else {
           walk(element);
         }
@@ -78,6 +90,8 @@ function snapshot(document) {
     // An element that holds an address in its own text; a script's is not
     // laid out, and a JSON script's rewrite holds its addresses escaped.
     if (element.localName === "script") return;
+    // A noscript's raw text, with scripts on, is not rendered either.
+    if (scripts && isNoscript(element)) return;
     const own = Array.from(element.childNodes).filter((node) => node.nodeType === Node.TEXT_NODE);
     if (!ADDRESS.test(own.map((node) => /** @type {Text} */ (node).data).join(""))) return;
     const rects = [];
@@ -149,7 +163,7 @@ async function load(html, scripts) {
   }
   for (let i = 0; i < 2; i++) await new Promise((resolve) => inner.requestAnimationFrame(resolve));
   await new Promise((resolve) => setTimeout(resolve, 0));
-  const seen = snapshot(inner.document);
+  const seen = snapshot(inner.document, scripts);
   frame.remove();
   return seen;
 }

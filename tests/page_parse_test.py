@@ -1,6 +1,8 @@
 """The document that an independent HTML parser (Debian's python3-html5lib)
-builds from a rewritten page is the one it builds from the original: the
-same elements, namespaces, attributes and text, comments left out.  And
+builds from a rewritten page is the one it builds from the original, with
+scripting on and off: the same elements, namespaces, attributes and text,
+comments left out, and a noscript's raw text as a script that puts it back
+into the page reads it.  And
 outside the addresses the rewrite holds the original's bytes."""
 
 import json
@@ -20,9 +22,7 @@ except ImportError:
     html5lib = None
 
 ELEMENT, TEXT, COMMENT, DOCTYPE = 1, 3, 8, 10
-
-
-XHTML = "http://www.w3.org/1999/xhtml"
+HTML = "http://www.w3.org/1999/xhtml"
 
 
 def script_text(script):
@@ -36,50 +36,67 @@ def script_text(script):
         return ("text", text)
 
 
-def parse(page: bytes, encoding=None):
-    """The document as a list of events, with comments dropped and the text
-    around them merged, and the encoding that the parser settled on; read
-    in encoding (a label) where the page names none."""
+def reinserted(raw_text: str) -> list:
+    """What a script that puts a noscript's raw text back into the page
+    (el.innerHTML = noscript.textContent) makes of it: the events of the
+    raw text parsed as a div's contents."""
     parser = html5lib.HTMLParser(tree=html5lib.getTreeBuilder("dom"))
-    document = parser.parse(page, scripting=True, useChardet=False, transport_encoding=encoding)
-    events = [("encoding", parser.documentEncoding)]
+    events = [("encoding", None)]
+    walk_into(parser.parseFragment(raw_text, container="div", scripting=True), events, True)
+    return events[1:]
 
+
+def walk_into(node, events: list, scripting: bool):
     def text(data):
         if events[-1][0] == "text":
             events[-1] = ("text", events[-1][1] + data)
         else:
             events.append(("text", data))
 
-    def walk(node):
-        for child in node.childNodes:
-            if child.nodeType == TEXT:
-                text(child.data)
-            elif child.nodeType == DOCTYPE:
-                events.append(("doctype", child.name, child.publicId, child.systemId))
-            elif child.nodeType == ELEMENT:
-                attributes = [(a.namespaceURI, a.localName, a.value) for a in child.attributes.values()]
-                events.append(("start", child.namespaceURI, child.localName, attributes))
-                if child.localName == "script" and child.namespaceURI == XHTML:
-                    events.append(script_text(child))
-                else:
-                    walk(child)
-                events.append(("end", child.localName))
-            elif child.nodeType != COMMENT:
-                raise AssertionError(f"a node of type {child.nodeType}")
+    for child in node.childNodes:
+        if child.nodeType == TEXT:
+            text(child.data)
+        elif child.nodeType == DOCTYPE:
+            events.append(("doctype", child.name, child.publicId, child.systemId))
+        elif child.nodeType == ELEMENT:
+            attributes = [(a.namespaceURI, a.localName, a.value) for a in child.attributes.values()]
+            events.append(("start", child.namespaceURI, child.localName, attributes))
+            if child.localName == "script" and child.namespaceURI == HTML:
+                events.append(script_text(child))
+            elif scripting and child.localName == "noscript" and child.namespaceURI == HTML:
+                # Raw text, which the rewrite may write as references where
+                # the reading with scripting off has text or attributes.
+                events.append(("noscript", reinserted("".join(c.data for c in child.childNodes))))
+            else:
+                walk_into(child, events, scripting)
+            events.append(("end", child.localName))
+        elif child.nodeType != COMMENT:
+            raise AssertionError(f"a node of type {child.nodeType}")
 
-    walk(document)
+
+def parse(page: bytes, encoding=None, scripting=True):
+    """The document as a list of events, with comments dropped and the text
+    around them merged, and the encoding that the parser settled on; read
+    in encoding (a label) where the page names none, with scripting on or
+    off.  With it on, a noscript's raw text is what a script that reinserts
+    it reads (reinserted)."""
+    parser = html5lib.HTMLParser(tree=html5lib.getTreeBuilder("dom"))
+    document = parser.parse(page, scripting=scripting, useChardet=False, transport_encoding=encoding)
+    events = [("encoding", parser.documentEncoding)]
+    walk_into(document, events, scripting)
     return events
 
 
 def compare(pair):
     """None when both parse alike, else where they first part."""
     name, before, after = pair
-    first, second = parse(before), parse(after)
-    if first == second:
-        return None
-    index = next((k for k, (a, b) in enumerate(zip(first, second)) if a != b), min(len(first), len(second)))
-    return (f"{name}: event {index} of the original is {first[index:index + 1]}, "
-            f"of the rewrite {second[index:index + 1]}")
+    for scripting in (True, False):
+        first, second = parse(before, scripting=scripting), parse(after, scripting=scripting)
+        if first != second:
+            index = next((k for k, (a, b) in enumerate(zip(first, second)) if a != b), min(len(first), len(second)))
+            return (f"{name}, scripting {'on' if scripting else 'off'}: event {index} of the original is "
+                    f"{first[index:index + 1]}, of the rewrite {second[index:index + 1]}")
+    return None
 
 
 class ParserView(unittest.TestCase):

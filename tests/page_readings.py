@@ -8,7 +8,11 @@ A node is a string (text, adjacent text merged), ["#comment", data],
 ["#doctype", name, public id, system id] or [namespace, local name,
 [[namespace, local name, value], ...], [children]]; a template's children
 are its contents.  Comments that look like veilmark-page's fillers are left
-out, so that the text around them merges as it does for a reader."""
+out, so that the text around them merges as it does for a reader.  With
+scripting on, a noscript's raw text is ["#reinserted", nodes], the nodes a
+script that puts it back into the page (div.innerHTML =
+noscript.textContent) reads from it: the rewrite writes references there
+where the reading with scripting off has text or attribute values."""
 
 import html
 import json
@@ -131,7 +135,10 @@ if html5lib is not None:
 ELEMENT, TEXT, COMMENT, DOCTYPE = 1, 3, 8, 10
 
 
-def html5lib_children(node) -> list:
+def html5lib_children(node, scripting: bool = False) -> list:
+    """The node's children as a node list; with scripting on, a noscript's
+    raw text as a script that puts it back into the page reads it
+    (reinserted)."""
     children = []
     for child in node.childNodes:
         if child.nodeType == TEXT:
@@ -146,15 +153,28 @@ def html5lib_children(node) -> list:
             children.append(["#doctype", child.name, child.publicId or "", child.systemId or ""])
         elif child.nodeType == ELEMENT:
             attributes = [[a.namespaceURI, a.localName, a.value] for a in child.attributes.values()]
-            children.append([child.namespaceURI, child.localName, attributes, html5lib_children(child)])
+            if scripting and child.namespaceURI == HTML and child.localName == "noscript":
+                inner = [reinserted("".join(text.data for text in child.childNodes))]
+            else:
+                inner = html5lib_children(child, scripting)
+            children.append([child.namespaceURI, child.localName, attributes, inner])
         else:
             children.append(["#other", child.nodeType])
     return children
 
 
+def reinserted(raw_text: str) -> list:
+    """A noscript's raw text, which the rewrite may write as references where
+    the reading with scripting off has text or attribute values, as a script
+    that reinserts it reads it (div.innerHTML = noscript.textContent):
+    ["#reinserted", nodes]."""
+    parser = html5lib.HTMLParser(tree=html5lib.getTreeBuilder("dom"))
+    return ["#reinserted", html5lib_children(parser.parseFragment(raw_text, container="div", scripting=True), True)]
+
+
 def html5lib_document(page: bytes, scripting: bool) -> list:
     parser = html5lib.HTMLParser(tree=html5lib.getTreeBuilder("dom"))
-    return html5lib_children(parser.parse(page, scripting=scripting, useChardet=False))
+    return html5lib_children(parser.parse(page, scripting=scripting, useChardet=False), scripting)
 
 
 def html5lib_pair(pair) -> list:
@@ -197,7 +217,14 @@ HARNESS = """<!doctype html><meta charset="utf-8">
 <script nonce="%(nonce)s">
 const pairs = %(pairs)s;
 const filler = /^[1-8B-Yb-y]{1,8}$/;
-function children(node) {
+// With scripting on, a noscript's raw text as a script that puts it back
+// into the page reads it.
+function reinserted(noscript) {
+  const div = document.createElement('div');
+  div.innerHTML = noscript.textContent;
+  return ['#reinserted', children(div, true)];
+}
+function children(node, scripting) {
   const list = node.localName === 'template' && node.namespaceURI === '%(html)s' ? node.content.childNodes
                                                                               : node.childNodes;
   const found = [];
@@ -210,8 +237,10 @@ function children(node) {
     } else if (child.nodeType === 10) {
       found.push(['#doctype', child.name, child.publicId, child.systemId]);
     } else if (child.nodeType === 1) {
+      const noscript = scripting && child.localName === 'noscript' && child.namespaceURI === '%(html)s';
       found.push([child.namespaceURI, child.localName,
-                  Array.from(child.attributes, a => [a.namespaceURI, a.localName, a.value]), children(child)]);
+                  Array.from(child.attributes, a => [a.namespaceURI, a.localName, a.value]),
+                  noscript ? [reinserted(child)] : children(child, scripting)]);
     } else {
       found.push(['#other', child.nodeType]);
     }
@@ -223,10 +252,10 @@ function scriptingOn(page) {
   frame.open();
   frame.write(page);
   frame.close();
-  return children(frame);
+  return children(frame, true);
 }
 function scriptingOff(page) {
-  return children(new DOMParser().parseFromString(page, 'text/html'));
+  return children(new DOMParser().parseFromString(page, 'text/html'), false);
 }
 const found = [];
 for (const [before, after] of pairs) {

@@ -1,6 +1,7 @@
 """What veilmark-page writes in each place of a page, byte for byte, and that
 a fixed seed fixes the whole output."""
 
+import html
 import os
 import re
 import subprocess
@@ -40,6 +41,10 @@ REFERENCES_ONLY = {
     "svg text": "<svg><text>{}</text></svg>",
     "svg title": "<svg><title>{}</title></svg>",
     "math mi": "<math><mi>{}</mi></math>",
+    # Noscript's raw text, which scripting off reads as text and a script
+    # that reinserts it as HTML: references alone.
+    "noscript": "<noscript>{}</noscript>",
+    "noscript link": '<noscript><a href="mailto:{}">x</a></noscript>',
 }
 
 # Where an address is ordinary text: each byte a reference, and a filler
@@ -67,7 +72,8 @@ UNTOUCHED = {
     "iframe": "<iframe>{}</iframe>",
     "noembed": "<noembed>{}</noembed>",
     "noframes": "<noframes>{}</noframes>",
-    "noscript": "<noscript>{}</noscript>",
+    "noscript comment": "<noscript><!-- {} --></noscript>",
+    "noscript script": "<noscript><script>'{}'</script></noscript>",
     "plaintext": "<plaintext>{}</plaintext><p>{}</p>",
     "comment": "<!-- {} -->",
     "cdata section": "<svg><![CDATA[{}]]></svg>",
@@ -104,6 +110,17 @@ def as_fragment(output: bytes, address: str):
     assert match is not None, output
     assert page_diff.decode_text(match.group(0)) == address.encode(), match.group(0)
     return match
+
+
+# Percent-encoded addresses, as a harvester that percent-decodes reads them:
+# in an attribute each character as it stands becomes a reference, so that
+# the value stays; in text a filler follows the "%40" as it follows an "@".
+PERCENT_ATTRIBUTES = {
+    "mailto link": '<a href="mailto:{}?subject=Hi">x</a>',
+    "link query": '<a href="/contact?to={}">x</a>',
+    "title": '<p title="{}">x</p>',
+}
+PERCENT_FORMS = ["jane%40example.org", "%6Aane@example.org", "jane%40example%2Eorg"]
 
 
 class Places(unittest.TestCase):
@@ -159,6 +176,28 @@ class Places(unittest.TestCase):
                      '"&#111;&#39;&#110;', "<p>&#111;&#39;&#110;", " &#97;&#33;&#98;&#36;"]:
             self.assertIn(kept, shown)
         page_diff.replacements(page, output.encode())
+
+    def test_percent_encoded(self):
+        for form in PERCENT_FORMS:
+            for name, template in PERCENT_ATTRIBUTES.items():
+                with self.subTest(form=form, place=name):
+                    page = (HEAD + template.format(form)).encode()
+                    output = run(page, "--seed", "1")
+                    value = re.search(rb'(?:href|title)="([^"]*)"', output).group(1)
+                    # Every character of the address, and in a mailto: link
+                    # the rest of the value, written as it stood.
+                    self.assertEqual(html.unescape(value.decode()), re.search(r'"([^"]*)"', template.format(form)).group(1))
+                    self.assertIn(references(form).encode(), value)
+                    self.assertEqual(run(output, "--seed", "2"), output)
+            with self.subTest(form=form, place="text"):
+                page = (HEAD + f"<p>Write to {form}.</p>").encode()
+                output = run(page, "--seed", "1")
+                match = as_fragment(output, form)
+                self.assertEqual(output[:match.start()] + form.encode() + output[match.end():], page)
+                self.assertEqual(run(output, "--seed", "2"), output)
+                check = subprocess.run([page_diff.program(), "--check"], input=page, capture_output=True,
+                                       env=page_diff.ENVIRONMENT)
+                self.assertEqual(check.stdout, f"-:2:13: jane@example.org: text\n".encode())
 
     def test_untouched(self):
         for name, template in UNTOUCHED.items():

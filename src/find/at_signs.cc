@@ -49,8 +49,8 @@ std::uint64_t bytes_equal(std::uint64_t word, char c) {
   return ~(((x & low_bits) + low_bits) | x | low_bits);
 }
 
-std::uint64_t at_or_ampersand(std::uint64_t word) {
-  return bytes_equal(word, '@') | bytes_equal(word, '&');
+std::uint64_t candidate_starts(std::uint64_t word) {
+  return bytes_equal(word, '@') | bytes_equal(word, '&') | bytes_equal(word, '%');
 }
 
 // The offset in its word of the last byte in memory that marks has marked.
@@ -65,34 +65,40 @@ std::size_t first_marked(std::uint64_t marks) {
   return std::countl_zero(marks) / 8;
 }
 
-// Whether the 32 bytes at block hold an "@" or a "&", a byte at a time:
-// the portable test, which the compiler may make vector compares or not.
-bool block_holds_at_or_ampersand(const char* block) {
+// Whether the 32 bytes at block hold an "@", a "&" or a "%", a byte at a
+// time: the portable test, which the compiler may make vector compares or
+// not.
+bool block_holds_candidate_start(const char* block) {
   unsigned char found = 0;
-  for (int i = 0; i < 32; ++i) found |= static_cast<unsigned char>((block[i] == '@') | (block[i] == '&'));
+  for (int i = 0; i < 32; ++i) {
+    found |= static_cast<unsigned char>((block[i] == '@') | (block[i] == '&') | (block[i] == '%'));
+  }
   return found != 0;
 }
 
 #if defined(__SSE2__)
-// Bit i for each "@" or "&" at block[i] of the 32 bytes at block.
+// Bit i for each "@", "&" or "%" at block[i] of the 32 bytes at block.
 std::uint32_t sse2_marks(const char* block) {
   const __m128i at = _mm_set1_epi8('@');
   const __m128i ampersand = _mm_set1_epi8('&');
+  const __m128i percent = _mm_set1_epi8('%');
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
   const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16));
-  const __m128i low_marks = _mm_or_si128(_mm_cmpeq_epi8(low, at), _mm_cmpeq_epi8(low, ampersand));
-  const __m128i high_marks = _mm_or_si128(_mm_cmpeq_epi8(high, at), _mm_cmpeq_epi8(high, ampersand));
+  const __m128i low_marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(low, at), _mm_cmpeq_epi8(low, ampersand)),
+                                         _mm_cmpeq_epi8(low, percent));
+  const __m128i high_marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(high, at), _mm_cmpeq_epi8(high, ampersand)),
+                                          _mm_cmpeq_epi8(high, percent));
   return static_cast<std::uint32_t>(_mm_movemask_epi8(low_marks)) |
          static_cast<std::uint32_t>(_mm_movemask_epi8(high_marks)) << 16;
 }
 #endif
 
-// The offset of the last "@" or "&" in text before end, or npos: from the
+// The offset of the last "@", "&" or "%" in text before end, or npos: from the
 // end, 32 bytes at a time until a block holds one (with SSE2, to the byte
 // that is it), then a word at a time to the one that holds it, and the
 // first bytes of text one at a time.
 template <ByteScan scan>
-std::size_t last_at_or_ampersand(std::string_view text, std::size_t end) {
+std::size_t last_candidate_start(std::string_view text, std::size_t end) {
   const char* bytes = text.data();
 #if defined(__SSE2__)
   if constexpr (scan == ByteScan::sse2) {
@@ -103,22 +109,22 @@ std::size_t last_at_or_ampersand(std::string_view text, std::size_t end) {
   }
 #endif
   if constexpr (scan == ByteScan::portable || native_byte_scan == ByteScan::portable) {
-    while (end >= 32 && !block_holds_at_or_ampersand(bytes + end - 32)) end -= 32;
+    while (end >= 32 && !block_holds_candidate_start(bytes + end - 32)) end -= 32;
   }
   for (; end >= 8; end -= 8) {
-    const std::uint64_t marks = at_or_ampersand(word_at(bytes + end - 8));
+    const std::uint64_t marks = candidate_starts(word_at(bytes + end - 8));
     if (marks != 0) return end - 8 + last_marked(marks);
   }
   for (; end > 0; --end) {
-    if (bytes[end - 1] == '@' || bytes[end - 1] == '&') return end - 1;
+    if (bytes[end - 1] == '@' || bytes[end - 1] == '&' || bytes[end - 1] == '%') return end - 1;
   }
   return std::string_view::npos;
 }
 
-// The offset of the first "@" or "&" in text at or after from, or npos:
-// last_at_or_ampersand's way, forwards.
+// The offset of the first "@", "&" or "%" in text at or after from, or
+// npos: last_candidate_start's way, forwards.
 template <ByteScan scan>
-std::size_t first_at_or_ampersand(std::string_view text, std::size_t from) {
+std::size_t first_candidate_start(std::string_view text, std::size_t from) {
   const char* bytes = text.data();
   const std::size_t size = text.size();
 #if defined(__SSE2__)
@@ -130,14 +136,14 @@ std::size_t first_at_or_ampersand(std::string_view text, std::size_t from) {
   }
 #endif
   if constexpr (scan == ByteScan::portable || native_byte_scan == ByteScan::portable) {
-    while (from + 32 <= size && !block_holds_at_or_ampersand(bytes + from)) from += 32;
+    while (from + 32 <= size && !block_holds_candidate_start(bytes + from)) from += 32;
   }
   for (; from + 8 <= size; from += 8) {
-    const std::uint64_t marks = at_or_ampersand(word_at(bytes + from));
+    const std::uint64_t marks = candidate_starts(word_at(bytes + from));
     if (marks != 0) return from + first_marked(marks);
   }
   for (; from < size; ++from) {
-    if (bytes[from] == '@' || bytes[from] == '&') return from;
+    if (bytes[from] == '@' || bytes[from] == '&' || bytes[from] == '%') return from;
   }
   return std::string_view::npos;
 }
@@ -145,11 +151,10 @@ std::size_t first_at_or_ampersand(std::string_view text, std::size_t from) {
 template <ByteScan scan>
 std::size_t next_possible_at_sign_by(std::string_view text, std::size_t from) {
   for (;;) {
-    const std::size_t at = first_at_or_ampersand<scan>(text, from);
-    if (at == std::string_view::npos || text[at] == '@' || at + 1 == text.size() || text[at + 1] == 'c' ||
-        text[at + 1] == '#') {
-      return at;
-    }
+    const std::size_t at = first_candidate_start<scan>(text, from);
+    if (at == std::string_view::npos || text[at] == '@' || at + 1 == text.size()) return at;
+    const char next = text[at + 1];
+    if (text[at] == '%' ? next == '4' : next == 'c' || next == '#') return at;
     from = at + 1;
   }
 }
@@ -159,8 +164,9 @@ std::size_t last_at_sign_candidate_by(std::string_view text) {
   // Backwards, so that the many "&amp;" and "&lt;" before the last
   // candidate are never looked at.
   for (std::size_t end = text.size();;) {
-    const std::size_t at = last_at_or_ampersand<scan>(text, end);
-    if (at == std::string_view::npos || text[at] == '@' || is_at_sign_reference(text, at)) return at;
+    const std::size_t at = last_candidate_start<scan>(text, end);
+    if (at == std::string_view::npos || text[at] == '@') return at;
+    if (text[at] == '%' ? text.substr(at, 3) == "%40" : is_at_sign_reference(text, at)) return at;
     end = at;
   }
 }

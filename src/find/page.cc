@@ -11,6 +11,7 @@
 #include "core/reference.h"
 #include "html/references.h"
 #include "json_file.h"
+#include "percent.h"
 #include "ranges.h"
 #include "readings.h"
 #include "unicode.h"
@@ -43,6 +44,20 @@ const char* place_name(Place place) {
     case Place::text_file: return "text file";
   }
   return "text";
+}
+
+std::string place_words(const Finding& finding) {
+  const PlacesApart& apart = finding.apart;
+  if (apart.reading == 0) return place_name(finding.place);
+  const std::string browsers = place_name(apart.browsers);
+  const char* reading = reading_words(apart.reading);
+  // The same place, between the email_off markers in one reading alone.
+  if (apart.other == apart.browsers) {
+    if (apart.other_email_off) return browsers + ", or " + browsers + " between the email_off markers " + reading;
+    return browsers + " between the email_off markers, or " + browsers + " outside them " + reading;
+  }
+  const std::string words = browsers + ", or " + place_name(apart.other) + " " + reading;
+  return apart.reinserted_apart ? words + ", and otherwise to a script that reinserts it" : words;
 }
 
 namespace {
@@ -135,7 +150,7 @@ struct HideablePiece {
 void add_finding(const HideablePiece& piece, PageRange bytes, std::string address, Place place, bool found_in_source,
                  std::vector<Finding>& findings) {
   const std::string_view span = bytes_of(piece.page, bytes);
-  const bool plain = found_in_source || span == address;
+  const bool plain = found_in_source || is_plain(span, address);
   const bool changed = place == Place::text || references_change(span, is_in_attribute(place), piece.encoding);
   findings.push_back({bytes.begin, bytes.end, std::move(address), place, plain, changed});
 }
@@ -198,10 +213,11 @@ void for_each_window(const HideablePiece& piece, Read&& read) {
     const auto window_raw = raw;
     while (raw != piece.raw.end() && raw->begin < bytes.end) ++raw;
     if (window_raw != raw || last_at_sign_candidate(bytes_of(source, bytes)) != std::string_view::npos) {
-      Window window{piece, bytes,
-                    DecodedWindow(decode_references(source, piece.in_attribute(), piece.encoding, bytes.begin,
-                                                    bytes.end)),
-                    {window_raw, raw}};
+      DecodedText text = decode_references(source, piece.in_attribute(), piece.encoding, bytes.begin, bytes.end);
+      // Read as a harvester that percent-decodes reads it: "jo%40example.org"
+      // is "jo@example.org", and "%40" the "@" that a filler follows.
+      percent_decode(piece.page, text);
+      Window window{piece, bytes, DecodedWindow(std::move(text)), {window_raw, raw}};
       read(window);
     }
     begin = bytes.end;
@@ -242,7 +258,7 @@ void find_in_mailto_link(const HideablePiece& piece, std::size_t link, std::vect
       const TextRange characters = text_range(match);
       const PageRange bytes = window.decoded.source_of(characters);
       std::string address(window.decoded.text(characters));
-      const bool plain = found_in_source(bytes) || bytes_of(piece.page, bytes) == address;
+      const bool plain = found_in_source(bytes) || is_plain(bytes_of(piece.page, bytes), address);
       if (findings.size() == first) {
         add_finding(piece, whole, std::move(address), Place::mailto_link, plain, findings);
       } else {
@@ -460,9 +476,20 @@ std::size_t last_candidate(std::string_view page) {
   return escaped == std::string_view::npos ? at_sign : std::max(at_sign, escaped);
 }
 
+// Where the readings put a piece in places of their own, its findings
+// from first on name both for --check.
+void name_places_apart(const Piece& piece, std::size_t first, std::vector<Finding>& findings) {
+  if (piece.apart.reading == 0) return;
+  for (std::size_t i = first; i < findings.size(); ++i) {
+    findings[i].apart = piece.apart;
+    // The other reading's attribute value is a mailto: link there.
+    if (findings[i].place == Place::mailto_link) findings[i].apart.other = Place::mailto_link;
+  }
+}
+
 }  // namespace
 
-// Every finding holds an "@" or a reference to one, and begins in the piece
+// Every finding holds an "@", a reference to one or a "%40", and begins in the piece
 // that holds it or before: a page with none is not read at all, and the
 // reading stops after the piece that holds the last.  The pieces up to there
 // are those of the whole page, read alike.
@@ -492,19 +519,18 @@ std::vector<Finding> find_page_addresses_up_to(std::string_view page, std::size_
     if (form == TextForm::references_only && piece.place == Place::text) piece.place = Place::foreign_text;
     // Where the readings differ, the bytes stay as they are, and --check
     // names the default reading's place.
+    const std::size_t first = findings.size();
     if (is_hideable(piece.place) && !piece.readings_differ) {
       if (first_raw == next_raw && !may_hold_at_sign(piece)) continue;
       find_in_hideable_piece(page, encoding, piece, raw.data() + first_raw, raw.data() + next_raw, findings);
-      continue;
+    } else if (!(piece.place == Place::script && piece.script_type == ScriptType::json && !piece.readings_differ &&
+                 find_in_json_script(page, encoding, piece, findings))) {
+      for (std::size_t i = first_raw; i < next_raw; ++i) {
+        const std::string_view address = page.substr(raw[i].begin, raw[i].end - raw[i].begin);
+        findings.push_back({raw[i].begin, raw[i].end, std::string(address), piece.place, true, false});
+      }
     }
-    if (piece.place == Place::script && piece.script_type == ScriptType::json && !piece.readings_differ &&
-        find_in_json_script(page, encoding, piece, findings)) {
-      continue;
-    }
-    for (std::size_t i = first_raw; i < next_raw; ++i) {
-      const std::string_view address = page.substr(raw[i].begin, raw[i].end - raw[i].begin);
-      findings.push_back({raw[i].begin, raw[i].end, std::string(address), piece.place, true, false});
-    }
+    name_places_apart(piece, first, findings);
   }
   return findings;
 }
@@ -549,14 +575,19 @@ void write_rewritten(std::string_view page, const std::vector<Finding>& findings
     if (finding.place == Place::json_string) {
       out.json_escapes(span);
     } else if (finding.place == Place::text) {
-      // Comments are comments only here.
+      // Comments are comments only here; one follows each "@", and each
+      // "%40" that percent-decoding reads as one.
+      PercentAtSign percent;
       for_each_replacement(
           span, false, encoding,
-          [&out, &random](char32_t c) {
+          [&out, &random, &percent](char32_t c) {
             out.reference(c);
-            if (c == '@') out.filler(random);
+            if (percent.next(c) || c == '@') out.filler(random);
           },
-          copy);
+          [&copy, &percent](std::string_view bytes) {
+            copy(bytes);
+            percent = PercentAtSign();
+          });
       if (finding.filler_at_end) out.filler(random);
     } else {
       for_each_replacement(
@@ -587,7 +618,7 @@ std::size_t write_check_report(const char* name, std::string_view page, const st
     if (!exposed(finding)) continue;
     const LineColumn at = lines.at(finding.begin);
     std::fprintf(out, "%s:%lu:%lu: %s: %s\n", name, static_cast<unsigned long>(at.line),
-                 static_cast<unsigned long>(at.column), finding.address.c_str(), place_name(finding.place));
+                 static_cast<unsigned long>(at.column), finding.address.c_str(), place_words(finding).c_str());
     ++count;
   }
   return count;

@@ -17,12 +17,20 @@
 // "mailto link", "CDATA section", or the element's name.
 const char* place_name(Place place);
 
+struct Finding;
+
+// How --check names a finding's place: place_name's word, or where the
+// readings of the page put it in places of their own, both ("noscript, or
+// text with scripting off").
+std::string place_words(const Finding& finding);
+
 struct Finding {
   std::size_t begin, end;  // the address's bytes in the page
   std::string address;     // as a harvester reads it, references decoded
   Place place;
   bool plain;              // the bytes are the address itself, as a regular
-                           // expression over the source finds it
+                           // expression over the source finds it, or its
+                           // percent-encoding ("jo%40example.org")
   bool changed;            // the rewrite replaces those bytes with others
   // In text: a filler comment follows its last character as well as its
   // "@", because a second run would read its domain and what follows as
@@ -31,6 +39,8 @@ struct Finding {
   // between the comment after the first "@" and the next markup stands
   // "example.orgjane@example.org".
   bool filler_at_end = false;
+  // Where another reading of the page puts it elsewhere (readings.h).
+  PlacesApart apart{};
 };
 
 // How the rewrite hides an address in ordinary text.

@@ -204,36 +204,32 @@ TEST(Readings, NothingRewrittenWhereTheyDiffer) {
       {"<math><annotation-xml encoding=\"text&#47;html\"><xmp>a@b.co", "page.html:1:53: a@b.co: xmp\n"},
       // Scripting off: a comment there.
       {"<noscript><!--</noscript> jane.doe@example.org --></noscript>",
-       "page.html:1:27: jane.doe@example.org: text\n"},
-      {"<body><noscript><p>a@b.co</p></noscript>", "page.html:1:20: a@b.co: noscript\n"},
+       "page.html:1:27: jane.doe@example.org: text, or comment with scripting off\n"},
       // Before 2025: a comment, text in the select.
-      {"<select><style><!--</style>e@e.or", "page.html:1:28: e@e.or: text\n"},
-      {"<SELECT><xmp>a@b.co</xmp>", "page.html:1:14: a@b.co: xmp\n"},
+      {"<select><style><!--</style>e@e.or", "page.html:1:28: e@e.or: text, or comment by the select rules before 2025\n"},
+      {"<SELECT><xmp>a@b.co</xmp>", "page.html:1:14: a@b.co: xmp, or text by the select rules before 2025\n"},
       // Before 2025 the select ignores the math and reads the template by
       // the head's rules, so that the iframe in it is raw text; by the rules
       // of 2025 all of it is MathML.  The reference stays as it stands.
       {"<select><math><template><iframe>c&#x40l.xa", ""},
       // Scripting off and before 2025 at once: select ignores <svg>, so the
       // script holds the rest.
-      {"<noscript><select><svg><script></noscript><p title=a@b.co>", "page.html:1:52: a@b.co: attribute\n"},
+      {"<noscript><select><svg><script></noscript><p title=a@b.co>", "page.html:1:52: a@b.co: attribute, or script with scripting off and the select rules before 2025\n"},
       // Chromium's template ends its head part at a title, noframes, base,
       // basefont or bgsound: the standard ignores the xmp and drops the
       // text, Chromium has it as the xmp's raw text.
-      {"<template><title></title><col><xmp> a@b.co ", "page.html:1:37: a@b.co: text\n"},
-      {"<template><noframes></noframes><col><xmp> a@b.co ", "page.html:1:43: a@b.co: text\n"},
-      {"<template><BGSOUND><col><xmp> a@b.co ", "page.html:1:31: a@b.co: text\n"},
-      {"<template><basefont><col><xmp> a@b.co ", "page.html:1:32: a@b.co: text\n"},
-      {"<template><base><col><xmp> a@b.co ", "page.html:1:28: a@b.co: text\n"},
-      // With scripting off too: the noscript is the body's there, and its
-      // markup holds the address as text in the standard's reading.
-      {"<template><title></title><col><noscript><p>a@b.co", "page.html:1:44: a@b.co: text\n"},
+      {"<template><title></title><col><xmp> a@b.co ", "page.html:1:37: a@b.co: text, or xmp by Chromium's template rules\n"},
+      {"<template><noframes></noframes><col><xmp> a@b.co ", "page.html:1:43: a@b.co: text, or xmp by Chromium's template rules\n"},
+      {"<template><BGSOUND><col><xmp> a@b.co ", "page.html:1:31: a@b.co: text, or xmp by Chromium's template rules\n"},
+      {"<template><basefont><col><xmp> a@b.co ", "page.html:1:32: a@b.co: text, or xmp by Chromium's template rules\n"},
+      {"<template><base><col><xmp> a@b.co ", "page.html:1:28: a@b.co: text, or xmp by Chromium's template rules\n"},
       // Nor does Chromium's template keep a frameset out: the standard
       // ignores it and has a script, Chromium's frameset ignores the script
       // and reads a comment to the end.
-      {"<template></template><tt><frameset><script><!--</script> a@b.co ", "page.html:1:58: a@b.co: text\n"},
-      {"<template>x</template><b><frameset><script><!--</script> a@b.co ", "page.html:1:58: a@b.co: text\n"},
+      {"<template></template><tt><frameset><script><!--</script> a@b.co ", "page.html:1:58: a@b.co: text, or comment by Chromium's template rules\n"},
+      {"<template>x</template><b><frameset><script><!--</script> a@b.co ", "page.html:1:58: a@b.co: text, or comment by Chromium's template rules\n"},
       {"<template></template><noscript><noembed></noembed><frameset></NOSCRIPT><title><!-- a@b.co -->",
-       "page.html:1:84: a@b.co: title\n"},
+       "page.html:1:84: a@b.co: title, or comment by Chromium's template rules with scripting off\n"},
       // The tokenizer's own states: an attribute name that begins with "=".
       {"<p =a@b.co>", "page.html:1:5: a@b.co: tag\n"},
       {"<frameset>a@b.co", "page.html:1:11: a@b.co: frameset\n"},
@@ -271,6 +267,114 @@ TEST(Readings, RewrittenWhereTheyAgree) {
             "<select><title><textarea>&#97;&#64;&#98;&#46;&#99;&#111;");
 }
 
+// Addresses that a harvester percent-decodes are found as it reads them:
+// "%40" is an "@" there, and any "%HH" of UTF-8 a character.  In an
+// attribute each character is written as it stands, "%", "4" and "0" each
+// a reference, so that the value is the same; in text a filler follows the
+// "%40" as it follows an "@".  A second run finds nothing to change.
+TEST(Rewrite, PercentEncodedAddresses) {
+  const std::string jo = "&#106;&#111;", example_org = "&#101;&#120;&#97;&#109;&#112;&#108;&#101;&#46;&#111;&#114;&#103;";
+  const struct {
+    std::string page;
+    std::string_view report;
+    std::string fillers_removed;
+  } cases[] = {
+      {"<p>jo%40example.org</p>", "page.html:1:4: jo@example.org: text\n",
+       "<p>" + jo + "&#37;&#52;&#48;<!---->" + example_org + "</p>"},
+      {"<p>%6Ao@example.org</p>", "page.html:1:4: jo@example.org: text\n",
+       "<p>&#37;&#54;&#65;&#111;&#64;<!---->" + example_org + "</p>"},
+      {"<p title=\"jo%40example.org\">", "page.html:1:11: jo@example.org: attribute\n",
+       "<p title=\"" + jo + "&#37;&#52;&#48;" + example_org + "\">"},
+      {"<a href=\"mailto:jo%40example.org?cc=x%40y.org\">", "page.html:1:17: jo@example.org: mailto link\n"
+       "page.html:1:37: x@y.org: mailto link\n",
+       "<a href=\"mailto:" + jo + "&#37;&#52;&#48;" + example_org + "&#63;&#99;&#99;&#61;&#120;&#37;&#52;&#48;&#121;&#46;&#111;&#114;&#103;\">"},
+      {"<p>j%C3%B6rg%40example.org", "page.html:1:4: j\xc3\xb6rg@example.org: text\n",
+       "<p>&#106;&#37;&#67;&#51;&#37;&#66;&#54;&#114;&#103;&#37;&#52;&#48;<!---->" + example_org},
+      // A "%" of a reference is not percent-decoding's, nor one pass's
+      // "%2540"; a "%" before the local part is a character of it.
+      {"<p>jo&#37;40example.org jo%2540example.org</p>", "", "<p>jo&#37;40example.org jo%2540example.org</p>"},
+      {"<p>100%20jo@example.org</p>", "page.html:1:10: jo@example.org: text\n",
+       "<p>100%20" + jo + "&#64;<!---->" + example_org + "</p>"},
+  };
+  static const std::regex filler("<!--[1-8B-Yb-y]{1,8}-->");
+  for (const auto& c : cases) {
+    EXPECT_EQ(written(c.page, 1, true), c.report) << c.page;
+    const std::string once = rewritten(c.page);
+    EXPECT_EQ(std::regex_replace(once, filler, "<!---->"), c.fillers_removed) << c.page;
+    EXPECT_EQ(rewritten(once), once) << c.page;
+    EXPECT_EQ(written(once, 1, true), "") << c.page;
+  }
+}
+
+// Noscript's raw text, which a reading with scripting on does not render,
+// gets references alone wherever the reading with scripting off has text
+// or an attribute value: that reading decodes them, and so does a script
+// that parses the raw text as HTML (el.innerHTML = noscript.textContent).
+// --check names both places, and a second run finds nothing to change.
+TEST(Readings, NoscriptHiddenWithReferencesAlone) {
+  const std::string ab = "&#97;&#64;&#98;&#46;&#99;&#111;";
+  const struct {
+    std::string page;
+    std::string_view report;
+    std::string rewritten;
+  } cases[] = {
+      {"<p>x<noscript>write to a@b.co</noscript>", "page.html:1:24: a@b.co: noscript, or text with scripting off\n",
+       "<p>x<noscript>write to " + ab + "</noscript>"},
+      // In the head, scripting off ends the head at the text.
+      {"<head><noscript>write to a@b.co</noscript>", "page.html:1:26: a@b.co: noscript, or text with scripting off\n",
+       "<head><noscript>write to " + ab + "</noscript>"},
+      {"<body><noscript><p>a&#64;b.co</p></noscript>",
+       "page.html:1:20: a@b.co: noscript, or text with scripting off\n", "<body><noscript><p>" + ab + "</p></noscript>"},
+      {"<noscript><a href=\"mailto:a@b.co?s=1\" title=a@b.co>a@b.co</a></noscript>",
+       "page.html:1:27: a@b.co: noscript, or mailto link with scripting off\n"
+       "page.html:1:45: a@b.co: noscript, or attribute with scripting off\n"
+       "page.html:1:52: a@b.co: noscript, or text with scripting off\n",
+       "<noscript><a href=\"mailto:" + ab + "&#63;&#115;&#61;&#49;\" title=" + ab + ">" + ab + "</a></noscript>"},
+      {"<noscript><p title=x>Write to <b>a@b.co</b></p><table><tr><td>c</td></tr></table></noscript>",
+       "page.html:1:34: a@b.co: noscript, or text with scripting off\n",
+       "<noscript><p title=x>Write to <b>" + ab + "</b></p><table><tr><td>c</td></tr></table></noscript>"},
+      // The standard's template drops it all as text; Chromium's template
+      // rules have a noscript, its text with scripting off.
+      {"<template><title></title><col><noscript><p>a@b.co", "page.html:1:44: a@b.co: text\n", "<template><title></title><col><noscript><p>" + ab},
+      // Where scripting off has a comment, a script or raw text, or the
+      // markers apart, nothing changes.
+      {"<noscript><!-- a@b.co --></noscript>", "page.html:1:16: a@b.co: noscript, or comment with scripting off\n",
+       "<noscript><!-- a@b.co --></noscript>"},
+      {"<noscript><script>a@b.co</script></noscript>",
+       "page.html:1:19: a@b.co: noscript, or script with scripting off\n",
+       "<noscript><script>a@b.co</script></noscript>"},
+      {"<noscript><xmp>a@b.co</xmp></noscript>", "page.html:1:16: a@b.co: noscript, or xmp with scripting off\n",
+       "<noscript><xmp>a@b.co</xmp></noscript>"},
+      // From a tag on that switches the tokenizer or starts svg or math, a
+      // script that reinserts the raw text in a div may read it otherwise
+      // than the page's context: "<frameset>" ignores the img, a div has
+      // plaintext.
+      {"<noscript><frameset><plaintext><img alt=a@b.co>",
+       "page.html:1:41: a@b.co: noscript, or attribute with scripting off, and otherwise to a script that reinserts "
+       "it\n",
+       "<noscript><frameset><plaintext><img alt=a@b.co>"},
+      {"<noscript>a@b.co<title>c@d.co</title></noscript>",
+       "page.html:1:11: a@b.co: noscript, or text with scripting off\n"
+       "page.html:1:24: c@d.co: noscript, or title with scripting off, and otherwise to a script that reinserts it\n",
+       "<noscript>" + ab + "<title>c@d.co</title></noscript>"},
+      {"<noscript><math><mi>a@b.co",
+       "page.html:1:21: a@b.co: noscript, or text with scripting off, and otherwise to a script that reinserts it\n",
+       "<noscript><math><mi>a@b.co"},
+      {"<head><noscript><noframes>x</noscript> a@b.co",
+       "page.html:1:40: a@b.co: text, or noframes with scripting off\n", "<head><noscript><noframes>x</noscript> a@b.co"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(written(c.page, 1, true), c.report) << c.page;
+    const std::string once = rewritten(c.page);
+    EXPECT_EQ(once, c.rewritten) << c.page;
+    EXPECT_EQ(rewritten(once), once) << c.page;
+    // What stays is what a script that reinserts the raw text reads otherwise.
+    if (once != c.page) {
+      EXPECT_EQ(std::regex_replace(written(once, 1, true), std::regex(".*reinserts it\n"), ""), "") << c.page;
+    }
+  }
+}
+
 // Between the markers is what every reading puts there; where the readings
 // differ on them, nothing is touched and --check reports.  Inside noscript
 // they are comments with scripting off, and raw text with it on, where the
@@ -294,16 +398,17 @@ TEST(Readings, EmailOffMarkers) {
        "<noscript><!--email_off-->a@b.co</noscript><p>c@d.co</p><!--/email_off--><p>&#101;&#64;&#102;&#46;&#99;&#111;"},
       {"<noscript><!--email_off-->a@b.co</noscript><p>c@d.co", "",
        "<noscript><!--email_off-->a@b.co</noscript><p>c@d.co"},
-      {"<!--email_off--><noscript>a@b.co<!--/email_off-->c@d.co</noscript>", "page.html:1:50: c@d.co: noscript\n",
-       "<!--email_off--><noscript>a@b.co<!--/email_off-->c@d.co</noscript>"},
+      {"<!--email_off--><noscript>a@b.co<!--/email_off-->c@d.co</noscript>",
+       "page.html:1:50: c@d.co: noscript, or text with scripting off\n",
+       "<!--email_off--><noscript>a@b.co<!--/email_off-->" + std::string(cd) + "</noscript>"},
       // A style sheet with scripting off: the readings differ on the marker.
-      {"<noscript><style><!--email_off--></style></noscript><p>a@b.co", "page.html:1:56: a@b.co: text\n",
+      {"<noscript><style><!--email_off--></style></noscript><p>a@b.co", "page.html:1:56: a@b.co: text between the email_off markers, or text outside them with scripting off\n",
        "<noscript><style><!--email_off--></style></noscript><p>a@b.co"},
       // Before 2025 xmp in a select is ignored, and the marker a comment.
-      {"<!--email_off--><select><xmp><!--/email_off-->a@b.co</xmp>", "page.html:1:47: a@b.co: xmp\n",
+      {"<!--email_off--><select><xmp><!--/email_off-->a@b.co</xmp>", "page.html:1:47: a@b.co: xmp, or text by the select rules before 2025\n",
        "<!--email_off--><select><xmp><!--/email_off-->a@b.co</xmp>"},
       {"<noscript><title><!--email_off-->a@b.co<!--/email_off--></title></noscript>",
-       "page.html:1:34: a@b.co: noscript\n",
+       "page.html:1:34: a@b.co: noscript, or title with scripting off\n",
        "<noscript><title><!--email_off-->a@b.co<!--/email_off--></title></noscript>"},
       {"<textarea><!--email_off-->a@b.co<!--/email_off--></textarea>", "page.html:1:27: a@b.co: textarea\n",
        "<textarea><!--email_off-->" + std::string(ab) + "<!--/email_off--></textarea>"},
@@ -463,7 +568,7 @@ TEST(JsonScripts, EscapedWhereTheTextIsJson) {
       // bytes as part of "<!--" or "<script".
       {R"(<script type=application/json>["<!--", "jo@b.io"]</script>)", false, "script"},
       // Where another reading has the script elsewhere.
-      {R"(<noscript><script type=application/json>["jo@b.io"]</script></noscript>)", false, "noscript"},
+      {R"(<noscript><script type=application/json>["jo@b.io"]</script></noscript>)", false, "noscript, or script with scripting off"},
       {R"(<!--email_off--><script type=application/json>["jo@b.io"]</script>)", false, ""},
   };
   for (const auto& c : cases) {

@@ -38,4 +38,20 @@ enum class Place {
                   // file that is not what its name says
 };
 
+// Where two readings of a page (readings.h) put the same bytes in places
+// of their own: the browsers' place and another reading's, for --check to
+// name both.  "<head><noscript><noframes>x</noscript> a@b.co" has a@b.co
+// in text, and with scripting off in noframes' raw text.
+struct PlacesApart {
+  Place browsers = Place::text, other = Place::text;
+  unsigned char reading = 0;  // 0 where they agree; else reading_words's
+  // Where both have the same place: whether the other reading has it
+  // between the email_off markers, and the browsers' not, or the reverse.
+  bool other_email_off = false;
+  // Noscript's raw text that a script which reinserts it (div.innerHTML =
+  // noscript.textContent) reads otherwise than the reading with scripting
+  // off may (readings.cc).
+  bool reinserted_apart = false;
+};
+
 #endif  // VEILMARK_PLACE_H_

@@ -29,6 +29,8 @@ struct Piece {
   // Another reading of the page (readings.h) does not have this piece: its
   // bytes stand elsewhere there, and nothing may change them.
   bool readings_differ = false;
+  // Where the readings put it in places of their own, as --check names it.
+  PlacesApart apart{};
   // Of an HTML script element's text: what the script is.
   ScriptType script_type = ScriptType::classic;
   // Only part of the default reading's piece, which another reading's

@@ -51,15 +51,25 @@ class Readings {
  private:
   struct Other {
     Pieces pieces;
+    unsigned char reading;  // as reading_words names it
     Piece piece{0, 0, Place::text, false};
     bool more = true;
   };
 
+  std::string_view page_;
   Pieces default_;
   Piece rest_{0, 0, Place::text, false};  // of the default reading's piece
   std::size_t whole_begin_ = 0;           // where that piece begins
   std::vector<Other> others_;
+  // In noscript's raw text: where a script that reinserts it starts to
+  // read it otherwise (reinsert_apart in readings.cc).
+  bool in_noscript_ = false;
+  std::size_t reinserted_apart_ = 0;
 };
+
+// How --check names a reading other than the browsers' (PlacesApart):
+// "with scripting off", "by the select rules before 2025"...
+const char* reading_words(unsigned char reading);
 
 // The tags a page holds that call for other readings: a noscript or a
 // select tag ("<" and the name, in any case), and a base, basefont,

@@ -9,10 +9,13 @@ std::string count_of(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// "script, comment": the places in the order of their names.
+// "script, comment": the places in the order of their names, and
+// "script; text, or noframes with scripting off" where one names two.
 std::string listed(const std::set<std::string>& places) {
+  const bool words = std::any_of(places.begin(), places.end(),
+                                 [](const std::string& place) { return place.find(',') != std::string::npos; });
   std::string list;
-  for (const std::string& place : places) list += (list.empty() ? "" : ", ") + place;
+  for (const std::string& place : places) list += (list.empty() ? "" : words ? "; " : ", ") + place;
   return list;
 }
 
@@ -36,7 +39,7 @@ void Summary::add(const std::string& name, const PageRewrite& rewrite) {
       if (rewrite.kind == FileKind::text) {
         text_file_addresses_ = true;
       } else {
-        (rewrite.kind == FileKind::page ? page_places_ : file_places_).insert(place_name(finding.place));
+        (rewrite.kind == FileKind::page ? page_places_ : file_places_).insert(place_words(finding));
       }
     }
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "find/page.h"
+#include "find/percent.h"
 #include "find/rewrite.h"
 #include "html/references.h"
 #include "scan_paths.h"
@@ -215,6 +216,7 @@ void check_rewrite(std::string_view page, const std::vector<Finding>& findings, 
     const DecodedText decoded = decode_references(span, in_attribute, ByteEncoding::utf8);
     std::optional<std::string> numeric = decode_numeric(span);
     if (numeric && *numeric != decoded.text) fail("references decoded differently", f.begin);
+    PercentAtSign percent;
     for (std::size_t k = 0; k < decoded.text.size();) {
       std::size_t next = k;
       while (next < decoded.text.size() && decoded.begin[next] == decoded.begin[k]) ++next;
@@ -228,6 +230,7 @@ void check_rewrite(std::string_view page, const std::vector<Finding>& findings, 
         // stands.
         if (rewrite.substr(out, unit.size()) != unit) fail("a character not read changed", out);
         out += unit.size();
+        percent = PercentAtSign();
         k = next;
         continue;
       }
@@ -238,13 +241,14 @@ void check_rewrite(std::string_view page, const std::vector<Finding>& findings, 
         if (length == 0) fail("a rewritten address is not all references", out);
         if (value != code_point) fail("a reference decodes to another character", out);
         out += length;
+        const bool ends_percent_at_sign = percent.next(code_point);
         // Elsewhere a comment is not a comment, and the rewrite adds none.
         if (f.place != Place::text) continue;
-        // There one follows each "@", and the last character where the
-        // finding says so, and nothing else.
+        // There one follows each "@" and "%40", and the last character
+        // where the finding says so, and nothing else.
         std::size_t filler = filler_length(rewrite.substr(out));
         const bool last = k + character_length == decoded.text.size();
-        const bool wanted = decoded.text[k] == '@' || (last && f.filler_at_end);
+        const bool wanted = decoded.text[k] == '@' || ends_percent_at_sign || (last && f.filler_at_end);
         // After the last character a comment of filler characters may be
         // the page's own, which follows the address in the page as well:
         // "t@b.cm<!--e-->".
