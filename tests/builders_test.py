@@ -39,7 +39,8 @@ import xml.etree.ElementTree
 
 sys.path.insert(0, os.path.dirname(__file__))
 import chromium  # noqa: E402
-from fragment import files_in, missing, require_program  # noqa: E402
+from fragment import missing, require_program  # noqa: E402
+from page_file import files  # noqa: E402
 from page_readings import html5lib, html5lib_children  # noqa: E402
 
 try:
@@ -96,7 +97,7 @@ BUILDERS = {
 def stats(folder: str) -> dict:
     """Every file's bytes, time stamp, mode and inode."""
     seen = {}
-    for path, content in files_in(folder).items():
+    for path, content in files(folder).items():
         status = os.stat(os.path.join(folder, path))
         seen[path] = (content, status.st_mtime_ns, status.st_mode, status.st_ino)
     return seen
@@ -104,7 +105,7 @@ def stats(folder: str) -> dict:
 
 def planted(source: str) -> set:
     """The addresses that the site's own sources hold."""
-    return {match.group(0) for content in files_in(source).values() for match in ADDRESS.finditer(content)}
+    return {match.group(0) for content in files(source).values() for match in ADDRESS.finditer(content)}
 
 
 def plain_addresses(tree: dict, addresses: set) -> set:
@@ -239,9 +240,8 @@ def read_in_chromium(work: str, job: dict) -> dict:
     with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
         threading.Thread(target=server.serve_forever, daemon=True).start()
         try:
-            with tempfile.TemporaryDirectory() as profile:
-                answer = chromium.evaluate_url(f"http://127.0.0.1:{server.server_address[1]}/readings.html",
-                                               "globalThis.compared", profile, timeout=600)
+            answer = chromium.evaluate_at(f"http://127.0.0.1:{server.server_address[1]}/readings.html",
+                                          "globalThis.compared", timeout=600)
         finally:
             server.shutdown()
     read = json.loads(answer)
@@ -295,7 +295,7 @@ class Builders(unittest.TestCase):
         if result.returncode != 0:
             self.fail(f"{name} failed:\n{result.stdout.decode()}{result.stderr.decode()}")
         shutil.copytree(out, os.path.join(self.work, "before"))
-        return files_in(out)
+        return dict(sorted(files(out).items()))
 
     def check_site(self, name: str):
         before = self.build(name)
@@ -307,7 +307,7 @@ class Builders(unittest.TestCase):
 
         result = run(["-i", "out"], self.work)
         self.assertEqual(result.returncode, 0, result.stderr.decode())
-        after = files_in(os.path.join(self.work, "out"))
+        after = files(os.path.join(self.work, "out"))
         self.assertEqual(sorted(after), sorted(before), "files came or went")
         self.assertTrue(any(after[path] != before[path] for path in before), "-i changed nothing")
 

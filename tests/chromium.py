@@ -9,6 +9,7 @@ import pathlib
 import re
 import signal
 import subprocess
+import tempfile
 import time
 
 from fragment import missing, require_program
@@ -71,12 +72,14 @@ class DevTools:
         return next(event for event in self.events if event.get("method") == method)
 
 
-async def drive(address: str, url: str, expression: str) -> str:
+async def drive(address: str, url: str, expression: str, first: str = "") -> str:
     async with websockets.connect(address, max_size=None, open_timeout=30) as socket:
         devtools = DevTools(socket)
         target = (await devtools.command("Target.createTarget", url="about:blank"))["targetId"]
         session = (await devtools.command("Target.attachToTarget", targetId=target, flatten=True))["sessionId"]
         await devtools.command("Page.enable", session)
+        if first:
+            await devtools.command("Page.addScriptToEvaluateOnNewDocument", session, source=first)
         await devtools.command("Page.navigate", session, url=url)
         await devtools.event("Page.loadEventFired")
         evaluated = await devtools.command("Runtime.evaluate", session, expression=expression, awaitPromise=True,
@@ -93,29 +96,32 @@ def evaluate(page: str, expression: str, timeout: int = 120, name: str = "page.h
     loaded (awaited, if it is a promise), loaded from a file of the name by
     a new Chromium with a new, empty profile, over its DevTools protocol."""
     with page_in_folder(page, name) as (folder, path):
-        return evaluate_url(pathlib.Path(path).as_uri(), expression, folder, timeout)
+        return evaluate_at(pathlib.Path(path).as_uri(), expression, timeout=timeout, folder=folder)
 
 
-def evaluate_url(url: str, expression: str, folder: str, timeout: int = 120) -> str:
-    """The same for a page at an address, such as a server's on the loopback
-    (which the host rules then let through), with the profile and the log in
-    folder."""
+def evaluate_at(url: str, expression: str, first: str = "", timeout: int = 120, folder: str = None) -> str:
+    """As evaluate, for the page at url (a server on 127.0.0.1 may serve
+    it), with the script first run before the page's own in every
+    document."""
     if websockets is None:
         missing("Python's websockets module is not installed (Debian: python3-websockets)")
-    log = os.path.join(folder, "chromium.log")
-    command = chromium_command(os.path.join(folder, "profile"), "--remote-debugging-port=0",
-                               "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1", "about:blank")
-    deadline = time.monotonic() + timeout
-    with open(log, "w", encoding="utf-8") as output:
-        browser = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=output, stderr=output,
-                                   start_new_session=True)
-    try:
-        while not (match := LISTENING.search(pathlib.Path(log).read_text(errors="replace"))):
-            if browser.poll() is not None or time.monotonic() > deadline:
-                raise AssertionError("Chromium did not start its DevTools protocol:\n"
-                                     + pathlib.Path(log).read_text(errors="replace")[-2000:])
-            time.sleep(0.1)
-        return asyncio.run(asyncio.wait_for(drive(match.group(1), url, expression), deadline - time.monotonic()))
-    finally:
-        os.killpg(browser.pid, signal.SIGKILL)  # its other processes too
-        browser.wait(timeout=30)
+    with tempfile.TemporaryDirectory(dir=folder) as work:
+        log = os.path.join(work, "chromium.log")
+        # The last rule list wins: no network still, but the loopback server.
+        command = chromium_command(os.path.join(work, "profile"), "--remote-debugging-port=0",
+                                   "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1", "about:blank")
+        deadline = time.monotonic() + timeout
+        with open(log, "w", encoding="utf-8") as output:
+            browser = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=output, stderr=output,
+                                       start_new_session=True)
+        try:
+            while not (match := LISTENING.search(pathlib.Path(log).read_text(errors="replace"))):
+                if browser.poll() is not None or time.monotonic() > deadline:
+                    raise AssertionError("Chromium did not start its DevTools protocol:\n"
+                                         + pathlib.Path(log).read_text(errors="replace")[-2000:])
+                time.sleep(0.1)
+            return asyncio.run(asyncio.wait_for(drive(match.group(1), url, expression, first),
+                                                deadline - time.monotonic()))
+        finally:
+            os.killpg(browser.pid, signal.SIGKILL)  # its other processes too
+            browser.wait(timeout=30)

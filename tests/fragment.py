@@ -87,14 +87,3 @@ def require_file(path: str) -> str:
         missing(f"{path} was not built")
     return path
 
-
-def files_in(folder: str) -> dict:
-    """Every file under folder, by its path there, with its bytes, in the
-    order of the paths."""
-    found = {}
-    for top, _, names in os.walk(folder):
-        for name in names:
-            path = os.path.join(top, name)
-            with open(path, "rb") as file:
-                found[os.path.relpath(path, folder)] = file.read()
-    return dict(sorted(found.items()))

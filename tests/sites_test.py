@@ -25,7 +25,8 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(__file__))
 from chromium import chromium_command  # noqa: E402
-from fragment import files_in, require_file  # noqa: E402
+from fragment import require_file  # noqa: E402
+from page_file import files  # noqa: E402
 
 SITES = os.environ["VEILMARK_SITES"]  # the build's copy, with node_modules
 SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sites")

@@ -5,6 +5,7 @@
 
 #include "core/ascii.h"
 #include "html/references.h"
+#include "hydration.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ bool is_json_mime_type(std::string_view mime) {
 
 // The elements that a framework hydrates, whose text nodes it compares
 // with those it renders itself: text inside them gets references alone,
-// which leave it one text node.  Astro's islands.
+// which leave it one text node.  Astro's islands; the roots that other
+// frameworks mark by their attributes are the page's own (hydration.h).
 constexpr std::string_view framework_roots[] = {"astro-island"};
 
 // Text that the parser reads otherwise than a body's: after a frameset it
@@ -113,8 +115,9 @@ MarkerAt next_noscript_marker(std::string_view page, std::size_t at, std::size_t
   return {end, end, Marker::none};
 }
 
-ParserSettings with_framework_roots(ParserSettings settings) {
+ParserSettings with_framework_roots(ParserSettings settings, const Hydration& hydration) {
   settings.counted_elements = framework_roots;
+  settings.counted_attributes = hydration.roots;
   return settings;
 }
 
@@ -168,13 +171,18 @@ ScriptType Pieces::script_type_of(const Stretch& script_data) const {
   return script_type("text/" + std::string(value));
 }
 
-Pieces::Pieces(std::string_view page, ParserSettings settings)
-    : page_(page), tokenizer_(page, with_framework_roots(settings)) {}
+Pieces::Pieces(std::string_view page, ParserSettings settings) : Pieces(page, settings, hydration_of(page)) {}
+
+Pieces::Pieces(std::string_view page, ParserSettings settings, const Hydration& hydration)
+    : page_(page),
+      tokenizer_(page, with_framework_roots(settings, hydration)),
+      text_(hydration.whole_document ? Place::foreign_text : Place::text) {}
 
 // The piece of a stretch that is not a body's text or markup: its place,
 // and the markers in it.
 void Pieces::place_apart(const Stretch& stretch, Piece& piece) {
   piece.place = place_of(stretch);
+  if (piece.place == Place::text) piece.place = text_;
   if (stretch.read_as == ReadAs::script_data) {
     piece.script_type = script_type_of(stretch);
   } else if (stretch.read_as == ReadAs::comment) {

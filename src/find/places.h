@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "html/tokenizer.h"
+#include "hydration.h"
 #include "place.h"
 
 // What an HTML script element's text is, as its type attribute (or its
@@ -41,8 +42,10 @@ struct Piece {
 class Pieces {
  public:
   // The page as a parser with these settings reads it, the frameworks'
-  // roots counted (places.cc).
+  // roots counted (places.cc), and the page's hydrated part as it tells
+  // (hydration.h) unless given.
   explicit Pieces(std::string_view page, ParserSettings settings = {});
+  Pieces(std::string_view page, ParserSettings settings, const Hydration& hydration);
 
   // The next piece; false once the whole page has been given.  The pieces
   // follow each other without gaps and none is empty.
@@ -50,7 +53,7 @@ class Pieces {
     if (in_noscript_) return rest_of_noscript(piece);
     const Stretch* stretch = tokenizer_.next();
     if (stretch == nullptr) return false;
-    piece = Piece{stretch->begin, stretch->end, Place::text, email_off_};
+    piece = Piece{stretch->begin, stretch->end, text_, email_off_};
     // Most stretches are a body's text or markup, and ask nothing more.
     if (stretch->read_as == ReadAs::text && stretch->text == TextFacts{}) return true;
     if (stretch->read_as == ReadAs::markup) {
@@ -70,6 +73,9 @@ class Pieces {
 
   std::string_view page_;
   Tokenizer tokenizer_;
+  // What a body's text is: foreign text where the whole document is
+  // hydrated.
+  Place text_;
   // The rest of a noscript's raw text, after a marker in it.
   bool in_noscript_ = false;
   std::size_t at_ = 0, end_ = 0;

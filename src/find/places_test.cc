@@ -91,9 +91,11 @@ TEST(Pieces, Places) {
   EXPECT_EQ(pieces_of("<noscript>a</noscript>", reading::scripting_off), "tag{<noscript>}text{a}tag{</noscript>}");
 }
 
-// Text inside astro-island gets references alone, as in math, while the
-// island is open: its hydration compares text nodes.
-TEST(Pieces, TextInsideAstroIsland) {
+// Text that a framework hydrates gets references alone, as in math: inside
+// astro-island while it is open, inside a root that the page marks, and
+// anywhere in a page whose whole document is hydrated.  Hydration compares
+// text nodes.
+TEST(Pieces, TextThatAFrameworkHydrates) {
   const struct {
     std::string_view page;
     std::string_view place;
@@ -102,6 +104,28 @@ TEST(Pieces, TextInsideAstroIsland) {
       {"<astro-island><span></astro-island>a@b.co", "text"},
       {"<astro-island><p></astro-island>a@b.co", "foreign text"},  // p is special: the end tag is ignored
       {"<astro-islands>a@b.co", "text"},
+      // A root by its id: Next.js's pages router, Gatsby, Nuxt, Docusaurus.
+      {"<div id=\"__next\"><p>a@b.co</div>", "foreign text"},
+      {"<div id=\"__next\"></div>a@b.co", "text"},
+      {"<div id=\"___gatsby\">a@b.co", "foreign text"},
+      {"<div id=__nuxt>a@b.co", "foreign text"},
+      {"<div id='__docusaurus'>a@b.co", "foreign text"},
+      {"<div id=\"__next-x\">a@b.co", "text"},
+      {"<p>__next</p><div>a@b.co", "text"},  // a word that names a root is not one
+      // Vue's marks on its root: server rendering's, and a mounted app's.
+      {"<div id=app data-server-rendered=true>a@b.co</div>", "foreign text"},
+      {"<div id=app data-server-rendered=true></div><p>a@b.co", "text"},
+      {"<main data-v-app>a@b.co", "foreign text"},
+      // A payload whose root the page renamed: the whole document.
+      {"<div id=app>x</div><p>a@b.co<script>window.__NUXT__={}</script>", "foreign text"},
+      {"<div id=__nuxt>x</div><p>a@b.co<script>window.__NUXT__={}</script>", "text"},
+      {"<div id=__next>x</div><p>a@b.co<script id=__NEXT_DATA__>{}</script>", "text"},
+      // The whole document: Next.js's app router, SvelteKit, Remix.
+      {"<p>a@b.co<script>self.__next_f.push([1,\"x\"])</script>", "foreign text"},
+      {"<p>a@b.co<script>__sveltekit_1x2y = {}</script>", "foreign text"},
+      {"<title>x</title>a@b.co<script>window.__remixContext = {}</script>", "foreign text"},
+      {"<p>a@b.co<script>window.__reactRouterContext = {}</script>", "foreign text"},
+      {"<p>a@b.co<script>self.__next = 1</script>", "text"},
   };
   for (const auto& c : cases) {
     const std::size_t at = c.page.find("a@b.co");

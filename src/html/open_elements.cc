@@ -63,6 +63,7 @@ OpenElements::Slot OpenElements::push(OpenElement element) {
   stack_.push_back({element, below, none});
   if (element.tracked) tracked_[element.id] = slot;
   foreign_or_counted_ += is_foreign_or_counted(element);
+  counted_by_attribute_ += element.counted;
   return slot;
 }
 
@@ -75,6 +76,7 @@ void OpenElements::pop() {
   if (entry.below_same_name != none) stack_[entry.below_same_name].above_same_name = none;
   if (element.tracked) tracked_.erase(element.id);
   foreign_or_counted_ -= is_foreign_or_counted(element);
+  counted_by_attribute_ -= element.counted;
   stack_.pop_back();
 }
 

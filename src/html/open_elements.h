@@ -26,6 +26,7 @@ struct OpenElement {
   bool html_integration_point;  // svg foreignObject, desc, title; annotation-xml by its encoding
   std::uint32_t id;             // which element it is, for the pointers into the stack
   bool tracked = false;         // whether slot_of finds it by its id
+  bool counted = false;         // by its attributes (ParserSettings::counted_attributes)
   std::uint16_t categories = 0;
 
   bool is(Name element, Namespace in = Namespace::html) const {
@@ -91,6 +92,8 @@ class OpenElements {
   // How many open elements are not HTML elements, or have a counted name:
   // while there are none, text in the data state is a body's text.
   std::size_t foreign_or_counted_count() const { return foreign_or_counted_; }
+  // How many open elements are counted by their attributes.
+  std::size_t counted_by_attribute_count() const { return counted_by_attribute_; }
 
   // The adoption agency's last step: the element at slot leaves the stack
   // and one like it, numbered id, goes in just above the element at target.
@@ -107,7 +110,7 @@ class OpenElements {
     return ((element.categories >> 1) & 0xfu) | ((element.categories & select_scope_boundary) ? 1u << 4 : 0u);
   }
   bool is_foreign_or_counted(const OpenElement& element) const {
-    return element.ns != Namespace::html || element.name - first_counted_ < counted_names_;
+    return element.ns != Namespace::html || element.name - first_counted_ < counted_names_ || element.counted;
   }
   static std::size_t key_of(const OpenElement& element) {
     return element.name * std::size_t{3} + static_cast<std::size_t>(element.ns);
@@ -138,6 +141,7 @@ class OpenElements {
   FlatMap<std::uint32_t, Slot> tracked_;      // the slots of the tracked elements by their ids
   std::vector<Slot> marked_;
   std::size_t foreign_or_counted_ = 0;
+  std::size_t counted_by_attribute_ = 0;
   std::uint32_t first_counted_ = 0, counted_names_ = 0;
 };
 

@@ -66,6 +66,7 @@ std::string decoded_value(std::string_view value) {
 TreeBuilder::TreeBuilder(const ParserSettings& settings)
     : scripting_(settings.scripting),
       departures_(settings.departures),
+      counted_attributes_(settings.counted_attributes),
       open_(follows_select_rules_before_2025()) {
   // The counted names are the first that other_name_number numbers.  A
   // name the rules know gets a number too, which no element ever has, as
@@ -75,6 +76,9 @@ TreeBuilder::TreeBuilder(const ParserSettings& settings)
   for (const std::string_view name : settings.counted_elements) other_name_number(name);
   counted_count_ = static_cast<std::uint32_t>(other_names_.size());
   open_.count_names(first_counted_, counted_count_);
+  for (const CountedAttribute& counted : counted_attributes_) {
+    if (counted.name.size() < 64) counted_name_sizes_ |= std::uint64_t{1} << counted.name.size();
+  }
 }
 
 TreeBuilder::Tag TreeBuilder::intern(std::string_view name, bool start, const TagToken* token) {
@@ -332,6 +336,7 @@ TextFacts TreeBuilder::foreign_text_facts() const {
   }
   if (!open_.empty()) facts.current_namespace = open_.at(open_.current()).ns;
   facts.inside_math = open_.topmost_named(math, Namespace::mathml) != OpenElements::none;
+  facts.inside_counted = open_.counted_by_attribute_count() != 0;
   for (std::uint32_t n = first_counted_; n < first_counted_ + counted_count_ && !facts.inside_counted; ++n) {
     facts.inside_counted = open_.topmost_named(n, Namespace::html) != OpenElements::none;
   }
@@ -344,6 +349,7 @@ TreeBuilder::Slot TreeBuilder::insert(const Tag& tag, Namespace ns) {
   OpenElement element{tag.number, ns, false, next_id_++};
   if (ns == Namespace::html) {
     element.tracked = is_formatting_element(tag.name) || tag.name == form || tag.name == head;
+    element.counted = tag.counted || (!counted_attributes_.empty() && has_counted_attribute(tag));
   } else if (ns == Namespace::svg) {
     element.html_integration_point = is_svg_html_integration_point(tag.name, ns);
   } else if (tag.name == annotation_xml) {
@@ -358,6 +364,25 @@ TreeBuilder::Slot TreeBuilder::insert(const Tag& tag, Namespace ns) {
 void TreeBuilder::insert_and_pop(const Tag& tag) {
   insert(tag);
   open_.pop();
+}
+
+// Whether the first attribute of one of the counted names has its value.
+// Most elements have an attribute or two, or none, and none counted.
+bool TreeBuilder::has_counted_attribute(const Tag& tag) const {
+  if (tag.token == nullptr) return false;
+  const std::vector<Attribute>& attributes = tag.token->attributes;
+  for (auto attribute = attributes.begin(); attribute != attributes.end(); ++attribute) {
+    const std::size_t size = attribute->name.size();
+    if (size >= 64 || !((counted_name_sizes_ >> size) & 1u)) continue;
+    for (const CountedAttribute& counted : counted_attributes_) {
+      if (attribute->name != counted.name) continue;
+      const bool first = std::none_of(attributes.begin(), attribute, [&](const Attribute& earlier) {
+        return earlier.name == counted.name;
+      });
+      if (first && (counted.value.empty() || decoded_value(attribute->value) == counted.value)) return true;
+    }
+  }
+  return false;
 }
 
 // The value of the first attribute of that name; the first of two counts.
@@ -567,7 +592,7 @@ std::size_t TreeBuilder::formatting_index(std::uint32_t id) const {
 void TreeBuilder::insert_formatting(const Tag& tag) {
   const Slot slot = insert(tag);
   const std::uint64_t digest = tag.token != nullptr ? digest_attributes(*tag.token) : 0;
-  const Formatting entry{false, open_.at(slot).id, tag.number, digest};
+  const Formatting entry{false, open_.at(slot).counted, open_.at(slot).id, tag.number, digest};
   // Counted by kind since the last marker: the list is searched only when
   // three alike are in it, and then from its end for those three.  The
   // count is looked up once: the one that leaves is of this kind, and its
@@ -595,7 +620,7 @@ void TreeBuilder::reconstruct_active_formatting_elements() {
   while (i > 0 && !open(formatting_[i - 1])) --i;
   for (; i < formatting_.size(); ++i) {
     const Tag tag{static_cast<Name>(std::min(formatting_[i].name, static_cast<std::uint32_t>(Name::count))),
-                  formatting_[i].name, true, false, nullptr};
+                  formatting_[i].name, true, false, nullptr, formatting_[i].counted};
     formatting_[i].id = open_.at(insert(tag)).id;
   }
 }
@@ -615,7 +640,7 @@ std::uint64_t TreeBuilder::kind_of(const Formatting& entry) const {
 }
 
 void TreeBuilder::push_marker() {
-  formatting_.push_back({true, 0, 0, 0});
+  formatting_.push_back({true, false, 0, 0, 0});
   ++markers_;
 }
 
@@ -680,7 +705,7 @@ bool TreeBuilder::adoption_agency_once(const Tag& tag) {
   // Those it took out stood between the two.
   furthest -= static_cast<Slot>(open_.remove_marked());
   const std::uint32_t id = next_id_++;
-  const Formatting entry{false, id, formatting_[fi].name, formatting_[fi].attributes};
+  const Formatting entry{false, formatting_[fi].counted, id, formatting_[fi].name, formatting_[fi].attributes};
   erase_formatting(fi);
   if (fi < bookmark) --bookmark;
   add_formatting(bookmark, entry);

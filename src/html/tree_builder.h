@@ -38,6 +38,13 @@ struct Departures {
   bool chromium_template_rules = false;
 };
 
+// An attribute whose element the tree builder counts as it counts the
+// counted elements: of this name (lower case) and, unless value is empty,
+// of this value once its references are decoded (id="__next").
+struct CountedAttribute {
+  std::string_view name, value;
+};
+
 // What the parser is given beside the page.
 struct ParserSettings {
   // The standard's scripting flag: with it off, noscript holds markup.
@@ -47,6 +54,9 @@ struct ParserSettings {
   // once, whose being open the tree builder tells (TextFacts): an element
   // that a framework reads in its own way.  They must outlive the parser.
   std::span<const std::string_view> counted_elements;
+  // Attributes that make their HTML element counted, whatever its name;
+  // they must outlive the parser too.
+  std::span<const CountedAttribute> counted_attributes;
 };
 
 struct Attribute {
@@ -76,7 +86,9 @@ struct TextFacts {
   bool in_frameset = false;
   Namespace current_namespace = Namespace::html;  // the current node's
   bool inside_math = false;                       // a MathML math element is open
-  bool inside_counted = false;  // one of ParserSettings' counted elements is open, as an HTML element
+  // One of ParserSettings' counted elements is open, as an HTML element, or
+  // an HTML element with one of its counted attributes.
+  bool inside_counted = false;
   // The topmost of the svg and MathML script and style elements open, or
   // Name::count: svg's script runs its text, and its style applies it.
   Name foreign_holder = Name::count;
@@ -145,12 +157,14 @@ class TreeBuilder {
     bool start;
     bool self_closing;
     const TagToken* token;  // a start tag's attributes; null for an implied tag
+    bool counted = false;   // of a formatting element made again: its attributes counted it
   };
   // What processing a token in a mode did: done, or to be processed again
   // (in the mode it switched to).
   enum class Step { done, reprocess };
   struct Formatting {
     bool marker;
+    bool counted;  // the element has a counted attribute
     std::uint32_t id;
     std::uint32_t name;
     std::uint64_t attributes;  // a digest of its attributes, for the Noah's Ark clause
@@ -255,12 +269,15 @@ class TreeBuilder {
   std::uint64_t digest_attributes(const TagToken& token) const;
   bool attribute_is(const Tag& tag, std::string_view name, std::string_view lower_value) const;
   bool has_attribute(const Tag& tag, std::string_view name) const;
+  bool has_counted_attribute(const Tag& tag) const;
 
   bool scripting_;
   Departures departures_;
   // The counted elements' numbers, from other_names_: first_counted_ and
   // those after it.
   std::uint32_t first_counted_ = 0, counted_count_ = 0;
+  std::span<const CountedAttribute> counted_attributes_;
+  std::uint64_t counted_name_sizes_ = 0;  // bit n: a counted name n bytes long
   Mode mode_ = Mode::initial;
   Mode original_mode_ = Mode::initial;
   std::vector<Mode> template_modes_;

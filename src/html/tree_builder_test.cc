@@ -180,6 +180,33 @@ TEST(TreeBuilder, TextInsideMathAndCountedElements) {
   EXPECT_EQ(place_of_address("<my-root>a@b.co"), "text");  // counted only when named
 }
 
+// Text inside an element that a counted attribute counts, whatever its
+// name, while it is open; the attribute's first occurrence decides, its
+// value decoded.
+TEST(TreeBuilder, TextInsideElementsCountedByAttribute) {
+  const Case cases[] = {
+      {"<div id=root><p>a@b.co", "foreign text"},
+      {"<div id=root></div>a@b.co", "text"},
+      {"<span id='&#114;oot'>a@b.co", "foreign text"},
+      {"<div id=Root>a@b.co", "text"},          // ids are compared as they are
+      {"<div id=roots>a@b.co", "text"},
+      {"<div id=other id=root>a@b.co", "text"},  // the first of two counts
+      {"<div data-mark=yes>a@b.co", "foreign text"},
+      {"<div DATA-MARK>a@b.co", "foreign text"},  // any value, the name in any case
+      {"<svg id=root>a@b.co", "foreign text"},   // in svg for its own reason
+      {"<svg><foreignObject><div id=root></div></svg>a@b.co", "text"},
+      // A formatting element made again keeps what counted it (from the
+      // text after the one that made it).
+      {"<p><b id=root></p>x<i>a@b.co", "foreign text"},
+      {"<b id=root></b>a@b.co", "text"},
+  };
+  constexpr CountedAttribute counted[] = {{"id", "root"}, {"data-mark", ""}};
+  ParserSettings settings;
+  settings.counted_attributes = counted;
+  expect_places(cases, settings);
+  EXPECT_EQ(place_of_address("<div id=root>a@b.co"), "text");  // counted only when asked
+}
+
 // Each insertion mode that ignores a start tag which, processed, would
 // switch the tokenizer.
 TEST(TreeBuilder, IgnoredStartTags) {

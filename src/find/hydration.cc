@@ -1,0 +1,81 @@
+#include "hydration.h"
+
+#include <cstddef>
+
+#include "core/ascii.h"
+
+namespace {
+
+// The roots that frameworks render into and hydrate.  Vue's server
+// rendering marks its root element with data-server-rendered (Vue 2,
+// Nuxt 2) and its mount point with data-v-app (Vue 3, in a page saved
+// after it ran): counted on every page, since no word elsewhere in the
+// page tells of them and a search for them would cost more than the tree
+// builder's look at each element's attributes.  Next.js's pages router,
+// Gatsby, Nuxt and Docusaurus by the id of their root element, counted on
+// the pages that hold one of the ids.
+constexpr CountedAttribute root_attributes[] = {
+    {"data-server-rendered", ""}, {"data-v-app", ""}, {"id", "__next"},
+    {"id", "___gatsby"},          {"id", "__nuxt"},   {"id", "__docusaurus"},
+};
+constexpr std::span<const CountedAttribute> vue_roots(root_attributes, 2);
+
+// What the page's own text says, each a word that only the framework
+// writes.  Found among the words that begin with "__": a mark of the whole
+// document, a root's id, or a payload whose framework hydrates a root
+// that the page may have renamed (Nuxt's rootId), which stands for the
+// whole document unless a root's mark is there too.
+enum class Mark { none, whole_document, root, payload };
+
+struct Word {
+  std::string_view word;
+  Mark mark;
+};
+
+// A root's id is a whole word: Python's __next__ is not Next.js's root.
+bool ends_a_word(std::string_view rest, std::size_t size) {
+  if (rest.size() == size) return true;
+  const char c = rest[size];
+  return !is_ascii_alphanumeric(c) && c != '_' && c != '-';
+}
+
+constexpr Word underscore_words[] = {
+    {"__next_f", Mark::whole_document},          // self.__next_f.push(...): the app router's payload
+    {"__sveltekit_", Mark::whole_document},      // the start script's global: kit.start hydrates it all
+    {"__remixContext", Mark::whole_document},    // Remix hydrates the document
+    {"__reactRouterContext", Mark::whole_document},  // and React Router, which Remix became
+    {"__NEXT_DATA__", Mark::payload},            // the pages router's props
+    {"__NUXT", Mark::payload},                   // window.__NUXT__, __NUXT_DATA__
+    {"__next", Mark::root},
+    {"___gatsby", Mark::root},
+    {"__nuxt", Mark::root},
+    {"__docusaurus", Mark::root},
+};
+
+Mark mark_at(std::string_view rest) {
+  for (const Word& word : underscore_words) {
+    if (rest.starts_with(word.word) && (word.mark != Mark::root || ends_a_word(rest, word.word.size()))) {
+      return word.mark;
+    }
+  }
+  return Mark::none;
+}
+
+}  // namespace
+
+// Each "__" is looked at ("___gatsby" holds two); a page holds few.  The roots are counted
+// by the tree builder where their attributes stand in a tag, so a word in
+// the page's text that names one costs a little time and changes nothing.
+Hydration hydration_of(std::string_view page) {
+  bool root = false, payload = false;
+  for (std::size_t at = page.find("__"); at != std::string_view::npos; at = page.find("__", at + 1)) {
+    switch (mark_at(page.substr(at))) {
+      case Mark::whole_document: return {true, {}};
+      case Mark::root: root = true; break;
+      case Mark::payload: payload = true; break;
+      case Mark::none: break;
+    }
+  }
+  if (payload && !root) return {true, {}};
+  return {false, root ? std::span<const CountedAttribute>(root_attributes) : vue_roots};
+}

@@ -1,0 +1,11 @@
+import { useState } from "preact/hooks";
+
+// An island, hydrated on load: the address comes as a prop.
+export default function Counter({ contact }) {
+  const [count, setCount] = useState(0);
+  return (
+    <p>
+      <button onClick={() => setCount(count + 1)}>Clicked {count} times</button> or mail {contact}
+    </p>
+  );
+}
