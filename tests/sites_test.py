@@ -79,7 +79,7 @@ class Site:
         self.log = result.stdout.decode() + result.stderr.decode()
         if result.returncode != 0:
             raise AssertionError(f"{self.name} build failed:\n{self.log}")
-        return files_in(out)
+        return files(out)
 
 
 class Builds(unittest.TestCase):
