@@ -21,7 +21,7 @@ TARBALL = os.environ["VEILMARK_NPM_TARBALL"]
 VERSION = os.environ["VEILMARK_VERSION"]
 NODE = os.environ["NODE"]
 NPM = os.environ["NPM"]
-PAGE = b"<!DOCTYPE html>\n<p>Write to jane@example.org today.</p>\n<script>a='sales@example.com'</script>\n"
+PAGE = b"<!DOCTYPE html>\n<p>Write to jane@example.org today.</p>\n<script>/*'sales@example.com'*/</script>\n"
 
 
 def npm(*arguments, cwd: str) -> subprocess.CompletedProcess:

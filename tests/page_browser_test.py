@@ -68,7 +68,11 @@ FIXTURES = ["text.html", "attribute.html", "mailto.html", "title.html", "textare
 def seen(page: bytes) -> dict:
     dom = open_page(page.decode("utf-8") + READ_BACK, "--dump-dom")
     start = dom.index('<pre id="seen">') + len('<pre id="seen">')
-    return json.loads("".join(chr(int(code, 16)) for code in dom[start:dom.index("</pre>", start)].split()))
+    found = json.loads("".join(chr(int(code, 16)) for code in dom[start:dom.index("</pre>", start)].split()))
+    # A script's text, in its element's and its ancestors', as the value of
+    # its literals, which the rewrite may write as \u escapes.
+    found["textContent"] = [[name, page_diff.read_back_script_escapes(text)] for name, text in found["textContent"]]
+    return found
 
 
 class Browser(unittest.TestCase):

@@ -40,7 +40,7 @@ mailto.html:6:17: help@example.net: mailto link
     "textarea.html": "textarea.html:5:10: jane@example.org: textarea\n",
     "script.html": """\
 script.html:3:47: jane@example.org: JSON string
-script.html:6:18: sales@example.com: script
+script.html:6:18: sales@example.com: script string
 """,
     "style.html": """\
 style.html:3:11: jane@example.org: style
@@ -105,7 +105,8 @@ tag.html:4:23: sales@example.com: tag
 
 # Places where the rewrite can hide an address: noscript's raw text too, where
 # the reading with scripting off has text.
-HIDDEN = {"text", "attribute", "mailto link", "title", "textarea", "JSON string", "noscript, or text with scripting off"}
+HIDDEN = {"text", "attribute", "mailto link", "title", "textarea", "JSON string", "script string",
+          "noscript, or text with scripting off"}
 
 # Where lines and columns are counted: bytes, with LF, CRLF and a lone CR
 # each ending a line.

@@ -351,6 +351,14 @@ def replacements(before: bytes, after: bytes, encoding: str = "") -> list:
         i, j = end, pos
 
 
+def read_back_script_escapes(text: str) -> str:
+    """Text with each \\u escape of the rewrite's form read back as the
+    character it stands for: a script's text, compared as the value of its
+    literals, which the byte test holds the rewrite to."""
+    decoded = re.sub(r"\\u([0-9a-f]{4})", lambda match: chr(int(match.group(1), 16)), text)
+    return decoded.encode("utf-16-be", "surrogatepass").decode("utf-16-be", "replace")
+
+
 def json_back(after: bytes, j: int) -> int:
     """How far before j the JSON escape that input and output part in
     begins."""

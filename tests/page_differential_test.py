@@ -260,7 +260,9 @@ def failures(case: Case, after: bytes, again: bytes, documents: list, every_pars
             found.append(("read up to the last candidate and read whole differ", f"{which}: {difference}"))
     for index, reading in enumerate(READINGS):
         original, rewrite = documents[2 * index], documents[2 * index + 1]
-        if original is not None and rewrite is not None:
+        # A script's literals may be written as \u escapes, which read back
+        # as the same characters.
+        if original is not None and rewrite is not None and page_readings.scripts_read_back(original) != page_readings.scripts_read_back(rewrite):
             found.append((f"document differs ({reading})", document_difference(original, rewrite)))
     if again != after:
         found.append(("second run changes the rewrite", f"second run: {again!r}"))

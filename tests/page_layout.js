@@ -30,13 +30,16 @@ function isNoscript(element) {
   return element.localName === "noscript" && element.namespaceURI === "http://www.w3.org/1999/xhtml";
 }
 
-/** A script's text, or where it is JSON the value that JSON.parse reads,
- * written again.  @param {string} text @returns {string} */
+/** A script's text with its \u escapes read back, or where it is JSON the
+ * value that JSON.parse reads, written again.
+ * @param {string} text @returns {string} */
 function scriptText(text) {
   try {
     return JSON.stringify(JSON.parse(text));
   } catch {
-    return text;
+    // Any other script's literals may be written as \u escapes, which
+    // read back as the same characters.
+    return text.replace(/\\u([0-9a-f]{4})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
   }
 }
 
@@ -61,8 +64,8 @@ function snapshot(document, scripts) {
         events.push(["start", element.namespaceURI, element.localName,
           Array.from(element.attributes, (a) => [a.namespaceURI, a.localName, a.value])]);
         if (element.localName === "script") {
-          // A script of JSON's text as the value it holds: the rewrite may
-          // write its strings otherwise.
+          // A script's text as the value it holds: the rewrite may write
+          // its strings otherwise.
           events.push(["script", scriptText(element.textContent || "")]);
         } else if (scripts && isNoscript(element)) {
           const div = document.createElement("div");

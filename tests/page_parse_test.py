@@ -27,13 +27,14 @@ HTML = "http://www.w3.org/1999/xhtml"
 
 def script_text(script):
     """A script's text, as the value that JSON.parse would make of it where
-    it is a JSON text: the rewrite may write a JSON script's strings
-    otherwise."""
+    it is a JSON text, and otherwise with the \\u escapes of the rewrite's
+    form read back: the rewrite may write a JSON script's strings and a
+    script's literals otherwise."""
     text = "".join(child.data for child in script.childNodes)
     try:
         return ("json", json.dumps(json.loads(text)))
     except ValueError:
-        return ("text", text)
+        return ("text", page_diff.read_back_script_escapes(text))
 
 
 def reinserted(raw_text: str) -> list:

@@ -22,6 +22,7 @@ import re
 import subprocess
 import tempfile
 
+import page_diff
 from chromium import chromium_command
 
 try:
@@ -161,6 +162,20 @@ def html5lib_children(node, scripting: bool = False) -> list:
         else:
             children.append(["#other", child.nodeType])
     return children
+
+
+def scripts_read_back(children: list) -> list:
+    """A document as html5lib_children or Chromium gives it, with the text of
+    each HTML script's \\u escapes read back (page_diff)."""
+    done = []
+    for child in children:
+        if isinstance(child, list) and len(child) == 4 and isinstance(child[3], list):
+            namespace, name, attributes, inner = child
+            if namespace == "http://www.w3.org/1999/xhtml" and name == "script":
+                inner = [page_diff.read_back_script_escapes(c) if isinstance(c, str) else c for c in inner]
+            child = [namespace, name, attributes, scripts_read_back(inner)]
+        done.append(child)
+    return done
 
 
 def reinserted(raw_text: str) -> list:

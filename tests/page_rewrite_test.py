@@ -62,7 +62,9 @@ TEXT = {
 
 # Never touched.
 UNTOUCHED = {
-    "script": "<script>var a = '{}';</script>",
+    "script comment": "<script>// {}\n</script>",
+    "script not read with certainty": "<script>f = () => {{}}\n/'/.x('{}');</script>",
+    "script data block": "<script type=text/template>'{}'</script>",
     "JSON-LD that is no JSON": '<script type="application/ld+json">{{"email": {}}}</script>',
     "style": "<style>/* {} */</style>",
     "svg script": "<svg><script>'{}'</script></svg>",

@@ -58,7 +58,7 @@ PAGES = {
     "a/z.html": page("az@example.org"),
     "a/deep/er/Page.HTML": page("deep@example.org"),
     "blog/2026/post.Htm": page("post@example.org"),
-    "blog/script.html": page("blog@example.org") + b"<script>var who = 'json@example.org';</script>\n",
+    "blog/script.html": page("blog@example.org") + b"<script>// json@example.org\n</script>\n",
 }
 # The site's files of the other kinds that veilmark-page reads, each with
 # an address: a feed, a sitemap, JSON files, a script, and text files whose

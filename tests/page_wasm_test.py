@@ -172,7 +172,7 @@ class SiteFolder(unittest.TestCase):
     """The plug-ins' walk and in-place rewrite of a built site, and their
     seed from SOURCE_DATE_EPOCH: veilmark-page's own, run by the module."""
 
-    PAGE = b"<p>jane@example.org</p>\n<script>let to = 'script@example.org';</script>\n"
+    PAGE = b"<p>jane@example.org</p>\n<script>/*let to 'script@example.org';*/</script>\n"
 
     def hide(self, folder: str, epoch: str) -> dict:
         env = {**os.environ, "SOURCE_DATE_EPOCH": epoch}

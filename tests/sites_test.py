@@ -217,7 +217,7 @@ class FailOnExposed(unittest.TestCase):
             site = Site("eleventy", work)
             os.unlink(os.path.join(site.source, "humans.njk"))
             with open(os.path.join(site.source, "index.html"), "a") as page:
-                page.write("<script>const to = 'script@example.org';</script>\n")
+                page.write("<script>/*const to 'script@example.org';*/</script>\n")
             with self.assertRaises(AssertionError) as failure:
                 site.build("exposed", VEILMARK_FAIL="1")
             self.assertIn("eleventy-exposed/index.html:10:21: script@example.org: script", str(failure.exception))

@@ -20,4 +20,11 @@ struct Match {
 // characters, and bytes that are no UTF-8, end an address.
 std::vector<Match> find_addresses(std::string_view text);
 
+// Whether a byte can stand in an address, or in a URL's user part, which
+// the expression reads as far as an address's.
+inline bool may_be_in_address(char c) {
+  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || static_cast<unsigned char>(c) >= 0x80 ||
+         std::string_view("._%+-@:/!$'*^`{|}~").find(c) != std::string_view::npos;
+}
+
 #endif  // VEILMARK_ADDRESSES_H_

@@ -14,6 +14,7 @@
 #include "percent.h"
 #include "ranges.h"
 #include "readings.h"
+#include "script_file.h"
 #include "unicode.h"
 
 const char* place_name(Place place) {
@@ -164,11 +165,6 @@ void add_finding(const HideablePiece& piece, PageRange bytes, std::string addres
 // before "x@y.org", which a regular expression reads as "ampx@y.org"), and
 // from four times at any character: an address cut there is no real one.
 constexpr std::size_t window_size = 16 * 1024;
-
-bool may_be_in_address(char c) {
-  return is_ascii_alphanumeric(c) || static_cast<unsigned char>(c) >= 0x80 ||
-         std::string_view("._%+-@:/!$'*^`{|}~").find(c) != std::string_view::npos;
-}
 
 bool ends_words(const DecodedUnit& unit, char last_byte) {
   if (may_be_in_address(last_byte)) return false;
@@ -453,11 +449,13 @@ bool is_whole_script_data(std::string_view page, const Piece& piece) {
   return !piece.cut && bytes_of(page, {piece.begin, piece.end}).find("<!--") == std::string_view::npos;
 }
 
-// The addresses of a script of a JSON type whose text is a JSON text, as
-// a JSON file's; false, with nothing added, for one that is not, or whose
-// bytes beyond ASCII are in an encoding other than UTF-8.
-bool find_in_json_script(std::string_view page, ByteEncoding encoding, const Piece& piece,
-                         std::vector<Finding>& findings) {
+// The addresses of a script's strings, as a file of its syntax has them:
+// a JSON type's whose text is a JSON text, a classic script's or a
+// module's that the lexer reads with certainty (script_file.h); false,
+// with nothing added, for one that is not, or whose bytes beyond ASCII are
+// in an encoding other than UTF-8.
+bool find_in_script(std::string_view page, ByteEncoding encoding, const Piece& piece,
+                    std::vector<Finding>& findings) {
   const std::string_view text = bytes_of(page, {piece.begin, piece.end});
   if (text.find('@') == std::string_view::npos && text.find("\\u0040") == std::string_view::npos) return true;
   if (!is_whole_script_data(page, piece)) return false;
@@ -465,7 +463,9 @@ bool find_in_json_script(std::string_view page, ByteEncoding encoding, const Pie
       std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
     return false;
   }
-  return find_json_addresses(page, {piece.begin, piece.end}, findings).valid;
+  if (piece.script_type == ScriptType::json) return find_json_addresses(page, {piece.begin, piece.end}, findings).valid;
+  const SourceGoal goal = piece.script_type == ScriptType::module ? SourceGoal::module : SourceGoal::script;
+  return find_script_addresses(page, {piece.begin, piece.end}, goal, findings).certain;
 }
 
 // The last place that can begin an address: a candidate "@", or the
@@ -523,8 +523,10 @@ std::vector<Finding> find_page_addresses_up_to(std::string_view page, std::size_
     if (is_hideable(piece.place) && !piece.readings_differ) {
       if (first_raw == next_raw && !may_hold_at_sign(piece)) continue;
       find_in_hideable_piece(page, encoding, piece, raw.data() + first_raw, raw.data() + next_raw, findings);
-    } else if (!(piece.place == Place::script && piece.script_type == ScriptType::json && !piece.readings_differ &&
-                 find_in_json_script(page, encoding, piece, findings))) {
+    } else if (!(piece.place == Place::script && piece.script_type != ScriptType::other && !piece.readings_differ &&
+                 find_in_script(page, encoding, piece, findings))) {
+      // A script that a syntax reads has the addresses of its strings;
+      // otherwise they are reported as they stand.
       for (std::size_t i = first_raw; i < next_raw; ++i) {
         const std::string_view address = page.substr(raw[i].begin, raw[i].end - raw[i].begin);
         findings.push_back({raw[i].begin, raw[i].end, std::string(address), piece.place, true, false});
@@ -549,6 +551,7 @@ struct StreamOut {
   void reference(char32_t c) { write_character_reference(c, out); }
   void filler(Random& random) { write_filler_comment(random, out); }
   void json_escapes(std::string_view span) { write_json_escapes(span, out); }
+  void script_escapes(std::string_view span) { write_script_escapes(span, out); }
 };
 
 struct StringOut {
@@ -561,6 +564,7 @@ struct StringOut {
   }
   void filler(Random& random) { append_filler_comment(random, out); }
   void json_escapes(std::string_view span) { append_json_escapes(span, out); }
+  void script_escapes(std::string_view span) { append_script_escapes(span, out); }
 };
 
 template <typename Out>
@@ -574,6 +578,8 @@ void write_rewritten(std::string_view page, const std::vector<Finding>& findings
     const std::string_view span = page.substr(finding.begin, finding.end - finding.begin);
     if (finding.place == Place::json_string) {
       out.json_escapes(span);
+    } else if (finding.place == Place::script_string) {
+      out.script_escapes(span);
     } else if (finding.place == Place::text) {
       // Comments are comments only here; one follows each "@", and each
       // "%40" that percent-decoding reads as one.

@@ -196,7 +196,6 @@ TEST(Readings, NothingRewrittenWhereTheyDiffer) {
     std::string_view page;
     std::string_view report;
   } cases[] = {
-      {"<div><svg></div><script>if (a<b) m = \"x@y.org\";</script>", "page.html:1:39: x@y.org: script\n"},
       {"<option><svg></option><iframe>a@l.ex", "page.html:1:31: a@l.ex: iframe\n"},
       {"<table><svg></table><style><b>x@y.co", "page.html:1:31: x@y.co: style\n"},
       {"<math><annotation-xml encoding=\"text/html\" encoding=\"x\"><xmp>a@b.co",
@@ -238,6 +237,10 @@ TEST(Readings, NothingRewrittenWhereTheyDiffer) {
     EXPECT_EQ(rewritten(c.page), c.page);
     EXPECT_EQ(written(c.page, 1, true), c.report) << c.page;
   }
+  // An ancestor's end tag closes the svg in every reading, and the script
+  // after it is an HTML script's, whose literal is rewritten.
+  EXPECT_EQ(written("<div><svg></div><script>if (a<b) m = \"x@y.org\";</script>", 1, true),
+            "page.html:1:39: x@y.org: script string\n");
 }
 
 // Where every reading agrees, text and attributes are hidden as ever.
@@ -558,10 +561,11 @@ TEST(JsonScripts, EscapedWhereTheTextIsJson) {
       {R"(<script type=application/json>["jo@b.io"])", true, "JSON string"},
       // A page whose only "@" is an escape still has the address.
       {R"(<script type=application/json>["jo\u0040b.io"]</script>)", true, "JSON string"},
+      // A classic script's literal, as a script's (script_file.h).
+      {R"(<script>["jo@b.io"]</script>)", true, "script string"},
       // No JSON text, or no JSON type: as any script.
       {R"(<script type=application/json>{email: "jo@b.io"}</script>)", false, "script"},
       {R"(<script type=application/json>["jo@b.io"])" "\xFF" R"(</script>)", false, "script"},
-      {R"(<script>["jo@b.io"]</script>)", false, "script"},
       {R"(<script type=text/plain>["jo@b.io"]</script>)", false, "script"},
       {R"(<svg><script type=application/json>["jo@b.io"]</script></svg>)", false, "script"},
       // After "<!--" the tokenizer's escaped states could read an address's

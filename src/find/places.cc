@@ -185,6 +185,10 @@ void Pieces::place_apart(const Stretch& stretch, Piece& piece) {
   if (piece.place == Place::text) piece.place = text_;
   if (stretch.read_as == ReadAs::script_data) {
     piece.script_type = script_type_of(stretch);
+  } else if (piece.place == Place::script) {
+    // An svg script's text is text, its references decoded and its
+    // comments none of it: no script's syntax reads it from the bytes.
+    piece.script_type = ScriptType::other;
   } else if (stretch.read_as == ReadAs::comment) {
     marker_comment(stretch);
   } else if (piece.place == Place::noscript) {

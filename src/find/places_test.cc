@@ -207,8 +207,9 @@ TEST(Pieces, ScriptTypes) {
       {"<script type=importmap>x", "json"},
   };
   for (const auto& c : cases) EXPECT_EQ(script_types_of(c.page), c.types) << c.page;
-  // An svg script's text is the foreign element's, and keeps the default.
-  EXPECT_EQ(script_types_of("<svg><script type=application/json>x</script></svg>"), "classic");
+  // An svg script's text is the foreign element's, read as text, references
+  // and all: no script's syntax reads it from the bytes.
+  EXPECT_EQ(script_types_of("<svg><script type=application/json>x</script></svg>"), "other");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/random.h"
 #include "html/encoding.h"
 #include "json_file.h"
+#include "script_file.h"
 #include "text_file.h"
 #include "xml_file.h"
 
@@ -27,7 +28,12 @@ PageRewrite rewrite_page(std::string_view page, const PageOptions& options) {
     case FileKind::json:
       rewrite.findings = find_json_file_addresses(page, &rewrite.not_read);
       break;
-    case FileKind::script:
+    case FileKind::script: {
+      ScriptFile script = find_script_file_addresses(page);
+      rewrite.findings = std::move(script.findings);
+      rewrite.not_read = std::move(script.not_read);
+      break;
+    }
     case FileKind::text:
       rewrite.findings = find_text_file_addresses(page);
       break;
@@ -45,11 +51,11 @@ void PageRewrite::write(FILE* out) const {
       write_rewritten_xml_file(page, findings, random, out);
       return;
     case FileKind::json:
-      // Its findings are its strings' (json_string), or a text file's,
-      // which nothing changes.
+    case FileKind::script:
+      // Its findings are its strings' (json_string, script_string), or a
+      // text file's, which nothing changes.
       write_rewritten_page(page, findings, random, out, ByteEncoding::utf8);
       return;
-    case FileKind::script:
     case FileKind::text:
       std::fwrite(page.data(), 1, page.size(), out);
       return;

@@ -1,6 +1,7 @@
 // libFuzzer target for the tokenizer and the rewrite.  For any bytes, the
 // rewrite must be the page again with each changed address's bytes spelled
-// as decimal references (in text a filler comment after each "@"): with
+// as decimal references (in text a filler comment after each "@"; in a
+// script's string literal as "\\u" escapes): with
 // the references decoded and the comments removed, it is the input, whose
 // own references in those places are decoded too.  The check decodes on its
 // own rather than through references.h wherever it can, so that a fault
@@ -19,6 +20,7 @@
 #include "find/rewrite.h"
 #include "html/references.h"
 #include "scan_paths.h"
+#include "script/escapes.h"
 
 namespace {
 
@@ -191,6 +193,32 @@ std::size_t check_json_finding(std::string_view span, std::string_view rewrite, 
   return out;
 }
 
+// A script literal's span rewritten from out on: each character of it as
+// its "\\u" escape (a surrogate pair beyond the BMP), a byte of no UTF-8
+// as it stands, a line continuation left out.  Returns where it ends.
+std::size_t check_script_escapes(std::string_view span, std::string_view rewrite, std::size_t out) {
+  for (std::size_t at = 0; at < span.size();) {
+    const LiteralUnit unit = read_literal_unit(span, at, LiteralKind::sloppy_string);
+    if (unit.type == LiteralUnit::character) {
+      long value = hex4(rewrite, out);
+      if (value < 0) fail("a rewritten script character is no \\u escape", out);
+      out += 6;
+      if (value >= 0xD800 && value <= 0xDBFF) {
+        const long low = hex4(rewrite, out);
+        if (low < 0xDC00 || low > 0xDFFF) fail("a surrogate pair cut short", out);
+        value = 0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00);
+        out += 6;
+      }
+      if (static_cast<char32_t>(value) != unit.code_point) fail("a \\u escape stands for another character", out);
+    } else if (unit.type != LiteralUnit::line_continuation) {
+      if (rewrite.substr(out, unit.length) != span.substr(at, unit.length)) fail("a unit not read changed", out);
+      out += unit.length;
+    }
+    at += unit.length;
+  }
+  return out;
+}
+
 void check_rewrite(std::string_view page, const std::vector<Finding>& findings, std::string_view rewrite) {
   std::size_t in = 0, out = 0;
   for (const Finding& f : findings) {
@@ -209,6 +237,11 @@ void check_rewrite(std::string_view page, const std::vector<Finding>& findings, 
     std::string_view span = page.substr(f.begin, f.end - f.begin);
     if (f.place == Place::json_string) {
       out = check_json_finding(span, rewrite, out, f.begin);
+      in = f.end;
+      continue;
+    }
+    if (f.place == Place::script_string) {
+      out = check_script_escapes(span, rewrite, out);
       in = f.end;
       continue;
     }
