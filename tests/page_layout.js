@@ -136,19 +136,28 @@ function differences(a, b) {
   return found;
 }
 
-/** The page loaded in a new frame, once it and its fonts are loaded and
- * two frames drawn; with its scripts run, or none.
- * @param {string} html @param {boolean} scripts @returns {Promise<Snapshot>} */
-async function load(html, scripts) {
+/** A new frame of a fixed size, its page given by place (its srcdoc or
+ * its src), once it and its fonts are loaded; with its scripts run, or none.
+ * @param {(frame: HTMLIFrameElement) => void} place @param {boolean} scripts
+ * @returns {Promise<[HTMLIFrameElement, Window]>} */
+async function openFrame(place, scripts) {
   const frame = document.createElement("iframe");
   frame.style.cssText = "width: 1000px; height: 700px; border: 0; display: block";
   if (!scripts) frame.sandbox.add("allow-same-origin");
   const loaded = new Promise((resolve) => frame.addEventListener("load", resolve, { once: true }));
-  frame.srcdoc = html;
+  place(frame);
   document.body.append(frame);
   await loaded;
   const inner = /** @type {Window} */ (frame.contentWindow);
   await inner.document.fonts.ready;
+  return [frame, inner];
+}
+
+/** The page loaded in a new frame, once it and its fonts are loaded and
+ * two frames drawn; with its scripts run, or none.
+ * @param {string} html @param {boolean} scripts @returns {Promise<Snapshot>} */
+async function load(html, scripts) {
+  const [frame, inner] = await openFrame((frame) => { frame.srcdoc = html; }, scripts);
   // The Apache manual's highlighter works in slices of 250 ms, and marks
   // each block it is done with.
   const highlighting = "pre.prettyprint:not(.prettyprinted)";
