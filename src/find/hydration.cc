@@ -53,6 +53,9 @@ constexpr Word underscore_words[] = {
 };
 
 Mark mark_at(std::string_view rest) {
+  // Most "__" begin none of the words (Python's __init__): their third
+  // characters tell at once.
+  if (rest.size() < 3 || std::string_view("nsrN_d").find(rest[2]) == std::string_view::npos) return Mark::none;
   for (const Word& word : underscore_words) {
     if (rest.starts_with(word.word) && (word.mark != Mark::root || ends_a_word(rest, word.word.size()))) {
       return word.mark;

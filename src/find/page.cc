@@ -477,9 +477,11 @@ bool find_in_script(std::string_view page, ByteEncoding encoding, const Piece& p
 // The last place that can begin an address: a candidate "@", or the
 // escape of one in a script of a JSON type.
 std::size_t last_candidate(std::string_view page) {
-  const std::size_t at_sign = last_at_sign_candidate(page), escaped = last_escaped_at_sign(page);
-  if (at_sign == std::string_view::npos) return escaped;
-  return escaped == std::string_view::npos ? at_sign : std::max(at_sign, escaped);
+  const std::size_t at_sign = last_at_sign_candidate(page);
+  if (at_sign == std::string_view::npos) return last_escaped_at_sign(page);
+  // Only an escape after the last "@" can be later.
+  const std::size_t escaped = last_escaped_at_sign(page.substr(at_sign + 1));
+  return escaped == std::string_view::npos ? at_sign : at_sign + 1 + escaped;
 }
 
 // Where the readings put a piece in places of their own, its findings

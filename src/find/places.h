@@ -48,8 +48,9 @@ class Pieces {
   Pieces(std::string_view page, ParserSettings settings, const Hydration& hydration);
 
   // The next piece; false once the whole page has been given.  The pieces
-  // follow each other without gaps and none is empty.
-  bool next(Piece& piece) {
+  // follow each other without gaps and none is empty.  Called for every
+  // stretch of every page: out of line, the call alone was 2% of a run.
+  [[gnu::always_inline]] bool next(Piece& piece) {
     if (in_noscript_) return rest_of_noscript(piece);
     const Stretch* stretch = tokenizer_.next();
     if (stretch == nullptr) return false;

@@ -1,5 +1,8 @@
 #include "sniff.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "core/ascii.h"
 #include "find/page.h"
 #include "find/file_kind.h"
@@ -13,6 +16,16 @@ constexpr std::size_t resource_header_length = 1445;
 // feed, form feed, carriage return and escape.
 bool is_binary_data_byte(unsigned char byte) {
   return byte <= 0x08 || byte == 0x0B || (byte >= 0x0E && byte <= 0x1A) || (byte >= 0x1C && byte <= 0x1F);
+}
+
+// Whether any of the eight bytes is below 0x20: the subtraction sets the
+// high bit of the lowest such byte (and borrows on from there), "& ~word"
+// leaves out bytes whose own high bit was set, and a word of bytes from
+// 0x20 on borrows nowhere.
+bool holds_control_byte(const char* eight) {
+  std::uint64_t word;
+  std::memcpy(&word, eight, sizeof word);
+  return ((word - 0x2020202020202020u) & ~word & 0x8080808080808080u) != 0;
 }
 
 struct Signature {
@@ -90,6 +103,12 @@ std::string why_not_text(std::string_view content) {
   }
   const std::string_view header = content.substr(0, resource_header_length);
   for (std::size_t i = 0; i < header.size(); ++i) {
+    // Eight bytes at a time past those with no control character at all,
+    // which most of a page's are.
+    if (i % 8 == 0 && i + 8 <= header.size() && !holds_control_byte(header.data() + i)) {
+      i += 7;
+      continue;
+    }
     if (is_binary_data_byte(static_cast<unsigned char>(header[i]))) {
       return "binary data at byte " + std::to_string(i + 1);
     }
