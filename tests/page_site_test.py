@@ -379,7 +379,9 @@ class InPlaceForEveryKind(unittest.TestCase):
                     before = os.stat(path)
                     trace = os.path.join(folder, "trace")
                     command = [strace, "-f", "-o", trace, "-e", "trace=fsync,rename,renameat,renameat2"] if strace else []
-                    result = run_captured([*command, *PROGRAM, "-i", "--seed=9", path], env=ENVIRONMENT)
+                    # The sanitize build's leak checker gives up under a tracer.
+                    traced = dict(ENVIRONMENT, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+                    result = run_captured([*command, *PROGRAM, "-i", "--seed=9", path], env=traced)
                     self.assertEqual((result.returncode, result.stderr), (0, b""))
                     with open(path, "rb") as file:
                         self.assertEqual(file.read(), expected)

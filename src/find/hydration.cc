@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "addresses.h"
 #include "core/ascii.h"
 
 namespace {
@@ -64,6 +65,17 @@ Mark mark_at(std::string_view rest) {
   return Mark::none;
 }
 
+// Whether the word at is the start of an address's local part, which the
+// rewrite hides: "<p>__sveltekit_@example.com" tells of no framework, and
+// once its characters are references a second run would not see the word
+// and would read the page otherwise.  The local part runs on to an "@", or
+// to what can begin one: a reference, a "%40", a "\u0040".
+bool begins_a_local_part(std::string_view page, std::size_t at) {
+  std::size_t end = at;
+  while (end < page.size() && may_be_in_address(page[end]) && page[end] != '@' && page[end] != '%') ++end;
+  return end < page.size() && (page[end] == '@' || page[end] == '%' || page[end] == '&' || page[end] == '\\');
+}
+
 }  // namespace
 
 // Each "__" is looked at ("___gatsby" holds two); a page holds few.  The roots are counted
@@ -72,7 +84,9 @@ Mark mark_at(std::string_view rest) {
 Hydration hydration_of(std::string_view page) {
   bool root = false, payload = false;
   for (std::size_t at = page.find("__"); at != std::string_view::npos; at = page.find("__", at + 1)) {
-    switch (mark_at(page.substr(at))) {
+    const Mark mark = mark_at(page.substr(at));
+    if (mark == Mark::none || begins_a_local_part(page, at)) continue;
+    switch (mark) {
       case Mark::whole_document: return {true, {}};
       case Mark::root: root = true; break;
       case Mark::payload: payload = true; break;

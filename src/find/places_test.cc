@@ -126,6 +126,10 @@ TEST(Pieces, TextThatAFrameworkHydrates) {
       {"<title>x</title>a@b.co<script>window.__remixContext = {}</script>", "foreign text"},
       {"<p>a@b.co<script>window.__reactRouterContext = {}</script>", "foreign text"},
       {"<p>a@b.co<script>self.__next = 1</script>", "text"},
+      // The start of an address, which the rewrite hides, tells of none.
+      {"<p>a@b.co __sveltekit_@example.com", "text"},
+      {"<p>a@b.co __next_f&#64;example.com", "text"},
+      {"<p>a@b.co <b id=__nuxt%40example.com>", "text"},
   };
   for (const auto& c : cases) {
     const std::size_t at = c.page.find("a@b.co");
