@@ -180,6 +180,25 @@ class Check(unittest.TestCase):
             self.assertEqual(result.returncode, 2)
             self.assertEqual(len(result.stdout.splitlines()), 3)
 
+    def test_names_with_control_characters_quoted(self):
+        # A name can hold a newline and forge a report line, or hold an
+        # escape sequence for the terminal: such names are shown quoted.
+        with tempfile.TemporaryDirectory() as folder:
+            forged = os.path.join(folder, "x\nsite-a.html:9:9: forged@example.org: text.html")
+            escape = os.path.join(folder, "x\033[2J.html")
+            for path in (forged, escape):
+                with open(path, "wb") as file:
+                    file.write(b"<p>jane@example.org</p>")
+            result = check(folder)
+            self.assertEqual(result.stdout.decode().splitlines(), [
+                f'"{folder}/x\\nsite-a.html:9:9: forged@example.org: text.html":1:4: jane@example.org: text',
+                f'"{folder}/x\\033[2J.html":1:4: jane@example.org: text',
+            ])
+            result = subprocess.run([page_diff.program(), "-i", "-v", escape], capture_output=True, timeout=30,
+                                    env=page_diff.ENVIRONMENT)
+            self.assertNotIn(b"\033", result.stderr)
+            self.assertIn(f'"{folder}/x\\033[2J.html": 1 address hidden'.encode(), result.stderr)
+
     def test_rewritten_pages_pass(self):
         names = list(REPORTS)
         before = [page_diff.read(os.path.join(PAGES, name)) for name in names]

@@ -16,6 +16,7 @@
 #include "platform/replace.h"
 #include "platform/threads.h"
 #include "platform/walk.h"
+#include "shown_name.h"
 #include "site.h"
 #include "sniff.h"
 
@@ -24,7 +25,7 @@ namespace {
 // A page's messages wait in *messages until its output is written, so that
 // they come out in the order of the pages whatever thread read them.
 void warn(std::string* messages, const std::string& name, const std::string& reason) {
-  *messages += "veilmark-page: " + name + ": " + reason + "\n";
+  *messages += "veilmark-page: " + shown_name(name) + ": " + reason + "\n";
 }
 
 // In place only a regular file is replaced; a FIFO is not even read, as
@@ -111,7 +112,7 @@ void read_and_find_or_fail(Job& job, const Options& options, std::uint32_t seed)
 int write_out(Job& job, const Options& options, std::uint32_t seed, Summary& summary) {
   if (job.again) read_and_find_or_fail(job, options, seed);
   if (!job.rewrite.encoding.empty() && job.rewrite.encoding_not_read()) {
-    summary.encoding_not_read(job.name, job.rewrite.encoding);
+    summary.encoding_not_read(shown_name(job.name), job.rewrite.encoding);
   }
   // A file that its kind's syntax could not read is left as it is; the
   // report of --check names it, and otherwise this message does.  That is
@@ -124,11 +125,11 @@ int write_out(Job& job, const Options& options, std::uint32_t seed, Summary& sum
   if (!job.found) return job.status;
   int status = 0;
   if (options.check) {
-    status = job.rewrite.write_report(job.name.c_str(), stdout) > 0 || !job.rewrite.not_read.empty() ? 1 : 0;
+    status = job.rewrite.write_report(shown_name(job.name).c_str(), stdout) > 0 || !job.rewrite.not_read.empty() ? 1 : 0;
   } else if (!options.in_place) {
     job.rewrite.write(stdout);
   }
-  summary.add(job.name, job.rewrite);
+  summary.add(shown_name(job.name), job.rewrite);
   return status;
 }
 
@@ -138,7 +139,7 @@ int write_out_or_fail(Job& job, const Options& options, std::uint32_t seed, Summ
   std::string what;
   const Thrown thrown = thrown_by([&] { status = write_out(job, options, seed, summary); }, &what);
   if (thrown == Thrown::nothing) return status;
-  fprintf(stderr, "veilmark-page: %s: %s\n", job.name.c_str(),
+  fprintf(stderr, "veilmark-page: %s: %s\n", shown_name(job.name).c_str(),
           thrown == Thrown::out_of_memory ? error_words(ENOMEM) : what.c_str());
   return 2;
 }
