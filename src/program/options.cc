@@ -61,6 +61,23 @@ const LongOption* find_long(std::string_view name, std::string* error) {
   return found;
 }
 
+// Help ends the parsing, and whatever options follow are left unread; but
+// an operand beside it is a usage error, as "veilmark-page -h *.html"
+// would print the help and end with status 0, having checked nothing.
+std::string help_alone(int argc, char* const argv[], int after, const Options& options) {
+  if (!options.files.empty()) return "extra operand " + quoted(options.files.front()) + " with --help";
+  bool only_files = false;
+  for (int i = after + 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (!only_files && std::strcmp(argument, "--") == 0) {
+      only_files = true;
+    } else if (only_files || argument[0] != '-' || argument[1] == '\0') {
+      return "extra operand " + quoted(argument) + " with --help";
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string parse_options(int argc, char* const argv[], const char* source_date_epoch, Options* options) {
@@ -101,7 +118,7 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
         case Long::jobs: jobs_text = value; break;
         case Long::seed: seed_text = value; break;
         case Long::encoding: options->encoding = value; break;
-        case Long::help: options->help = true; return "";
+        case Long::help: options->help = true; return help_alone(argc, argv, i, *options);
         case Long::version: options->version = true; return "";
       }
     } else {
@@ -130,7 +147,7 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
           return "invalid option -- " + quoted(std::string_view(p, 1));
         }
       }
-      if (options->help) return "";
+      if (options->help) return help_alone(argc, argv, i, *options);
     }
   }
 

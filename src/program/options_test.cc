@@ -106,6 +106,16 @@ TEST(Options, HelpAndVersionEndTheParsing) {
   EXPECT_TRUE(version.options.version);
   EXPECT_FALSE(version.options.help);
   EXPECT_EQ(parse({"--foo", "--help"}).error, "unrecognized option '--foo'");
+  // An operand beside it: the help would be all that a run of
+  // "veilmark-page -h *.html" did.
+  const std::pair<std::vector<const char*>, const char*> beside[] = {
+      {{"-h", "a.html"}, "extra operand 'a.html' with --help"},
+      {{"a.html", "--help"}, "extra operand 'a.html' with --help"},
+      {{"--help", "-"}, "extra operand '-' with --help"},
+      {{"-vh", "--", "-x.html"}, "extra operand '-x.html' with --help"},
+      {{"--check", "--help", "-v"}, ""},
+  };
+  for (const auto& [arguments, error] : beside) EXPECT_EQ(parse(arguments).error, error) << arguments[0];
 }
 
 TEST(Options, Jobs) {
