@@ -1,5 +1,6 @@
 #include "json_file.h"
 
+#include "core/unicode_escape.h"
 #include "text_file.h"
 #include "values.h"
 
@@ -11,31 +12,17 @@ bool may_hold_address(std::string_view chars) {
   return chars.find('@') != std::string_view::npos || chars.find("\\u0040") != std::string_view::npos;
 }
 
-// The escapes of a char, 6 or 12 bytes, into buffer; for a lone surrogate
-// its own bytes.
-std::string_view escapes(std::string_view span, std::size_t at, const JsonChar& c, char buffer[12]) {
+// The escapes of a char into buffer; for a lone surrogate its own bytes.
+std::string_view escapes(std::string_view span, std::size_t at, const JsonChar& c, char* buffer) {
   if (c.lone_surrogate) return span.substr(at, c.length);
-  constexpr char hex[] = "0123456789abcdef";
-  const auto escape = [&](char32_t unit, char* out) {
-    out[0] = '\\';
-    out[1] = 'u';
-    for (int i = 0; i < 4; ++i) out[2 + i] = hex[(unit >> (12 - 4 * i)) & 0xF];
-  };
-  if (c.code_point < 0x10000) {
-    escape(c.code_point, buffer);
-    return {buffer, 6};
-  }
-  const char32_t offset = c.code_point - 0x10000;
-  escape(0xD800 + (offset >> 10), buffer);
-  escape(0xDC00 + (offset & 0x3FF), buffer + 6);
-  return {buffer, 12};
+  return {buffer, format_unicode_escape(c.code_point, buffer)};
 }
 
 template <typename Write>
 void for_each_escape(std::string_view span, Write&& write) {
   for (std::size_t at = 0; at < span.size();) {
     const JsonChar c = json_char_at(span, at);
-    char buffer[12];
+    char buffer[max_unicode_escape_length];
     write(at, c.length, escapes(span, at, c, buffer));
     at += c.length;
   }

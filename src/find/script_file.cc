@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "addresses.h"
+#include "core/unicode_escape.h"
 #include "text_file.h"
 #include "values.h"
 
@@ -11,19 +12,11 @@ namespace {
 // The escapes that a span's units are written as, unit by unit.
 template <typename Write>
 void for_each_escape(std::string_view span, Write&& write) {
-  static constexpr char hex[] = "0123456789abcdef";
-  const auto escape = [&write](char32_t unit) {
-    const char text[6] = {'\\', 'u', hex[(unit >> 12) & 15], hex[(unit >> 8) & 15], hex[(unit >> 4) & 15],
-                          hex[unit & 15]};
-    write(std::string_view(text, 6));
-  };
   for (std::size_t at = 0; at < span.size();) {
     const LiteralUnit unit = read_literal_unit(span, at, LiteralKind::sloppy_string);
-    if (unit.type == LiteralUnit::character && unit.code_point > 0xFFFF) {
-      escape(0xD800 + ((unit.code_point - 0x10000) >> 10));
-      escape(0xDC00 + ((unit.code_point - 0x10000) & 0x3FF));
-    } else if (unit.type == LiteralUnit::character) {
-      escape(unit.code_point);
+    if (unit.type == LiteralUnit::character) {
+      char buffer[max_unicode_escape_length];
+      write(std::string_view(buffer, format_unicode_escape(unit.code_point, buffer)));
     } else if (unit.type != LiteralUnit::line_continuation) {
       write(span.substr(at, unit.length));
     }
