@@ -2,7 +2,6 @@
 
 #include <cstddef>
 
-#include "addresses.h"
 #include "core/ascii.h"
 
 namespace {
@@ -65,15 +64,24 @@ Mark mark_at(std::string_view rest) {
   return Mark::none;
 }
 
-// Whether the word at is the start of an address's local part, which the
-// rewrite hides: "<p>__sveltekit_@example.com" tells of no framework, and
-// once its characters are references a second run would not see the word
-// and would read the page otherwise.  The local part runs on to an "@", or
-// to what can begin one: a reference, a "%40", a "\u0040".
-bool begins_a_local_part(std::string_view page, std::size_t at) {
-  std::size_t end = at;
-  while (end < page.size() && may_be_in_address(page[end]) && page[end] != '@' && page[end] != '%') ++end;
-  return end < page.size() && (page[end] == '@' || page[end] == '%' || page[end] == '&' || page[end] == '\\');
+// Whether the word at stands where a rewrite may change it: in a run of
+// bytes (up to white space, a quote or a tag's bracket) that holds what
+// can begin an address: an "@", a reference, a "%40", a "\u0040".
+// "<p>__sveltekit_@example.com" and "<a href=mailto:x@y.org__NUXT>" tell
+// of no framework: once the address is references, a second run would not
+// see the word and would read the page otherwise.
+bool in_a_word_the_rewrite_may_change(std::string_view page, std::size_t at) {
+  const auto delimits = [](char c) {
+    return is_ascii_whitespace(c) || c == '"' || c == '\'' || c == '<' || c == '>';
+  };
+  const auto may_begin_address = [](char c) { return c == '@' || c == '&' || c == '%' || c == '\\'; };
+  for (std::size_t i = at; i < page.size() && !delimits(page[i]); ++i) {
+    if (may_begin_address(page[i])) return true;
+  }
+  for (std::size_t i = at; i > 0 && !delimits(page[i - 1]); --i) {
+    if (may_begin_address(page[i - 1])) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -85,7 +93,7 @@ Hydration hydration_of(std::string_view page) {
   bool root = false, payload = false;
   for (std::size_t at = page.find("__"); at != std::string_view::npos; at = page.find("__", at + 1)) {
     const Mark mark = mark_at(page.substr(at));
-    if (mark == Mark::none || begins_a_local_part(page, at)) continue;
+    if (mark == Mark::none || in_a_word_the_rewrite_may_change(page, at)) continue;
     switch (mark) {
       case Mark::whole_document: return {true, {}};
       case Mark::root: root = true; break;

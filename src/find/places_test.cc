@@ -130,6 +130,8 @@ TEST(Pieces, TextThatAFrameworkHydrates) {
       {"<p>a@b.co __sveltekit_@example.com", "text"},
       {"<p>a@b.co __next_f&#64;example.com", "text"},
       {"<p>a@b.co <b id=__nuxt%40example.com>", "text"},
+      {"<p>a@b.co <a href=mailto:x@y.org__NUXT>", "text"},
+      {"<p>a@b.co <a href=\"x@y.org?__NUXT\">", "text"},
   };
   for (const auto& c : cases) {
     const std::size_t at = c.page.find("a@b.co");
