@@ -2,10 +2,14 @@
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
-enum class Long { in_place, check, verbose, references_only, jobs, seed, encoding, help, version };
+enum class Long {
+  in_place, check, verbose, references_only, jobs, seed, encoding, format, exclude, allow, allow_file, output, help,
+  version
+};
 
 struct LongOption {
   const char* name;
@@ -17,8 +21,10 @@ constexpr LongOption long_options[] = {
     {"in-place", Long::in_place, false}, {"check", Long::check, false},
     {"verbose", Long::verbose, false},   {"references-only", Long::references_only, false},
     {"jobs", Long::jobs, true},          {"seed", Long::seed, true},
-    {"encoding", Long::encoding, true},  {"help", Long::help, false},
-    {"version", Long::version, false},
+    {"encoding", Long::encoding, true},  {"format", Long::format, true},
+    {"exclude", Long::exclude, true},    {"allow", Long::allow, true},
+    {"allow-file", Long::allow_file, true}, {"output", Long::output, true},
+    {"help", Long::help, false},         {"version", Long::version, false},
 };
 
 // A decimal number, its value modulo 2^32 and whether it fits in 32 bits.
@@ -78,6 +84,18 @@ std::string help_alone(int argc, char* const argv[], int after, const Options& o
   return "";
 }
 
+bool parse_format(std::string_view text, ReportFormat* format) {
+  constexpr std::pair<std::string_view, ReportFormat> formats[] = {
+      {"text", ReportFormat::text}, {"json", ReportFormat::json}, {"github", ReportFormat::github}};
+  for (const auto& [name, value] : formats) {
+    if (text == name) {
+      *format = value;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string parse_options(int argc, char* const argv[], const char* source_date_epoch, Options* options) {
@@ -118,6 +136,13 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
         case Long::jobs: jobs_text = value; break;
         case Long::seed: seed_text = value; break;
         case Long::encoding: options->encoding = value; break;
+        case Long::format:
+          if (!parse_format(value, &options->format)) return "invalid report format " + quoted(value);
+          break;
+        case Long::exclude: options->excludes.push_back(value); break;
+        case Long::allow: options->allows.push_back(value); break;
+        case Long::allow_file: options->allow_files.push_back(value); break;
+        case Long::output: options->output = value; break;
         case Long::help: options->help = true; return help_alone(argc, argv, i, *options);
         case Long::version: options->version = true; return "";
       }
@@ -127,15 +152,17 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
           options->in_place = true;
         } else if (*p == 'v') {
           options->verbose = true;
-        } else if (*p == 'j') {
-          // Its number is the rest of the word ("-j4") or the next one.
+        } else if (*p == 'j' || *p == 'o') {
+          // Its value is the rest of the word ("-j4") or the next one.
+          const char* value = nullptr;
           if (p[1] != '\0') {
-            jobs_text = p + 1;
+            value = p + 1;
           } else if (i + 1 < argc) {
-            jobs_text = argv[++i];
+            value = argv[++i];
           } else {
-            return "option requires an argument -- 'j'";
+            return "option requires an argument -- " + quoted(std::string_view(p, 1));
           }
+          (*p == 'j' ? jobs_text : options->output) = value;
           break;
         } else if (*p == 'h') {
           // Help ends the parsing, but only once the rest of the word is

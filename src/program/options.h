@@ -11,6 +11,10 @@
 // More threads than this would only cost memory: -j takes no more.
 constexpr unsigned max_jobs = 1024;
 
+// --check's report: the lines of the text form, one JSON document, or
+// GitHub's workflow commands for annotations.
+enum class ReportFormat { text, json, github };
+
 struct Options {
   bool in_place = false;
   bool check = false;
@@ -22,6 +26,11 @@ struct Options {
   std::uint32_t seed = 0;
   unsigned jobs = 0;  // -j's number of pages at once, 1 to max_jobs; 0 when not given
   const char* encoding = nullptr;  // --encoding's label, unchecked
+  ReportFormat format = ReportFormat::text;
+  std::vector<const char*> excludes;     // --exclude's patterns, unchecked
+  std::vector<const char*> allows;       // --allow's addresses, unchecked
+  std::vector<const char*> allow_files;  // --allow-file's names
+  const char* output = nullptr;          // -o's folder; null when not given
   std::vector<const char*> files;  // "-" is standard input; never empty
 };
 

@@ -13,7 +13,13 @@ struct Parsed {
   Options options;
   std::vector<std::string> files;
   std::string encoding;  // --encoding's, which like files points into argv
+  std::vector<std::string> excludes, allows, allow_files;
+  std::string output;  // -o's, empty when not given
 };
+
+std::vector<std::string> strings(const std::vector<const char*>& values) {
+  return std::vector<std::string>(values.begin(), values.end());
+}
 
 Parsed parse(const std::vector<const char*>& arguments, const char* source_date_epoch = nullptr) {
   std::vector<std::string> storage = {"veilmark-page"};
@@ -25,6 +31,10 @@ Parsed parse(const std::vector<const char*>& arguments, const char* source_date_
   parsed.error = parse_options(static_cast<int>(storage.size()), argv.data(), source_date_epoch, &parsed.options);
   for (const char* file : parsed.options.files) parsed.files.push_back(file);
   if (parsed.options.encoding != nullptr) parsed.encoding = parsed.options.encoding;
+  parsed.excludes = strings(parsed.options.excludes);
+  parsed.allows = strings(parsed.options.allows);
+  parsed.allow_files = strings(parsed.options.allow_files);
+  if (parsed.options.output != nullptr) parsed.output = parsed.options.output;
   return parsed;
 }
 
@@ -183,6 +193,34 @@ TEST(Options, EncodingLabelUnchecked) {
   const Parsed both = parse({"--seed=7", "--encoding=utf-8"});
   EXPECT_EQ(both.options.seed, 7u);
   EXPECT_EQ(both.encoding, "utf-8");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Options, ReportsExclusionsAllowsAndOutput) {
+  EXPECT_EQ(parse({"--check"}).options.format, ReportFormat::text);
+  EXPECT_EQ(parse({"--check", "--format=json"}).options.format, ReportFormat::json);
+  EXPECT_EQ(parse({"--check", "--format", "github"}).options.format, ReportFormat::github);
+  EXPECT_EQ(parse({"--format=xml"}).error, "invalid report format 'xml'");
+  EXPECT_EQ(parse({"--format=JSON"}).error, "invalid report format 'JSON'");
+
+  const Parsed lists = parse({"--exclude=a/**", "--allow", "x@y.org", "--exclude", "*.map", "--allow-file=ok.txt",
+                              "--allow=z@y.org", "site"});
+  EXPECT_EQ(lists.excludes, (std::vector<std::string>{"a/**", "*.map"}));
+  EXPECT_EQ(lists.allows, (std::vector<std::string>{"x@y.org", "z@y.org"}));
+  EXPECT_EQ(lists.allow_files, (std::vector<std::string>{"ok.txt"}));
+  EXPECT_EQ(lists.files, (std::vector<std::string>{"site"}));
+
+  EXPECT_EQ(parse({"site"}).output, "");
+  for (const auto& arguments : {std::vector<const char*>{"-o", "out", "site"}, {"-oout", "site"},
+                                {"--output=out", "site"}, {"site", "--out", "out"}}) {
+    const Parsed parsed = parse(arguments);
+    EXPECT_EQ(parsed.output, "out");
+    EXPECT_EQ(parsed.files, (std::vector<std::string>{"site"}));
+  }
+  EXPECT_EQ(parse({"-o"}).error, "option requires an argument -- 'o'");
 }
 
 }  // namespace
