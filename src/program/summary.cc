@@ -26,7 +26,8 @@ void Summary::add(const std::string& name, const PageRewrite& rewrite) {
   if (!check_) count = std::count_if(rewrite.findings.begin(), rewrite.findings.end(), [](const Finding& finding) {
     return finding.changed;
   });
-  for_each_reported(rewrite, [&](const Finding& finding, Cause cause) {
+  // What stays exposed is told only with -v, and after --check.
+  if (check_ || verbose_) for_each_reported(rewrite, [&](const Finding& finding, Cause cause) {
     if (check_) ++count;
     if (finding.changed) ++hideable_;
     if (cause == Cause::hidden) return;
