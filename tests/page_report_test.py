@@ -103,15 +103,21 @@ def workflow_commands(stdout: bytes) -> list:
     return commands
 
 
-class JsonReport(unittest.TestCase):
+class InFolder(unittest.TestCase):
+    """Each test with a folder of its own."""
     def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder)
+
+
+class JsonReport(InFolder):
+    def setUp(self):
+        super().setUp()
         if jsonschema is None:
             missing("python3-jsonschema is not installed")
         with open(SCHEMA, encoding="utf-8") as file:
             self.schema = json.load(file)
         jsonschema.Draft202012Validator.check_schema(self.schema)
-        self.folder = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, self.folder)
 
     def report(self, *arguments, **options):
         """The run's JSON document, valid by the schema, and the run."""
@@ -184,11 +190,7 @@ class JsonReport(unittest.TestCase):
         self.assertEqual(json_findings(document), [("-", 1, 12, "s@example.org", "comment")])
 
 
-class GitHubReport(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, self.folder)
-
+class GitHubReport(InFolder):
     def test_site_agrees_with_the_text_report(self):
         write_site(self.folder, SITE)
         result = run("--check", "--format=github", self.folder)
@@ -229,11 +231,7 @@ class Usage(unittest.TestCase):
                                  b"Try 'veilmark-page --help' for more information.\n")
 
 
-class LeftExposed(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, self.folder)
-
+class LeftExposed(InFolder):
     def test_verbose_ends_with_what_stays_exposed(self):
         write_site(self.folder, SITE)
         a, broken, notes, c, d = (os.path.join(self.folder, name) for name in SITE)
