@@ -540,5 +540,68 @@ class ReadOnlyFolder(Files):
         self.assert_hidden(self.read(target), PAGE)
 
 
+def as_nobody(command: list) -> list:
+    """The command run by another user, who owns none of the files."""
+    return [require_program("setpriv"), "--reuid=65534", "--regid=65534", "--clear-groups", "--", *command]
+
+
+class OtherOwners(Files):
+    def setUp(self):
+        super().setUp()
+        if os.geteuid() != 0:
+            missing("running as another user needs root")
+        os.chmod(self.folder, 0o777)
+        # A copy of the program where that user may run it: the build may
+        # be in root's home.
+        programs = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, programs)
+        os.chmod(programs, 0o755)
+        if PROGRAM[-1].endswith(".js"):
+            package = os.path.join(programs, "package")
+            shutil.copytree(os.path.dirname(os.path.dirname(PROGRAM[-1])), package)
+            self.program = [*PROGRAM[:-1], os.path.join(package, "bin", os.path.basename(PROGRAM[-1]))]
+        else:
+            self.program = [shutil.copy(PROGRAM[0], programs), *PROGRAM[1:]]
+
+    def test_owner_that_cannot_be_kept(self):
+        # A page that another user may write, in a folder they may write:
+        # its replacement would be theirs, and root's page no longer root's.
+        path = self.write("page.html", PAGE)
+        os.chmod(path, 0o666)
+        before = os.stat(path)
+        result = run_captured(as_nobody([*self.program, "-i", path]))
+        self.assertEqual((result.returncode, result.stderr.decode()),
+                         (2, f"veilmark-page: {path}: cannot keep its owner and group: "
+                             f"{os.strerror(errno.EPERM)}\n"))
+        self.assert_untouched(path, PAGE, before)
+        self.assert_files(self.folder, {"page.html"})
+        # Unless the runner says it may become the owner, as with sed -i.
+        self.assert_success(run_captured(as_nobody([*self.program, "-i", "--take-ownership", path])))
+        self.assert_hidden(self.read(path), PAGE)
+        self.assertEqual((os.stat(path).st_uid, os.stat(path).st_gid), (65534, 65534))
+
+
+# The npm package's program runs on node:fs, which has no calls for
+# extended attributes.
+if not PROGRAM[-1].endswith(".js"):
+    class ExtendedAttributes(Files):
+        def test_acl_and_attributes_kept(self):
+            # Without its ACL the page's group would get the mask's rw-.
+            path = self.write("page.html", PAGE)
+            setfacl, getfacl = require_program("setfacl"), require_program("getfacl")
+            acl = subprocess.run([setfacl, "-m", "u::rw-,g::r--,o::---,m::rw-,u:65534:rw-", path],
+                                 capture_output=True)
+            if acl.returncode != 0:
+                missing(f"no ACLs here: {acl.stderr.decode().strip()}")
+            os.setxattr(path, "user.origin", b"the site's build")
+            before = run_captured([getfacl, "--absolute-names", path]).stdout
+            mode = stat.S_IMODE(os.stat(path).st_mode)
+            self.assert_success(run("-i", path))
+            self.assert_hidden(self.read(path), PAGE)
+            self.assertEqual(run_captured([getfacl, "--absolute-names", path]).stdout, before)
+            self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), mode)
+            self.assertEqual(os.getxattr(path, "user.origin"), b"the site's build")
+
+
 if __name__ == "__main__":
     unittest.main()

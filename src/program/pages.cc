@@ -82,7 +82,7 @@ void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
     // it.
     std::string error;
     auto write = [&](FILE* out) { job.rewrite.write(out); };
-    if (job.rewrite.not_read.empty() && job.rewrite.changed() && !replace_file(name, write, &error, &job.stamp)) {
+    if (job.rewrite.not_read.empty() && job.rewrite.changed() && !replace_file(name, write, &error, {&job.stamp, options.take_ownership})) {
       warn(&job.messages, name, error);
       return;
     }
