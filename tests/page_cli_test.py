@@ -9,6 +9,7 @@ VEILMARK_PAGE is then a command line, "node .../bin/veilmark-page.js"."""
 
 import errno
 import os
+import re
 import resource
 import shlex
 import shutil
@@ -76,8 +77,14 @@ class Usage(unittest.TestCase):
         cases = [
             (["--foo"], {}, b"unrecognized option '--foo'"),
             (["--seed"], {}, b"option '--seed' requires an argument"),
-            (["--seed=x", "a.html"], {}, b"invalid seed 'x'"),
-            (["--seed", "4294967296"], {}, b"invalid seed '4294967296'"),
+            (["--seed=x", "a.html"], {}, b"invalid seed 'x' (0 to 4294967295)"),
+            (["--seed", "4294967296"], {}, b"invalid seed '4294967296' (0 to 4294967295)"),
+            (["-j", "2000"], {}, b"invalid number of jobs '2000' (1 to 1024)"),
+            (["--exlude=*.txt", "a.html"], {}, b"unrecognized option '--exlude'; did you mean '--exclude'?"),
+            (["--chek"], {}, b"unrecognized option '--chek'; did you mean '--check'?"),
+            (["--encoding=nonsense"], {}, b"unknown encoding 'nonsense'; labels are those of the Encoding "
+             b"standard, such as utf-8, windows-1252, iso-8859-2, shift_jis, euc-kr: see ENCODING LABELS in "
+             b"veilmark-page(1)"),
             (["-x"], {}, b"invalid option -- 'x'"),
             (["--check=1"], {}, b"option '--check' doesn't allow an argument"),
             (["-i"], {}, b"--in-place needs a FILE"),
@@ -92,6 +99,21 @@ class Usage(unittest.TestCase):
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stdout, b"")
                 self.assertEqual(result.stderr, b"veilmark-page: " + message + b"\n" + TRY_HELP)
+
+    def test_the_manual_lists_every_label(self):
+        """The labels that the unknown-encoding message points to, each
+        under its encoding, as the program's table has them."""
+        source = os.path.join(os.path.dirname(__file__), "..")
+        with open(os.path.join(source, "src/html/encoding-labels.inc")) as f:
+            table = re.findall(r'^\{"([^"]+)", "([^"]+)"\},$', f.read(), re.M)
+        with open(os.path.join(source, "doc/veilmark-page.1.in")) as f:
+            section = f.read().split(".SH ENCODING LABELS\n")[1].split("\n.SH ")[0]
+        listed = {}
+        for name, labels in re.findall(r"^\.TP\n\.B (.+)\n(.+)$", section.replace("\\-", "-"), re.M):
+            listed[name] = {name} | ({*labels.split(", ")} if not labels.startswith("(") else set())
+        self.assertGreater(len(table), 200)
+        for label, name in table:
+            self.assertIn(label, listed.get(name, set()), name)
 
     def test_help(self):
         for option in ["--help", "-h", "--he"]:

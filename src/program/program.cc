@@ -64,7 +64,9 @@ int run_program(int argc, char* const argv[], const char* source_date_epoch) {
   Options options;
   std::string error = parse_options(argc, argv, source_date_epoch, &options);
   if (error.empty() && options.encoding != nullptr && encoding_for_label(options.encoding).empty()) {
-    error = std::string("unknown encoding '") + options.encoding + "'";
+    error = std::string("unknown encoding '") + options.encoding +
+            "'; labels are those of the Encoding standard, such as utf-8, windows-1252, iso-8859-2, shift_jis, "
+            "euc-kr: see ENCODING LABELS in veilmark-page(1)";
   }
   if (!error.empty()) {
     fprintf(stderr, "veilmark-page: %s\nTry 'veilmark-page --help' for more information.\n", error.c_str());
