@@ -184,6 +184,47 @@ class Streams(Checks):
             self.assertEqual(result.stdout, b"-:2:13: jane@example.org: text\n")
 
 
+class Encodings(Checks):
+    NOTE = b": not valid UTF-8 and no encoding declared: read as windows-1252\n"
+
+    def test_a_page_that_declares_nothing_and_is_not_utf8_is_windows_1252(self):
+        latin = b"<p>Write to andr\xe9.dupont@example.fr.</p>"
+        # (page, options, the address that --check reports, whether -v says
+        # the page was read as windows-1252)
+        cases = [
+            (latin, [], "andré.dupont@example.fr", True),
+            (b"\xef\xbb\xbf" + latin, [], "dupont@example.fr", False),
+            (b"<meta charset=utf-8>" + latin, [], "dupont@example.fr", False),
+            (b"<meta charset=latin1>" + latin, [], "andré.dupont@example.fr", False),
+            (latin, ["--encoding=utf-8"], "dupont@example.fr", False),
+            (latin, ["--encoding=iso-8859-2"], "dupont@example.fr", False),
+            ("<p>Write to andré.dupont@example.fr.</p>".encode(), [], "andré.dupont@example.fr", False),
+        ]
+        for page, options, address, note in cases:
+            with self.subTest(page=page, options=options):
+                result = run("--check", "-v", *options, input=page)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual([line.split(": ")[1] for line in result.stdout.decode().splitlines()], [address])
+                self.assertEqual(b"-" + self.NOTE in result.stderr, note, result.stderr)
+        # Rewritten, the address is hidden whole, in windows-1252's code
+        # points, and the bytes around it are as they were.
+        result = run("--seed=1", "-v", input=latin)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, b"-" + self.NOTE + b"-: 1 address hidden\n"
+                         b"veilmark-page: 1 address hidden in 1 of 1 page\n")
+        before, after = split_around(latin, b"andr\xe9.dupont@example.fr")
+        output = result.stdout
+        self.assertTrue(output.startswith(before) and output.endswith(after), output)
+        self.assertEqual(decode_text(output[len(before):-len(after)]), "andré.dupont@example.fr".encode())
+        # Named, without -v: nothing said.
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "old.html")
+            with open(path, "wb") as f:
+                f.write(latin)
+            self.assertEqual(run("--check", path).stderr, b"")
+            self.assertIn(path.encode() + self.NOTE, run("--check", "-v", path).stderr)
+
+
 class Seeds(unittest.TestCase):
     def test_fixed_seed_gives_the_same_output_every_run(self):
         with_option = run("--seed", "7", input=PAGE).stdout

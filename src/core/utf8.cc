@@ -1,5 +1,8 @@
 #include "utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 // The Encoding standard's UTF-8 decoder, run from the start of the text for
 // one code point.  Its "error" is a length of 0 here.
 Utf8Character decode_utf8(std::string_view text) {
@@ -62,6 +65,25 @@ Utf8Character utf8_before(std::string_view text, std::size_t end) {
   while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
   const Utf8Character found = utf8_at(text, start);
   return start + found.length == end ? found : Utf8Character{0, 0};
+}
+
+bool is_valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    // Eight bytes at a time past ASCII, which most of a page is: no byte
+    // of the word has its high bit set.
+    if (i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & 0x8080808080808080u) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const std::size_t length = decode_utf8(text.substr(i)).length;
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
 }
 
 std::size_t encode_utf8(char32_t code_point, char buffer[4]) {

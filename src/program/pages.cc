@@ -114,6 +114,7 @@ int write_out(Job& job, const Options& options, std::uint32_t seed, Summary& sum
   if (!job.rewrite.encoding.empty() && job.rewrite.encoding_not_read()) {
     summary.encoding_not_read(shown_name(job.name), job.rewrite.encoding);
   }
+  if (job.rewrite.not_utf8) summary.read_as_windows_1252(shown_name(job.name));
   // A file that its kind's syntax could not read is left as it is; the
   // report of --check names it, and otherwise this message does.  That is
   // no trouble for the run: as with an address in a page's script, what
