@@ -252,10 +252,17 @@ class Seeds(unittest.TestCase):
                 with open(os.path.join(folder, name), "wb") as f:
                     f.write(page)
             alone = {name: run("--seed=11", name, cwd=folder).stdout for name in pages}
-            for order in [["a.html", "b.html", "c.html"], ["c.html", "b.html", "a.html"], ["b.html", "b.html"]]:
+            for order in [["a.html", "b.html", "c.html"], ["c.html", "b.html", "a.html"]]:
                 with self.subTest(order=order):
                     result = run("--seed=11", *order, cwd=folder)
                     self.assertEqual(result.stdout, b"".join(alone[name] for name in order))
+            # A file named twice is one file of the run, written once, not
+            # as cat writes it: the same as a folder's walk, which may
+            # reach a file under two names.
+            result = run("--seed=11", "-v", "b.html", "a.html", "./b.html", cwd=folder)
+            self.assertEqual(result.stdout, alone["b.html"] + alone["a.html"])
+            self.assertEqual(result.stderr.decode().splitlines()[-2:],
+                             ["./b.html: same file as b.html", "veilmark-page: 2 addresses hidden in 2 of 2 pages"])
             # In place the files get the same bytes.
             self.assertEqual(run("--seed=11", "-i", *pages, cwd=folder).returncode, 0)
             for name in pages:
