@@ -45,7 +45,8 @@ struct Job {
   std::string name;
   std::string messages;  // for standard error, before the output
   std::string same_as;   // the earlier job's name, for a file reached again,
-                         // which is neither read nor counted again
+                         // not counted again (and read again only in place:
+                         // write_out_again)
   bool found = false;    // the page was read and its addresses found
   int status = 0;        // 2 for trouble
   std::string page;
