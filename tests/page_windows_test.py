@@ -127,6 +127,11 @@ class Windows(unittest.TestCase):
         result = wine.run(PAGE_EXE, b"--check", b"-v", b"*.p*", cwd=folder)
         self.assertEqual((result.returncode, result.stdout), (0, b""), result.stderr)
         self.assertIn(b"; 2 other files not read", result.stderr)
+        # A file that a wildcard and a name both reach is read once, as the
+        # Windows file system's own identity of it tells.
+        result = wine.run(PAGE_EXE, b"--check", b"-v", b"*.html", b".\\A.HTML", cwd=folder)
+        self.assertEqual(result.stdout, native_run("--check", "a.html", "b.html", cwd=folder).stdout)
+        self.assertIn(b".\\A.HTML: same file as a.html", result.stderr)
 
     def test_folder_operand(self):
         folder = self.site()
