@@ -14,7 +14,7 @@ std::size_t edit_distance(std::string_view a, std::string_view b);
 
 // The one of names nearest to typed, empty when none is near or two are
 // as near.  Near is 2 edits from the whole name (1 for a typed word of 4
-// letters or fewer, where 2 would make "--verb" near "--seed"), or 1 from a
+// letters or fewer, where 2 would take "--json" for "--jobs"), or 1 from a
 // beginning of it of 4 letters or more, since a beginning is as good as the
 // whole name on the command line ("--refrences" is 1 from
 // "--references", a beginning of "--references-only").
