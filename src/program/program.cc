@@ -41,7 +41,8 @@ const char usage_text[] =
     "      --references-only  hide text with character references alone, no\n"
     "                    filler comment, for pages that a framework hydrates\n"
     "      --encoding=LABEL  read a page that declares no encoding (no byte order\n"
-    "                    mark, no <meta charset>) in LABEL instead of UTF-8\n"
+    "                    mark, no <meta charset>) in LABEL instead of UTF-8, or\n"
+    "                    of windows-1252 for one that is not valid UTF-8\n"
     "  -j, --jobs=N    read and rewrite up to N pages at once (1 to 1024); by\n"
     "                    default one for each processor when there is more than\n"
     "                    one page, the output and messages in order all the same\n"
@@ -67,7 +68,9 @@ int run_program(int argc, char* const argv[], const char* source_date_epoch) {
   Options options;
   std::string error = parse_options(argc, argv, source_date_epoch, &options);
   if (error.empty() && options.encoding != nullptr && encoding_for_label(options.encoding).empty()) {
-    error = std::string("unknown encoding '") + options.encoding + "'";
+    error = std::string("unknown encoding '") + options.encoding +
+            "'; labels are those of the Encoding standard, such as utf-8, windows-1252, iso-8859-2, shift_jis, "
+            "euc-kr: see ENCODING LABELS in veilmark-page(1)";
   }
   if (!error.empty()) {
     fprintf(stderr, "veilmark-page: %s\nTry 'veilmark-page --help' for more information.\n", error.c_str());
