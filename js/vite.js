@@ -2,7 +2,9 @@
 // chunks of a build that veilmark-page reads (pages, feeds and other XML,
 // JSON files and web app manifests, scripts) as they are emitted, each by
 // its file name's kind, and reports what stays exposed (text files...).
-import { exposedError, hideSiteFile, siteSeed } from "./lib/site.js";
+// Once the bundle is written, the files that Vite copied from the public
+// folder are rewritten in place as veilmark-page -i does it.
+import { exposedError, hideSiteFile, hideSiteFolder, siteSeed } from "./lib/site.js";
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
@@ -31,8 +33,16 @@ export default function veilmark(options = {}) {
         exposed += done.exposed;
         if (done.changed) output[field] = text ? decoder.decode(done.hidden) : done.hidden;
       }
-      if (exposed && failOnExposed) this.error(exposedError(exposed).message);
-      if (exposed) this.warn(`addresses that cannot be hidden:\n${exposed}`);
+      report(this, exposed);
+    },
+    // What is in the output folder and not in the bundle came from public/.
+    writeBundle({ dir }, bundle) {
+      if (dir !== undefined) report(this, hideSiteFolder(dir, { seed, referencesOnly, done: Object.keys(bundle) }));
     },
   };
+
+  function report(context, exposed) {
+    if (exposed && failOnExposed) context.error(exposedError(exposed).message);
+    if (exposed) context.warn(`addresses that cannot be hidden:\n${exposed}`);
+  }
 }
