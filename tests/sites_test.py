@@ -297,6 +297,28 @@ class CommonJS(unittest.TestCase):
                 self.assertEqual(built, expected)
                 self.assertTrue(any(b"&#64;" in page for page in self.pages(built).values()))
 
+    def test_readme_configs(self):
+        """The package README's CommonJS configs, as a user pastes them into
+        a project that npm init made: the build passes and hides the
+        addresses in its pages."""
+        with open(os.path.join(SOURCES, "..", "..", "js", "README.md"), encoding="utf-8") as file:
+            readme = file.read()
+        blocks = re.findall(r"(?ms)^```js\n(// (\w+)\.config\.js in a CommonJS project\n.*?)^```$", readme)
+        configs = {name: code for code, name in blocks}
+        self.assertEqual(sorted(configs), ["eleventy", "vite"])
+        for name, code in configs.items():
+            with self.subTest(site=name), tempfile.TemporaryDirectory(dir=SITES) as work:
+                site = Site(name, work)
+                shutil.copy(os.path.join(SOURCES, "commonjs", "package.json"), site.source)
+                with open(os.path.join(site.source, f"{name}.config.js"), "w") as file:
+                    file.write(code)
+                pages = self.pages(site.build("readme"))
+                self.assertTrue(pages)
+                for page, content in pages.items():
+                    for address in PLANTED:
+                        self.assertNotIn(address, content, page)
+                self.assertTrue(any(b"&#64;" in content for content in pages.values()))
+
     pages = Builds.pages
 
 if __name__ == "__main__":
