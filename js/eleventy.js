@@ -4,6 +4,7 @@
 // what stays exposed (in text files, scripts, comments...).  Once the build
 // is done, what Eleventy copied into the output folder without a template
 // (addPassthroughCopy) is rewritten in place as veilmark-page -i does it.
+import * as fs from "node:fs";
 import * as path from "node:path";
 import { exposedError, hideSiteFile, hideSiteFolder, siteSeed } from "./lib/site.js";
 
@@ -35,6 +36,8 @@ export default function veilmark(eleventyConfig, options = {}) {
   eleventyConfig.on("eleventy.after", ({ directories, dir, outputMode }) => {
     if (outputMode !== undefined && outputMode !== "fs") return;
     const folder = path.resolve(directories?.output ?? dir.output);
+    // A dry run (--dryrun) writes no output folder.
+    if (!fs.existsSync(folder)) return;
     const done = [...transformed].map((name) => path.relative(folder, name).split(path.sep).join("/"));
     report(hideSiteFolder(folder, { seed, referencesOnly, done }));
   });

@@ -74,16 +74,16 @@ class Site:
         self.source = shutil.copytree(os.path.join(SOURCES, name), os.path.join(work, name))
         self.work = work
 
-    def build(self, label: str, **variables) -> dict:
+    def build(self, label: str, *arguments, **variables) -> dict:
         out = os.path.join(self.work, f"{self.name}-{label}")
         env = {k: v for k, v in os.environ.items() if k not in ("SOURCE_DATE_EPOCH", "VEILMARK_OFF", "VEILMARK_FAIL")}
         env.update(variables)
-        result = subprocess.run(BUILDERS[self.name](out), cwd=self.source, env=env, capture_output=True,
-                                timeout=300)
+        result = subprocess.run(BUILDERS[self.name](out) + list(arguments), cwd=self.source, env=env,
+                                capture_output=True, timeout=300)
         self.log = result.stdout.decode() + result.stderr.decode()
         if result.returncode != 0:
             raise AssertionError(f"{self.name} build failed:\n{self.log}")
-        return files(out)
+        return files(out) if os.path.exists(out) else {}
 
 
 class Builds(unittest.TestCase):
@@ -257,6 +257,15 @@ class FailOnExposed(unittest.TestCase):
                 with self.assertRaises(AssertionError) as failure:
                     site.build("exposed", VEILMARK_FAIL="1")
                 self.assertRegex(str(failure.exception), warning)
+
+    def test_an_eleventy_dry_run_writes_nothing(self):
+        """--dryrun writes no output folder, which the rewrite of the copies
+        then has none to walk: the build passes, with the transform's
+        warnings."""
+        with tempfile.TemporaryDirectory(dir=SITES) as work:
+            site = Site("eleventy", work)
+            self.assertEqual(site.build("dry", "--dryrun"), {})
+            self.assertIn("humans.txt:1:7: team@example.org: text file", site.log)
 
 
 # Each site's page that the builder copies into its output as it is.
