@@ -14,14 +14,18 @@ const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
 export default function veilmark(eleventyConfig, options = {}) {
   const seed = siteSeed(options);
   const { referencesOnly = false, failOnExposed = false } = options;
-  const report = (exposed) => {
-    if (exposed && failOnExposed) throw exposedError(exposed);
-    if (exposed) console.warn(`veilmark: addresses that cannot be hidden:\n${exposed}`);
-  };
-  // The outputs that went through the transform in this build.
+  // The outputs that went through the transform in this build, and what
+  // stays exposed in the build, said once at its end as the other
+  // plug-ins say it (failOnExposed fails the build at the first).
   let transformed = new Set();
+  let exposed = "";
+  const found = (report) => {
+    if (report && failOnExposed) throw exposedError(report);
+    exposed += report;
+  };
   eleventyConfig.on("eleventy.before", () => {
     transformed = new Set();
+    exposed = "";
   });
   eleventyConfig.addTransform("veilmark", function (content) {
     const outputPath = this.page?.outputPath ?? this.outputPath;
@@ -29,16 +33,17 @@ export default function veilmark(eleventyConfig, options = {}) {
     transformed.add(path.resolve(outputPath));
     const done = hideSiteFile(encoder.encode(content), outputPath, { seed, referencesOnly });
     if (done === null) return content;
-    report(done.exposed);
+    found(done.exposed);
     return done.changed ? decoder.decode(done.hidden) : content;
   });
-  // Eleventy 3's directories has the output folder of the command line too.
+  // Eleventy 3's directories has the output folder of the command line too;
+  // a dry run (--dryrun) writes none.
   eleventyConfig.on("eleventy.after", ({ directories, dir, outputMode }) => {
-    if (outputMode !== undefined && outputMode !== "fs") return;
     const folder = path.resolve(directories?.output ?? dir.output);
-    // A dry run (--dryrun) writes no output folder.
-    if (!fs.existsSync(folder)) return;
-    const done = [...transformed].map((name) => path.relative(folder, name).split(path.sep).join("/"));
-    report(hideSiteFolder(folder, { seed, referencesOnly, done }));
+    if ((outputMode === undefined || outputMode === "fs") && fs.existsSync(folder)) {
+      const done = [...transformed].map((name) => path.relative(folder, name).split(path.sep).join("/"));
+      found(hideSiteFolder(folder, { seed, referencesOnly, done }));
+    }
+    if (exposed) console.warn(`veilmark: addresses that cannot be hidden:\n${exposed}`);
   });
 }

@@ -11,7 +11,10 @@ const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
 
 export default function veilmark(options = {}) {
   const { referencesOnly = false, failOnExposed = false } = options;
-  let seed;
+  let seed, written;
+  // What stays exposed in the whole build, said once, as --check says it:
+  // when the bundle is written, with what came from public/.
+  let exposed = "";
   return {
     name: "veilmark",
     apply: "build",
@@ -19,10 +22,10 @@ export default function veilmark(options = {}) {
     enforce: "post",
     configResolved(config) {
       seed = siteSeed(options, config.root);
+      written = config.build.write !== false;
     },
     generateBundle(_, bundle) {
-      // What stays exposed in the whole bundle, said once, as --check says it.
-      let exposed = "";
+      exposed = "";
       for (const [fileName, output] of Object.entries(bundle)) {
         // A chunk's code is a string; an asset's source a string or bytes.
         const field = output.type === "chunk" ? "code" : "source";
@@ -33,15 +36,16 @@ export default function veilmark(options = {}) {
         exposed += done.exposed;
         if (done.changed) output[field] = text ? decoder.decode(done.hidden) : done.hidden;
       }
-      report(this, exposed);
+      if ((exposed && failOnExposed) || !written) report(this);
     },
     // What is in the output folder and not in the bundle came from public/.
     writeBundle({ dir }, bundle) {
-      if (dir !== undefined) report(this, hideSiteFolder(dir, { seed, referencesOnly, done: Object.keys(bundle) }));
+      if (dir !== undefined) exposed += hideSiteFolder(dir, { seed, referencesOnly, done: Object.keys(bundle) });
+      report(this);
     },
   };
 
-  function report(context, exposed) {
+  function report(context) {
     if (exposed && failOnExposed) context.error(exposedError(exposed).message);
     if (exposed) context.warn(`addresses that cannot be hidden:\n${exposed}`);
   }

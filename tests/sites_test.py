@@ -244,16 +244,21 @@ class FailOnExposed(unittest.TestCase):
 
     def test_an_address_in_a_copied_page_fails_the_build(self):
         """A page that the builder copies as it is, with an address in a
-        script: a warning, and with failOnExposed a failed build."""
+        script: named in the build's one warning, and with failOnExposed a
+        failed build."""
         for name, copied in COPIED.items():
             with self.subTest(site=name), tempfile.TemporaryDirectory(dir=SITES) as work:
                 site = Site(name, work)
-                scrub(site, lambda path: path.endswith(copied))
+                scrub(site, lambda path: path.endswith(copied) or os.path.basename(path).startswith("humans."))
                 with open(os.path.join(site.source, copied), "a") as page:
                     page.write("<script>/*'copied@example.org'*/</script>\n")
                 site.build("warned")
+                # One warning for the build, the text file's address in it too.
+                self.assertEqual(site.log.count("addresses that cannot be hidden"), 1, site.log)
                 warning = re.escape(os.path.basename(copied)) + r":6:12: copied@example\.org: script"
-                self.assertRegex(site.log, warning)
+                self.assertRegex(site.log, r"(?s)addresses that cannot be hidden:.*" + warning)
+                self.assertRegex(site.log, r"(?s)addresses that cannot be hidden:.*team@example\.org")
+                scrub(site, lambda path: path.endswith(copied))
                 with self.assertRaises(AssertionError) as failure:
                     site.build("exposed", VEILMARK_FAIL="1")
                 self.assertRegex(str(failure.exception), warning)
