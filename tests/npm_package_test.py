@@ -4,6 +4,7 @@ clean folder, where its program and its modules run, from ES modules and
 CommonJS; and the READMEs' install lines followed as they read, into a
 project that npm init made."""
 
+import glob
 import hashlib
 import json
 import os
@@ -177,22 +178,24 @@ class ReadmeInstall(unittest.TestCase):
                 folder = next(preset["binaryDir"] for preset in presets["configurePresets"] if preset["name"] == "wasm")
                 words = shlex.split(install)
                 self.assertEqual(words[:3], ["npm", "install", "--save-dev"])
-                # The tarball the workflow makes, where the line looks for it.
-                tarball = os.path.normpath(os.path.join(work, "site", words[3]))
-                self.assertEqual(os.path.relpath(tarball, os.path.join(work, "veilmark")),
-                                 os.path.join(folder.replace("${sourceDir}/", ""), os.path.basename(TARBALL)))
-                os.makedirs(os.path.dirname(tarball))
-                shutil.copy(require_file(TARBALL), tarball)
+                # The tarball the workflow makes, where the line looks for it
+                # beside the site's project.
+                built = os.path.join(work, "veilmark", folder.replace("${sourceDir}/", ""))
+                os.makedirs(built)
+                shutil.copy(require_file(TARBALL), built)
                 site = os.path.join(work, "site")
                 os.mkdir(site)
                 made = npm("init", "-y", cwd=site)
                 self.assertEqual(made.returncode, 0, made.stderr.decode())
-                result = npm(*words[1:], "--ignore-scripts", cwd=site)
+                # The shell's expansion of the line's pattern: the one tarball.
+                tarballs = glob.glob(words[3], root_dir=site)
+                self.assertEqual([os.path.basename(name) for name in tarballs], [os.path.basename(TARBALL)])
+                result = npm(*words[1:3], *tarballs, "--ignore-scripts", cwd=site)
                 self.assertEqual(result.returncode, 0, result.stderr.decode())
                 with open(os.path.join(site, "package.json")) as file:
                     manifest = json.load(file)
                 self.assertEqual(manifest["type"], "commonjs")
-                self.assertEqual(manifest["devDependencies"], {"veilmark": f"file:{words[3]}"})
+                self.assertEqual(manifest["devDependencies"], {"veilmark": f"file:{tarballs[0]}"})
                 used = subprocess.run([NODE, "-e", 'console.log(require("veilmark").hidePage("<p>jo@example.org</p>", '
                                        '{ seed: 1 }))'], cwd=site, capture_output=True, timeout=60)
                 self.assertEqual(used.stderr, b"")

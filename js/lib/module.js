@@ -6,8 +6,6 @@
 
 import { compiled } from "#wasm";
 
-export { compiled };
-
 // The module imports what its program needs of a host; the page calls use
 // none of it, and each answers ENOSYS.
 const ENOSYS = 52;
