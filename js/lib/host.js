@@ -283,14 +283,16 @@ export function runProgram(argv, environment) {
  * Rewrites every file under the folder that veilmark-page -i reads (pages,
  * feeds, JSON files, scripts; text files only checked) in place, as it
  * walks them (those with nothing to hide are not written), with the seed
- * and, with referencesOnly, no filler comment; returns the --check report of
+ * and, with referencesOnly, no filler comment; the files in done (paths
+ * from the folder, with "/") are left out.  Returns the --check report of
  * what stays exposed, each file under its path from the folder.
  */
-export function hideSiteFolder(folder, { seed, referencesOnly = false }) {
+export function hideSiteFolder(folder, { seed, referencesOnly = false, done = [] }) {
+  const names = done.map((name) => `${name}\0`).join("") + "\0";
   let result;
   try {
-    result = callIn(programInstance(), [nameBytes(folder)], (module, [name]) =>
-      module.veilmark_hide_site_folder(name.pointer, seed, referencesOnly ? REFERENCES_ONLY : 0), true);
+    result = callIn(programInstance(), [nameBytes(folder), new TextEncoder().encode(names)], (module, [name, list]) =>
+      module.veilmark_hide_site_folder(name.pointer, seed, referencesOnly ? REFERENCES_ONLY : 0, list.pointer), true);
   } catch (error) {
     if (!ranOutOfMemory(error)) throw error;
     throw outOfMemory();

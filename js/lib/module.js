@@ -4,18 +4,7 @@
 // calls need nothing from their host but memory; the program's calls need
 // the files and streams that host.js gives them.
 
-const moduleUrl = new URL("../veilmark.wasm", import.meta.url);
-export const compiled = await WebAssembly.compile(await load(moduleUrl));
-
-async function load(url) {
-  if (url.protocol === "file:") {
-    const { readFile } = await import("node:fs/promises");
-    return readFile(url);
-  }
-  const response = await fetch(url);
-  if (!response.ok) throw new Error(`veilmark: cannot load ${url}: ${response.status}`);
-  return response.arrayBuffer();
-}
+import { compiled } from "#wasm";
 
 // The module imports what its program needs of a host; the page calls use
 // none of it, and each answers ENOSYS.

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,16 +96,26 @@ __attribute__((export_name("veilmark_environment_seed"))) Result* veilmark_envir
 // Every file under the folder that veilmark-page -i reads (pages, feeds,
 // JSON files, scripts, text files) rewritten in place with the seed (and
 // references_only in flags), as it walks and rewrites them: one with
-// nothing to hide is not written.  Its data is the --check report
-// of what stays exposed, each file under its path from the folder; trouble
-// ends the walk, with "NAME: REASON" as its data.
+// nothing to hide is not written.  The files named in done (paths from the
+// folder, each closed by a NUL, the list by an empty one; or null) are
+// left out: a builder's plug-in has rewritten them as they were written.
+// Its data is the --check report of what stays exposed, each file under
+// its path from the folder; trouble ends the walk, with "NAME: REASON" as
+// its data.
 __attribute__((export_name("veilmark_hide_site_folder"))) Result* veilmark_hide_site_folder(const char* folder,
                                                                                           std::uint32_t seed,
-                                                                                          std::uint32_t flags) {
+                                                                                          std::uint32_t flags,
+                                                                                          const char* done) {
   const PageOptions options = page_options(flags, seed);
+  std::set<std::string> left_out;
+  for (const char* name = done; name != nullptr && *name != '\0'; name += std::strlen(name) + 1) {
+    left_out.emplace(name);
+  }
   std::vector<std::string> files;
   std::string walk_trouble;
-  for_each_file(folder, {[&](const std::string& name) { if (walk_trouble.empty()) files.push_back(name); },
+  for_each_file(folder, {[&](const std::string& name) {
+                           if (walk_trouble.empty() && !left_out.contains(under(folder, name))) files.push_back(name);
+                         },
                          [](const std::string&) {},
                          [&](const std::string& name, const std::string& reason) {
                            if (walk_trouble.empty()) walk_trouble = name + ": " + reason;
