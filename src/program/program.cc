@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "config.h"
 #include "core/output.h"
 #include "html/encoding.h"
 #include "options.h"
@@ -63,6 +64,7 @@ int run_program(int argc, char* const argv[], const char* source_date_epoch) {
 
   Options options;
   std::string error = parse_options(argc, argv, source_date_epoch, &options);
+  if (error.empty()) error = usage_error_in_lists(options);
   if (error.empty() && options.encoding != nullptr && encoding_for_label(options.encoding).empty()) {
     error = std::string("unknown encoding '") + options.encoding + "'";
   }

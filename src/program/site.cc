@@ -24,7 +24,13 @@ std::optional<FileKind> site_kind(std::string_view name) {
 
 namespace {
 
-void walk_folder(const std::string& folder, const SiteCalls& calls) {
+bool excluded(std::string_view path, std::span<const Glob> excludes) {
+  return std::any_of(excludes.begin(), excludes.end(), [path](const Glob& glob) { return glob.matches(path); });
+}
+
+// below is the folder's path below the operand, "" for the operand itself.
+void walk_folder(const std::string& folder, const std::string& below, const SiteCalls& calls,
+                 std::span<const Glob> excludes) {
   std::vector<FolderEntry> entries;
   std::string error;
   if (!list_folder(folder, &entries, &error)) {
@@ -36,8 +42,10 @@ void walk_folder(const std::string& folder, const SiteCalls& calls) {
   for (const FolderEntry& entry : entries) {
     if (entry.name[0] == '.') continue;
     const std::string path = join_path(folder, entry.name);
+    const std::string path_below = below.empty() ? entry.name : below + "/" + entry.name;
+    if (!excludes.empty() && excluded(path_below, excludes)) continue;
     if (entry.kind == FolderEntry::folder) {
-      walk_folder(path, calls);
+      walk_folder(path, path_below, calls, excludes);
     } else if (entry.kind == FolderEntry::file) {
       (site_kind(entry.name).has_value() ? calls.file : calls.not_read)(path);
     }
@@ -46,7 +54,7 @@ void walk_folder(const std::string& folder, const SiteCalls& calls) {
 
 }  // namespace
 
-void for_each_file(const char* operand, const SiteCalls& calls) {
+void for_each_file(const char* operand, const SiteCalls& calls, std::span<const Glob> excludes) {
   if (std::strcmp(operand, "-") == 0) {
     calls.file(operand);
     return;
@@ -56,8 +64,8 @@ void for_each_file(const char* operand, const SiteCalls& calls) {
   if (!expand_operand(operand, &names, &error)) calls.trouble(operand, error);
   for (const std::string& name : names) {
     if (is_folder(name.c_str())) {
-      walk_folder(name, calls);
-    } else {
+      walk_folder(name, "", calls, excludes);
+    } else if (!excluded(name, excludes)) {
       calls.file(name);
     }
   }
