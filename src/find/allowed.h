@@ -21,6 +21,8 @@ class AllowedAddresses {
   void add(std::string_view address);
   bool allows(std::string_view address) const;
   bool empty() const { return keys_.empty(); }
+  // Each address once, its domain in lower case, in order.
+  const std::vector<std::string>& addresses() const { return keys_; }
 
  private:
   std::vector<std::string> keys_;  // sorted, each domain in lower case

@@ -244,11 +244,13 @@ const Settings* SettingsCache::for_operand(const char* operand, std::string* err
     for (const char* pattern : options_.excludes) {
       if (!check_glob(pattern, "invalid --exclude", &glob, error)) return nullptr;
       settings->excludes.push_back(std::move(glob));
+      settings->patterns.emplace_back(pattern);
     }
   } else {
     for (const std::string& pattern : config.exclude) {
       if (!check_glob(pattern, config.name + ": invalid 'exclude'", &glob, error)) return nullptr;
       settings->excludes.push_back(std::move(glob));
+      settings->patterns.push_back(pattern);
     }
   }
   std::vector<std::string> addresses, files;

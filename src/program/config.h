@@ -50,6 +50,7 @@ std::string usage_error_in_lists(const Options& options);
 struct Settings {
   std::string config;  // the name of its veilmark.json, which is not read as a site's file; empty for none
   std::vector<Glob> excludes;
+  std::vector<std::string> patterns;  // the excludes as written
   AllowedAddresses allowed;
   bool references_only = false;
 };
