@@ -24,6 +24,15 @@ std::optional<FileKind> site_kind(std::string_view name) {
 
 namespace {
 
+// A named file's name as the patterns read it, its folders split by "/"
+// on Windows too.
+std::string slashed(std::string name) {
+#ifdef _WIN32
+  std::replace(name.begin(), name.end(), '\\', '/');
+#endif
+  return name;
+}
+
 bool excluded(std::string_view path, std::span<const Glob> excludes) {
   return std::any_of(excludes.begin(), excludes.end(), [path](const Glob& glob) { return glob.matches(path); });
 }
@@ -65,7 +74,7 @@ void for_each_file(const char* operand, const SiteCalls& calls, std::span<const 
   for (const std::string& name : names) {
     if (is_folder(name.c_str())) {
       walk_folder(name, "", calls, excludes);
-    } else if (!excluded(name, excludes)) {
+    } else if (!excluded(slashed(name), excludes)) {
       calls.file(name);
     }
   }
