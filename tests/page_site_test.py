@@ -587,10 +587,14 @@ class Settings(unittest.TestCase):
         self.assertEqual(self.reported("--allow=press@example.org", "--exclude=blog", "--exclude=js", self.site),
                          {"jo@example.org"})
         # The walk does not read it as one of the site's files.
-        self.assertNotIn("veilmark.json", self.files_reported(self.site))
+        result = run("--check", "-v", self.site)
+        self.assertIn(b" of 9 files: 4 pages, 1 feed, 2 JSON files, 1 script, 1 text file\n", result.stderr)
 
     def test_bad_settings_are_errors_that_say_where(self):
         allow_file = os.path.join(self.root, "none.txt")
+        bad_allow_file = os.path.join(self.root, "bad.txt")
+        with open(bad_allow_file, "w") as f:
+            f.write("# published\npress\n")
         config = os.path.join(self.site, "veilmark.json")
         usage = "Try 'veilmark-page --help' for more information."
         cases = [
@@ -599,6 +603,7 @@ class Settings(unittest.TestCase):
             (["--exclude=a\\"], None, "invalid --exclude pattern 'a\\': a '\\' at the end\n" + usage),
             (["--allow=press"], None, "invalid --allow address 'press': no '@'\n" + usage),
             ([f"--allow-file={allow_file}"], None, f"{allow_file}: No such file or directory"),
+            ([f"--allow-file={bad_allow_file}"], None, f"{bad_allow_file}:2: invalid address 'press': no '@'"),
             ([], b'{"allow": [],\n "exlude": ["x"]}',
              f"{config}:2: unknown key 'exlude' (exclude, allow, allowFile, referencesOnly)"),
             ([], b'{\n\n "exclude": "drafts"}', f"{config}:3: 'exclude' must be an array of strings"),
