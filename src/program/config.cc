@@ -191,10 +191,14 @@ bool parse_config(std::string_view text, const std::string& name, ConfigFile* co
   return ConfigReader(text, json, name).read(config, error);
 }
 
-bool find_config(const char* operand, ConfigFile* config, std::string* error) {
-  *config = ConfigFile();
+std::string config_folder(const char* operand) {
   const std::string given = operand;
-  std::string folder = given == "-" ? "." : is_folder(operand) ? given : folder_of(given);
+  return given == "-" ? "." : is_folder(operand) ? given : folder_of(given);
+}
+
+bool find_config(const std::string& start, ConfigFile* config, std::string* error) {
+  *config = ConfigFile();
+  std::string folder = start;
   // A chain of "/.." ends at the root, whose parent is itself.
   for (int depth = 0; depth < 4096; ++depth) {
     const std::string name = join_path(folder, config_name);
@@ -231,8 +235,15 @@ std::string usage_error_in_lists(const Options& options) {
 }
 
 const Settings* SettingsCache::for_operand(const char* operand, std::string* error) {
+  const std::string folder = config_folder(operand);
+  const Settings*& of_folder = by_folder_[folder];
+  if (of_folder == nullptr) of_folder = for_folder(folder, error);
+  return of_folder;
+}
+
+const Settings* SettingsCache::for_folder(const std::string& folder, std::string* error) {
   ConfigFile config;
-  if (!find_config(operand, &config, error)) return nullptr;
+  if (!find_config(folder, &config, error)) return nullptr;
   std::unique_ptr<Settings>& cached = by_config_[config.name];
   if (cached != nullptr) return cached.get();
   auto settings = std::make_unique<Settings>();

@@ -36,11 +36,15 @@ struct ConfigFile {
 // the file, its line and the key: "veilmark.json:3: unknown key 'exlude'".
 bool parse_config(std::string_view text, const std::string& name, ConfigFile* config, std::string* error);
 
-// The nearest veilmark.json to the operand: in a folder's own folder and
-// then its parents up to the file system's root, for a file (or standard
-// input, "-") in its folder (the current one) and its parents.  None is no
-// trouble; one that cannot be read or parsed is.
-bool find_config(const char* operand, ConfigFile* config, std::string* error);
+// The folder where the search for an operand's veilmark.json starts: a
+// folder operand itself, a file's folder, the current one for standard
+// input ("-").
+std::string config_folder(const char* operand);
+
+// The nearest veilmark.json to the folder: in it and then in its parents up
+// to the file system's root.  None is no trouble; one that cannot be read
+// or parsed is.
+bool find_config(const std::string& folder, ConfigFile* config, std::string* error);
 
 // The patterns and addresses of the command line checked as a usage
 // error: "invalid --exclude pattern '[a': a '[' that is not closed".
@@ -65,8 +69,13 @@ class SettingsCache {
   const Settings* for_operand(const char* operand, std::string* error);
 
  private:
+  const Settings* for_folder(const std::string& folder, std::string* error);
+
   const Options& options_;
   std::map<std::string, std::unique_ptr<Settings>> by_config_;
+  // The files of a folder share its search, which a run of a shell's
+  // *.html would otherwise make for each.
+  std::map<std::string, const Settings*> by_folder_;
 };
 
 #endif  // VEILMARK_PAGE_CONFIG_H_
