@@ -27,6 +27,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(__file__))
 from fragment import run_captured  # noqa: E402
 from page_diff import decode_text  # noqa: E402
+from page_file import files as tree  # noqa: E402
 
 PROGRAM = shlex.split(os.environ["VEILMARK_PAGE"])
 ENVIRONMENT = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
@@ -458,17 +459,6 @@ class NotRead(unittest.TestCase):
                 self.assertEqual((after.st_ino, after.st_mtime_ns), (before[name].st_ino, before[name].st_mtime_ns))
             with open(good, "rb") as file:
                 self.assertNotIn(b"good@example.org", file.read())
-
-
-def tree(root: str) -> dict:
-    """Every file under root by its path from there, with its bytes."""
-    files = {}
-    for folder, _, names in os.walk(root):
-        for name in names:
-            path = os.path.join(folder, name)
-            with open(path, "rb") as f:
-                files[os.path.relpath(path, root)] = f.read()
-    return files
 
 
 class Settings(unittest.TestCase):
