@@ -60,6 +60,28 @@ bool match_greedily(const Items& items, const Sequence& sequence, IsRun is_run, 
 
 }  // namespace
 
+// The class that starts at part[*i], its "[", into the atom; *i then at its
+// "]".  A "]" first is one of the class, and "-" first or last itself.
+bool Glob::read_class(std::u32string_view part, std::size_t* i, Atom* atom) {
+  atom->kind = Atom::character_class;
+  std::size_t j = *i + 1;
+  if (j < part.size() && (part[j] == U'!' || part[j] == U'^')) {
+    atom->negated = true;
+    ++j;
+  }
+  for (bool first = true; j < part.size() && (first || part[j] != U']'); first = false) {
+    if (part[j] == U'\\' && j + 1 < part.size()) ++j;
+    char32_t low = part[j++], high = low;
+    if (j + 1 < part.size() && part[j] == U'-' && part[j + 1] != U']') {
+      high = part[j + 1] == U'\\' && j + 2 < part.size() ? part[j + 2] : part[j + 1];
+      j += part[j + 1] == U'\\' ? 3 : 2;
+    }
+    atom->ranges.emplace_back(low, high);
+  }
+  *i = j;
+  return j < part.size();
+}
+
 bool Glob::parse(std::string_view pattern, Glob* glob, std::string* error) {
   *glob = Glob();
   if (pattern.empty()) {
@@ -84,27 +106,10 @@ bool Glob::parse(std::string_view pattern, Glob* glob, std::string* error) {
         }
         atom.c = part[i];
       } else if (c == U'[') {
-        atom.kind = Atom::character_class;
-        std::size_t j = i + 1;
-        if (j < part.size() && (part[j] == U'!' || part[j] == U'^')) {
-          atom.negated = true;
-          ++j;
-        }
-        // A "]" first is one of the class; "-" first or last is itself.
-        for (bool first = true; j < part.size() && (first || part[j] != U']'); first = false) {
-          if (part[j] == U'\\' && j + 1 < part.size()) ++j;
-          char32_t low = part[j++], high = low;
-          if (j + 1 < part.size() && part[j] == U'-' && part[j + 1] != U']') {
-            high = part[j + 1] == U'\\' && j + 2 < part.size() ? part[j + 2] : part[j + 1];
-            j += part[j + 1] == U'\\' ? 3 : 2;
-          }
-          atom.ranges.emplace_back(low, high);
-        }
-        if (j >= part.size()) {
+        if (!read_class(part, &i, &atom)) {
           *error = "a '[' that is not closed";
           return false;
         }
-        i = j;
       } else {
         atom.c = c;
       }

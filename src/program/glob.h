@@ -36,6 +36,8 @@ class Glob {
     std::vector<Atom> atoms;
   };
 
+  static bool read_class(std::u32string_view part, std::size_t* i, Atom* atom);
+
   std::vector<Segment> segments_;
 };
 
