@@ -382,6 +382,45 @@ class InPlaceFaults(Files):
         folder_syncs = [i for i, call in enumerate(calls) if call.startswith("fsync(") and self.folder in call]
         self.assertTrue(folder_syncs and folder_syncs[-1] > kinds.index("rename"), calls)
 
+    def changed_while_flushed(self, change) -> tuple:
+        """-i on a page, its temporary file's flush held for a second and a
+        half, during which change(path) writes the page as another program
+        would; the run and the page's bytes after it."""
+        strace = require_program("strace")
+        path = self.write("page.html", PAGE)
+        command = [strace, "-f", "-o", os.devnull, "-e", "trace=fsync", "-e", "inject=fsync:delay_exit=1500000"]
+        process = subprocess.Popen(command + [*PROGRAM, "-i", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   env=environment(ASAN_OPTIONS="detect_leaks=0"))
+        time.sleep(0.7)
+        change(path)
+        out, err = process.communicate(timeout=120)
+        return process.returncode, err.decode(), self.read(path)
+
+    def test_a_page_changed_while_it_is_rewritten_is_left(self):
+        # The other program's data wins: the rewrite of the old content
+        # would lose it.  Appended to; and a new file renamed over the page,
+        # as long as the old and as old, told apart by its inode alone.
+        def append(path):
+            with open(path, "ab") as f:
+                f.write(b"<p>more from the editor</p>\n")
+
+        def renamed_over(path):
+            new = path + ".new"
+            with open(new, "wb") as f:
+                f.write(PAGE.replace(b"<", b"[", 1))
+            old = os.stat(path)
+            os.utime(new, ns=(old.st_atime_ns, old.st_mtime_ns))
+            os.rename(new, path)
+
+        for change, expected in [(append, PAGE + b"<p>more from the editor</p>\n"),
+                                 (renamed_over, PAGE.replace(b"<", b"[", 1))]:
+            with self.subTest(change=change.__name__):
+                status, err, content = self.changed_while_flushed(change)
+                self.assertEqual((status, err), (2, f"veilmark-page: {self.folder}/page.html: changed while it was "
+                                                    "being rewritten; left as it is\n"))
+                self.assertEqual(content, expected)
+                self.assert_files(self.folder, {"page.html"})
+
     def test_fsync_failing(self):
         path = self.write("page.html", PAGE)
         before = os.stat(path)

@@ -19,7 +19,8 @@ int resolve_links(const char* path, std::string* resolved) {
 int file_status(const std::string& path, FileStatus* status) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return errno;
-  *status = {S_ISREG(info.st_mode), static_cast<unsigned>(info.st_mode & 07777), info.st_uid, info.st_gid};
+  *status = {S_ISREG(info.st_mode), static_cast<unsigned>(info.st_mode & 07777), info.st_uid, info.st_gid,
+             S_ISREG(info.st_mode) ? stamp_of(info) : FileStamp()};
   return 0;
 }
 

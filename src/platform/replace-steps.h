@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <string>
 
+#include "files.h"
+
 struct FileStatus {
   bool regular = false;
   unsigned mode = 0;  // the permission bits, 07777 of them
   unsigned owner = 0, group = 0;
+  FileStamp stamp;  // known for a regular file
 };
 
 // The path with every symbolic link in it followed, as realpath gives it.

@@ -46,9 +46,18 @@ bool write_temporary(FILE* out, const FileStatus& original, const std::function<
   return write_and_close(out, write, sync_file, error);
 }
 
+// Whether the file at target is still the one read, looked at as late as
+// can be, right before the rename.
+bool unchanged_since_read(const std::string& target, const FileStamp* read) {
+  if (read == nullptr || !read->known) return true;
+  FileStatus now;
+  return file_status(target, &now) == 0 && now.stamp == *read;
+}
+
 }  // namespace
 
-bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error) {
+bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error,
+                  const FileStamp* read) {
   std::string target;
   FileStatus original;
   if (!resolve(path, &target, &original, error)) return false;
@@ -73,6 +82,11 @@ bool replace_file(const char* path, const std::function<void(FILE*)>& write, std
                                             [&] { remove_file(temporary); });
   if (!written) {
     remove_file(temporary);
+    return false;
+  }
+  if (!unchanged_since_read(target, read)) {
+    remove_file(temporary);
+    *error = "changed while it was being rewritten; left as it is";
     return false;
   }
   if (int failed = rename_file(temporary, target); failed != 0) {

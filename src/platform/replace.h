@@ -9,12 +9,21 @@
 #include <functional>
 #include <string>
 
+#include "files.h"
+
 // Calls write with the temporary file's stream, then puts the temporary file
 // in place of the file at path, with the original's permissions.  A symbolic
 // link stays a link: its target is what gets replaced.  On failure the file
 // at path is left as it was, the temporary file is removed, and *error says
 // which step failed and why.  What write throws is thrown on, the temporary
 // file removed first.
-bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error);
+//
+// Where read is given (the stamp read_file gave as the file was read), the
+// file must still be that one just before the rename: a page that another
+// program has written to or renamed a new file over since would otherwise
+// lose what it wrote.  If it is not, the file is left as it is, and
+// *error says "changed while it was being rewritten; left as it is".
+bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error,
+                  const FileStamp* read = nullptr);
 
 #endif  // VEILMARK_REPLACE_H_

@@ -121,7 +121,11 @@ int resolve_links(const char* path, std::string* resolved) {
 int file_status(const std::string& path, FileStatus* status) {
   HostStatus host;
   if (int failed = stat_path(path, true, &host); failed != 0) return failed;
-  *status = {host.kind == HostStatus::regular, host.mode & 07777, host.owner, host.group};
+  FileStamp stamp;
+  if (host.kind == HostStatus::regular) {
+    stamp = {true, host.device, host.inode, host.size, host.modified};
+  }
+  *status = {host.kind == HostStatus::regular, host.mode & 07777, host.owner, host.group, stamp};
   return 0;
 }
 
