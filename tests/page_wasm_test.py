@@ -252,8 +252,8 @@ class PluginSettings(unittest.TestCase):
     def test_bad_settings_fail_the_build(self):
         for config, options, message in [
                 ('{"alow": []}', {}, "veilmark.json:1: unknown key 'alow'"),
-                (None, {"allow": ["press"]}, "invalid --allow address 'press': no '@'"),
-                (None, {"exclude": ["[a"]}, "invalid --exclude pattern '[a': a '[' that is not closed")]:
+                (None, {"allow": ["press"]}, "veilmark: invalid allow address 'press': no '@'"),
+                (None, {"exclude": ["[a"]}, "veilmark: invalid exclude pattern '[a': a '[' that is not closed")]:
             for plugin, got in self.build(config, options).items():
                 with self.subTest(plugin=plugin, config=config):
                     self.assertIn(message, got.get("error", ""))

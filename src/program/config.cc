@@ -222,14 +222,14 @@ bool find_config(const std::string& start, ConfigFile* config, std::string* erro
   return true;
 }
 
-std::string usage_error_in_lists(const Options& options) {
+std::string usage_error_in_lists(const Options& options, const char* exclude, const char* allow) {
   std::string error;
   Glob glob;
   for (const char* pattern : options.excludes) {
-    if (!check_glob(pattern, "invalid --exclude", &glob, &error)) return error;
+    if (!check_glob(pattern, std::string("invalid ") + exclude, &glob, &error)) return error;
   }
   for (const char* address : options.allows) {
-    if (!check_address(address, "invalid --allow", &error)) return error;
+    if (!check_address(address, std::string("invalid ") + allow, &error)) return error;
   }
   return "";
 }

@@ -47,8 +47,10 @@ std::string config_folder(const char* operand);
 bool find_config(const std::string& folder, ConfigFile* config, std::string* error);
 
 // The patterns and addresses of the command line checked as a usage
-// error: "invalid --exclude pattern '[a': a '[' that is not closed".
-std::string usage_error_in_lists(const Options& options);
+// error: "invalid --exclude pattern '[a': a '[' that is not closed", the
+// lists named as the caller names them (a plug-in's "exclude" and "allow").
+std::string usage_error_in_lists(const Options& options, const char* exclude = "--exclude",
+                                 const char* allow = "--allow");
 
 // What a file of the run is read with.
 struct Settings {

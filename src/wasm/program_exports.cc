@@ -115,7 +115,7 @@ __attribute__((export_name("veilmark_site_settings"))) Result* veilmark_site_set
   }
   for (const std::string& pattern : excludes) options.excludes.push_back(pattern.c_str());
   for (const std::string& address : allows) options.allows.push_back(address.c_str());
-  std::string error = usage_error_in_lists(options);
+  std::string error = usage_error_in_lists(options, "exclude", "allow");
   if (!error.empty()) return text_result(trouble, error);
   SettingsCache cache(options);
   const Settings* settings = cache.for_operand(root, &error);
