@@ -234,6 +234,58 @@ class Site(unittest.TestCase):
                     self.assertEqual("email_off" in line, " in a file other than a page" not in line and
                                      " in a text file" not in line, line)
 
+    def test_a_file_reached_twice_is_read_once(self):
+        """Symbolic links and hard links to the site's pages, and a page
+        named beside its folder: each file is read, written out, reported
+        and counted under the name that reaches it first."""
+        plain = {"--check": run("--check", "-v", "public", cwd=self.root),
+                 "out": run("--seed=4", "-v", "public", cwd=self.root)}
+        os.symlink("index.html", os.path.join(self.site, "a-index.html"))  # before index.html
+        os.symlink("../../index.html", os.path.join(self.site, "blog", "2026", "home.html"))
+        os.link(os.path.join(self.site, "a.html"), os.path.join(self.site, "z-hard.html"))
+        os.link(os.path.join(self.site, "app.js"), os.path.join(self.site, "data", "app-again.js"))
+        again = [("public/index.html", "public/a-index.html"), ("public/blog/2026/home.html", "public/a-index.html"),
+                 ("public/data/app-again.js", "public/app.js"), ("public/z-hard.html", "public/a.html"),
+                 ("public/a.html", "public/a.html"), ("public/blog/footer.html", "public/blog/footer.html")]
+        operands = ["public", "public/a.html", "public/blog/footer.html"]
+
+        def notes(result):
+            lines = result.stderr.decode().splitlines()
+            return [tuple(line.split(": same file as ")) for line in lines if ": same file as " in line]
+
+        def total_line(result):
+            return result.stderr.decode().splitlines()[-1 if "--check" not in result.args else -2]
+
+        check = run("--check", "-v", *operands, cwd=self.root)
+        self.assertEqual(check.returncode, 1)
+        # The report of the site alone, index.html's lines under the name
+        # that came first, and so in its place.
+        self.assertEqual(sorted(check.stdout.splitlines()),
+                         sorted(plain["--check"].stdout.replace(b"public/index.html:", b"public/a-index.html:")
+                                .splitlines()))
+        self.assertEqual(sorted(notes(check)), sorted(again))
+        self.assertIn(total(next(line for line in plain["--check"].stderr.decode().splitlines() if TOTAL.match(line))),
+                      [total(line) for line in check.stderr.decode().splitlines() if TOTAL.match(line)])
+        out = run("--seed=4", "-v", *operands, cwd=self.root)
+        self.assertEqual(out.returncode, 0)
+        # The walk's files once each; the operands after it, all reached
+        # already, add nothing.
+        reached = path_order(self.files_in_order() + [name for name, _ in again[:4]] + ["public/a-index.html"])
+        expected = [run("--seed=4", name, cwd=self.root).stdout for name in reached if name not in dict(again[:4])]
+        self.assertEqual(out.stdout, b"".join(expected))
+        self.assertEqual(out.stderr.decode().splitlines()[-1], plain["out"].stderr.decode().splitlines()[-1])
+        # In place, every name is rewritten: the hard links too, which the
+        # rewrite of the first name split; the symbolic links stay links.
+        result = run("-i", "-v", *operands, cwd=self.root)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr.decode().splitlines()[-1], plain["out"].stderr.decode().splitlines()[-1])
+        for name, address in [("z-hard.html", b"a@example.org"), ("a.html", b"a@example.org"),
+                              ("data/app-again.js", b"js@example.org"), ("blog/2026/home.html", b"index@example.org")]:
+            self.assertNotIn(address, self.read(name), name)
+        self.assertTrue(os.path.islink(os.path.join(self.site, "a-index.html")))
+        self.assertIn(b": text\n", plain["--check"].stdout)
+        self.assertNotIn(b": text\n", run("--check", *operands, cwd=self.root).stdout)
+
     def test_names_in_the_order_of_their_bytes(self):
         # U+FF01 comes before U+1F600 in UTF-8 (and in code points), after
         # it in UTF-16's code units, which JavaScript sorts by.

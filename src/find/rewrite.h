@@ -41,6 +41,9 @@ struct PageRewrite {
   // -v counts apart from other XML.
   bool feed = false;
   std::string_view encoding;  // the page's, as encoding_for_label names it
+  // A page whose encoding nothing declared, read as windows-1252 for its
+  // bytes that are not UTF-8, which -v says.
+  bool not_utf8 = false;
   ByteEncoding bytes = ByteEncoding::utf8;
   std::uint32_t seed = 0;
   std::vector<Finding> findings;

@@ -82,7 +82,7 @@ bool unchanged_since_read(const std::wstring& target, const FileStamp* read) {
 }  // namespace
 
 bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error,
-                  const FileStamp* read) {
+                  const Replacing& how) {
   std::wstring target;
   DWORD attributes;
   if (!resolve(path, &target, &attributes, error)) return false;
@@ -111,7 +111,7 @@ bool replace_file(const char* path, const std::function<void(FILE*)>& write, std
     DeleteFileW(temporary.c_str());
     return fail(error, "cannot set the attributes", code);
   }
-  if (!unchanged_since_read(target, read)) {
+  if (!unchanged_since_read(target, how.read)) {
     DeleteFileW(temporary.c_str());
     *error = "changed while it was being rewritten; left as it is";
     return false;

@@ -3,12 +3,15 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include "nearest_name.h"
 
 namespace {
 
 enum class Long {
-  in_place, check, verbose, references_only, jobs, seed, encoding, format, exclude, allow, allow_file, output, help,
-  version
+  in_place, check, verbose, references_only, take_ownership, jobs, seed, encoding, format, exclude, allow,
+  allow_file, output, help, version
 };
 
 struct LongOption {
@@ -24,6 +27,7 @@ constexpr LongOption long_options[] = {
     {"encoding", Long::encoding, true},  {"format", Long::format, true},
     {"exclude", Long::exclude, true},    {"allow", Long::allow, true},
     {"allow-file", Long::allow_file, true}, {"output", Long::output, true},
+    {"take-ownership", Long::take_ownership, false},
     {"help", Long::help, false},         {"version", Long::version, false},
 };
 
@@ -49,6 +53,15 @@ std::string quoted(std::string_view text) {
   return "'" + std::string(text) + "'";
 }
 
+// "; did you mean '--exclude'?" after "unrecognized option '--exlude'",
+// when one option is nearest; empty otherwise.
+std::string did_you_mean(std::string_view name) {
+  std::vector<std::string_view> names;
+  for (const LongOption& option : long_options) names.push_back(option.name);
+  const std::string_view nearest = nearest_name(name, names);
+  return nearest.empty() ? "" : "; did you mean " + quoted("--" + std::string(nearest)) + "?";
+}
+
 // GNU getopt_long takes any unambiguous beginning of a long option's name.
 const LongOption* find_long(std::string_view name, std::string* error) {
   const LongOption* found = nullptr;
@@ -63,7 +76,7 @@ const LongOption* find_long(std::string_view name, std::string* error) {
       found = &candidate;
     }
   }
-  if (found == nullptr) *error = "unrecognized option " + quoted("--" + std::string(name));
+  if (found == nullptr) *error = "unrecognized option " + quoted("--" + std::string(name)) + did_you_mean(name);
   return found;
 }
 
@@ -133,6 +146,7 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
         case Long::check: options->check = true; break;
         case Long::verbose: options->verbose = true; break;
         case Long::references_only: options->references_only = true; break;
+        case Long::take_ownership: options->take_ownership = true; break;
         case Long::jobs: jobs_text = value; break;
         case Long::seed: seed_text = value; break;
         case Long::encoding: options->encoding = value; break;
@@ -191,11 +205,11 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
   if (jobs_text != nullptr) {
     std::uint32_t jobs = 0;
     if (!parse_decimal(jobs_text, &jobs, &fits) || !fits || jobs == 0 || jobs > max_jobs)
-      return "invalid number of jobs " + quoted(jobs_text);
+      return "invalid number of jobs " + quoted(jobs_text) + " (1 to " + std::to_string(max_jobs) + ")";
     options->jobs = jobs;
   }
   if (seed_text != nullptr) {
-    if (!parse_decimal(seed_text, &options->seed, &fits) || !fits) return "invalid seed " + quoted(seed_text);
+    if (!parse_decimal(seed_text, &options->seed, &fits) || !fits) return "invalid seed " + quoted(seed_text) + " (0 to 4294967295)";
     options->seed_given = true;
   } else if (source_date_epoch != nullptr && *source_date_epoch != '\0') {
     // Seconds since 1970, which outgrow 32 bits in 2106: the seed is the

@@ -42,7 +42,7 @@ TEST(Options, FilesAndOptionsInAnyOrder) {
   struct Case {
     std::initializer_list<const char*> arguments;
     std::vector<std::string> files;
-    bool in_place, check, verbose = false, references_only = false;
+    bool in_place, check, verbose = false, references_only = false, take_ownership = false;
   };
   const Case cases[] = {
       {{}, {"-"}, false, false},
@@ -61,6 +61,7 @@ TEST(Options, FilesAndOptionsInAnyOrder) {
       {{"--references-only", "a.html"}, {"a.html"}, false, false, false, true},
       {{"-i", "--ref", "a.html"}, {"a.html"}, true, false, false, true},
       {{"--check", "--references-only", "-v"}, {"-"}, false, true, true, true},
+      {{"-i", "--take-ownership", "a.html"}, {"a.html"}, true, false, false, false, true},
   };
   for (const Case& c : cases) {
     Parsed parsed = parse(c.arguments);
@@ -70,6 +71,7 @@ TEST(Options, FilesAndOptionsInAnyOrder) {
     EXPECT_EQ(parsed.options.check, c.check);
     EXPECT_EQ(parsed.options.verbose, c.verbose);
     EXPECT_EQ(parsed.options.references_only, c.references_only);
+    EXPECT_EQ(parsed.options.take_ownership, c.take_ownership);
     EXPECT_FALSE(parsed.options.seed_given);
   }
 }
@@ -88,22 +90,42 @@ TEST(Options, Errors) {
       {{"-i"}, "--in-place needs a FILE"},
       {{"-i", "a.html", "-"}, "--in-place cannot rewrite standard input"},
       {{"--check", "-i", "a.html"}, "--check and --in-place cannot be used together"},
-      {{"--seed", "x"}, "invalid seed 'x'"},
-      {{"--seed="}, "invalid seed ''"},
-      {{"--seed=-1"}, "invalid seed '-1'"},
-      {{"--seed=+1"}, "invalid seed '+1'"},
-      {{"--seed=1.5"}, "invalid seed '1.5'"},
-      {{"--seed=4294967296"}, "invalid seed '4294967296'"},
-      {{"--seed=99999999999999999999999"}, "invalid seed '99999999999999999999999'"},
+      {{"--seed", "x"}, "invalid seed 'x' (0 to 4294967295)"},
+      {{"--seed="}, "invalid seed '' (0 to 4294967295)"},
+      {{"--seed=-1"}, "invalid seed '-1' (0 to 4294967295)"},
+      {{"--seed=+1"}, "invalid seed '+1' (0 to 4294967295)"},
+      {{"--seed=1.5"}, "invalid seed '1.5' (0 to 4294967295)"},
+      {{"--seed=4294967296"}, "invalid seed '4294967296' (0 to 4294967295)"},
+      {{"--seed=99999999999999999999999"}, "invalid seed '99999999999999999999999' (0 to 4294967295)"},
       {{"-j"}, "option requires an argument -- 'j'"},
       {{"--jobs"}, "option '--jobs' requires an argument"},
-      {{"-j", "0"}, "invalid number of jobs '0'"},
-      {{"-j1025"}, "invalid number of jobs '1025'"},
-      {{"--jobs=4294967297"}, "invalid number of jobs '4294967297'"},
-      {{"-j-1"}, "invalid number of jobs '-1'"},
-      {{"--jobs="}, "invalid number of jobs ''"},
+      {{"-j", "0"}, "invalid number of jobs '0' (1 to 1024)"},
+      {{"-j1025"}, "invalid number of jobs '1025' (1 to 1024)"},
+      {{"--jobs=4294967297"}, "invalid number of jobs '4294967297' (1 to 1024)"},
+      {{"-j-1"}, "invalid number of jobs '-1' (1 to 1024)"},
+      {{"--jobs="}, "invalid number of jobs '' (1 to 1024)"},
   };
   for (const auto& [arguments, error] : cases) EXPECT_EQ(parse(arguments).error, error);
+}
+
+TEST(Options, AnUnknownOptionNamesTheNearest) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"--exlude=*.txt", "unrecognized option '--exlude'; did you mean '--exclude'?"},
+      {"--chekc", "unrecognized option '--chekc'; did you mean '--check'?"},
+      {"--in-palce", "unrecognized option '--in-palce'; did you mean '--in-place'?"},
+      {"--refrences", "unrecognized option '--refrences'; did you mean '--references-only'?"},
+      {"--alow=a@b.c", "unrecognized option '--alow'; did you mean '--allow'?"},
+      {"--allow-files=a", "unrecognized option '--allow-files'; did you mean '--allow-file'?"},
+      {"--sed=1", "unrecognized option '--sed'; did you mean '--seed'?"},
+      {"--verison", "unrecognized option '--verison'; did you mean '--version'?"},
+      // None near enough: "--json" is 2 edits from "--jobs", too many for 4
+      // letters.
+      {"--foo", "unrecognized option '--foo'"},
+      {"--xyz", "unrecognized option '--xyz'"},
+      {"--json", "unrecognized option '--json'"},
+      {"--encodings-list", "unrecognized option '--encodings-list'"},
+  };
+  for (const auto& [argument, error] : cases) EXPECT_EQ(parse({argument}).error, error);
 }
 
 TEST(Options, HelpAndVersionEndTheParsing) {

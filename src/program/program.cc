@@ -36,10 +36,14 @@ const char usage_text[] =
     "                    is not written at all\n"
     "      --check     change nothing: list each exposed address as\n"
     "                    FILE:LINE:COLUMN: ADDRESS: PLACE\n"
+    "      --take-ownership  with -i, rewrite a FILE whose owner and group cannot be\n"
+    "                    kept, which then becomes yours; without it that FILE is\n"
+    "                    left as it is\n"
     "      --references-only  hide text with character references alone, no\n"
     "                    filler comment, for pages that a framework hydrates\n"
     "      --encoding=LABEL  read a page that declares no encoding (no byte order\n"
-    "                    mark, no <meta charset>) in LABEL instead of UTF-8\n"
+    "                    mark, no <meta charset>) in LABEL instead of UTF-8, or\n"
+    "                    of windows-1252 for one that is not valid UTF-8\n"
     "      --exclude=GLOB  leave out the files and folders whose path below the\n"
     "                    folder FILE matches GLOB (*, ?, [a-z], ** for folders)\n"
     "      --allow=ADDRESS  leave ADDRESS as it is and never report it\n"
@@ -74,7 +78,9 @@ int run_program(int argc, char* const argv[], const char* source_date_epoch) {
   std::string error = parse_options(argc, argv, source_date_epoch, &options);
   if (error.empty()) error = usage_error_in_lists(options);
   if (error.empty() && options.encoding != nullptr && encoding_for_label(options.encoding).empty()) {
-    error = std::string("unknown encoding '") + options.encoding + "'";
+    error = std::string("unknown encoding '") + options.encoding +
+            "'; labels are those of the Encoding standard, such as utf-8, windows-1252, iso-8859-2, shift_jis, "
+            "euc-kr: see ENCODING LABELS in veilmark-page(1)";
   }
   if (!error.empty()) {
     fprintf(stderr, "veilmark-page: %s\nTry 'veilmark-page --help' for more information.\n", error.c_str());

@@ -61,6 +61,16 @@ void walk_folder(const std::string& folder, const std::string& below, const Site
   }
 }
 
+// A file that an operand's wildcard matched, on Windows, where the program
+// expands them: what a walk of its folder would read, is read, and the rest
+// is counted as not read, so that "*.*" is the folder's files as "." gives
+// them, not a .png to refuse.
+void matched_file(const std::string& name, const SiteCalls& calls) {
+  const std::string_view base = std::string_view(name).substr(name.find_last_of("\\/:") + 1);
+  if (base.empty() || base[0] == '.') return;
+  (site_kind(base).has_value() ? calls.file : calls.not_read)(name);
+}
+
 }  // namespace
 
 void for_each_file(const char* operand, const SiteCalls& calls, std::span<const Glob> excludes) {
@@ -71,10 +81,17 @@ void for_each_file(const char* operand, const SiteCalls& calls, std::span<const 
   std::vector<std::string> names;
   std::string error;
   if (!expand_operand(operand, &names, &error)) calls.trouble(operand, error);
+  // A match of a wildcard is never the operand itself, which holds a "*"
+  // or "?" that no name on Windows can.
+  const bool matched = names.size() != 1 || names.front() != operand;
   for (const std::string& name : names) {
     if (is_folder(name.c_str())) {
       walk_folder(name, "", calls, excludes);
-    } else if (!excluded(slashed(name), excludes)) {
+    } else if (excluded(slashed(name), excludes)) {
+      continue;
+    } else if (matched) {
+      matched_file(name, calls);
+    } else {
       calls.file(name);
     }
   }

@@ -36,7 +36,9 @@ struct SiteCalls {
 // Calls calls.file with the name of each file that operand stands for,
 // calls.not_read with each one that the walk leaves, and calls.trouble for
 // each that cannot be had.  "-" is standard input, and a file is taken as
-// it is; on Windows the operand's wildcards are expanded first.  A folder
+// it is; on Windows the operand's wildcards are expanded first, and of the
+// files they match those that a walk reads are read, the others counted as
+// not read and those whose names start with "." left out.  A folder
 // gives the files in it and in its folders, in the order of their paths
 // compared name by name ("a/z.html" before "a.html"), so that a run's
 // output and report are the same on every run.  The walk leaves out what

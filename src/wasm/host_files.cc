@@ -151,10 +151,16 @@ void close_descriptor(int fd) {
   close(fd);
 }
 
-void give_owner(int fd, const FileStatus& original) {
+int give_owner(int fd, const FileStatus& original) {
   std::uint32_t owner, group;
   host_owner(&owner, &group);
-  if (original.owner != owner || original.group != group) host_fchown(fd, original.owner, original.group);
+  if (original.owner == owner && original.group == group) return 0;
+  return host_fchown(fd, original.owner, original.group);
+}
+
+// node:fs has no calls for them.
+int copy_extended_attributes(const std::string&, int, std::string*) {
+  return 0;
 }
 
 int give_mode(int fd, unsigned mode) {

@@ -58,7 +58,7 @@ std::string hide_site_file(const std::string& folder, const std::string& name, P
   if (changed) {
     if (!written_string([&](FILE* out) { rewrite.write(out); }, &hidden)) return error_words(ENOMEM);
     const auto write = [&](FILE* out) { std::fwrite(hidden.data(), 1, hidden.size(), out); };
-    if (!replace_file(name.c_str(), write, &error, &stamp)) return error;
+    if (!replace_file(name.c_str(), write, &error, {&stamp})) return error;
   }
   // The rewrite read again: what it could not hide stands in plain form.
   PageOptions check_options;
