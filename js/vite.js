@@ -4,14 +4,14 @@
 // its file name's kind, and reports what stays exposed (text files...).
 // Once the bundle is written, the files that Vite copied from the public
 // folder are rewritten in place as veilmark-page -i does it.
-import { exposedError, hideSiteFile, hideSiteFolder, siteSeed } from "./lib/site.js";
+import { exposedError, hideSiteFile, hideSiteFolder, siteSeed, siteSettings } from "./lib/site.js";
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
 
 export default function veilmark(options = {}) {
-  const { referencesOnly = false, failOnExposed = false } = options;
-  let seed, written;
+  const { failOnExposed = false } = options;
+  let seed, settings, referencesOnly, written;
   // What stays exposed in the whole build, said once, as --check says it:
   // when the bundle is written, with what came from public/.
   let exposed = "";
@@ -23,6 +23,8 @@ export default function veilmark(options = {}) {
     configResolved(config) {
       seed = siteSeed(options, config.root);
       written = config.build.write !== false;
+      // The project's veilmark.json, under the options.
+      ({ settings, referencesOnly } = siteSettings(config.root, options));
     },
     generateBundle(_, bundle) {
       exposed = "";
@@ -31,7 +33,7 @@ export default function veilmark(options = {}) {
         const field = output.type === "chunk" ? "code" : "source";
         const text = typeof output[field] === "string";
         const bytes = text ? encoder.encode(output[field]) : output[field];
-        const done = hideSiteFile(bytes, fileName, { seed, referencesOnly });
+        const done = hideSiteFile(bytes, fileName, { seed, referencesOnly, settings });
         if (done === null) continue;
         exposed += done.exposed;
         if (done.changed) output[field] = text ? decoder.decode(done.hidden) : done.hidden;
@@ -40,7 +42,7 @@ export default function veilmark(options = {}) {
     },
     // What is in the output folder and not in the bundle came from public/.
     writeBundle({ dir }, bundle) {
-      if (dir !== undefined) exposed += hideSiteFolder(dir, { seed, referencesOnly, done: Object.keys(bundle) });
+      if (dir !== undefined) exposed += hideSiteFolder(dir, { seed, referencesOnly, settings, done: Object.keys(bundle) });
       report(this);
     },
   };

@@ -27,6 +27,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(__file__))
 from fragment import run_captured  # noqa: E402
 from page_diff import decode_text  # noqa: E402
+from page_file import files as tree  # noqa: E402
 
 PROGRAM = shlex.split(os.environ["VEILMARK_PAGE"])
 ENVIRONMENT = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
@@ -510,6 +511,165 @@ class NotRead(unittest.TestCase):
                 self.assertEqual((after.st_ino, after.st_mtime_ns), (before[name].st_ino, before[name].st_mtime_ns))
             with open(good, "rb") as file:
                 self.assertNotIn(b"good@example.org", file.read())
+
+
+class Settings(unittest.TestCase):
+    """--exclude, --allow, --allow-file and veilmark.json over a small site
+    with an address published on purpose in each kind of file."""
+
+    SITE = {
+        "index.html": b"<p>jo@example.org, press@Example.ORG</p>\n"
+                      b"<a href='mailto:press@example.org'>x</a> <a href='mailto:press@example.org?cc=jo@example.org'>y</a>\n",
+        "org.json": b'{"@type": "Organization", "email": "press@example.org", "other": "jo@example.org"}\n',
+        "app.js": b'const a = "press@example.org", b = "jo@example.org";\n',
+        "feed.xml": b"<?xml version='1.0'?>\n<rss version='2.0'><channel><title>x</title>\n"
+                    b"<managingEditor>press@example.org</managingEditor>\n"
+                    b"<description>&lt;p&gt;jo@example.org, press@example.org&lt;/p&gt;</description></channel></rss>\n",
+        "humans.txt": b"press@example.org\n",
+        "blog/drafts/a.html": b"<p>draft@example.org</p>\n",
+        "blog/drafts/deep/b.html": b"<p>draft@example.org</p>\n",
+        "blog/post.html": b"<p>post@example.org</p>\n",
+        "js/app.js.map.json": b'{"sources": ["map@example.org"]}\n',
+    }
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.root)
+        self.site = os.path.join(self.root, "project", "public")
+        for name, content in self.SITE.items():
+            self.write(name, content)
+
+    def write(self, name: str, content: bytes, under: str = None):
+        path = os.path.join(under or self.site, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(content)
+
+    def addresses(self, *arguments) -> set:
+        result = run("--check", *arguments)
+        self.assertIn(result.returncode, (0, 1), result.stderr)
+        return {tuple(line.rsplit(": ", 2)[:2]) for line in result.stdout.decode().splitlines()}
+
+    def reported(self, *arguments) -> set:
+        return {address for _, address in self.addresses(*arguments)}
+
+    def files_reported(self, *arguments) -> set:
+        return {os.path.relpath(where.split(":")[0], self.site) for where, _ in self.addresses(*arguments)}
+
+    def test_excluded_files_and_folders_are_not_read(self):
+        everything = set(self.SITE)
+        cases = [
+            (["--exclude=**/drafts/**"], everything - {"blog/drafts/a.html", "blog/drafts/deep/b.html"}),
+            (["--exclude=blog/drafts"], everything - {"blog/drafts/a.html", "blog/drafts/deep/b.html"}),
+            (["--exclude=**/*.map.json"], everything - {"js/app.js.map.json"}),
+            (["--exclude=*.json"], everything - {"org.json"}),
+            (["--exclude=blog/*.html"], everything - {"blog/post.html"}),
+            (["--exclude=blog/**/[ab].html"], everything - {"blog/drafts/a.html", "blog/drafts/deep/b.html"}),
+            (["--exclude=?ndex.htm?", "--exclude=feed.*"], everything - {"index.html", "feed.xml"}),
+            (["--exclude=[!a-z]*"], everything),
+            (["--exclude=blog/drafts/*"], everything - {"blog/drafts/a.html", "blog/drafts/deep/b.html"}),
+        ]
+        for arguments, left in cases:
+            with self.subTest(arguments=arguments):
+                self.assertEqual(self.files_reported(*arguments, self.site), left)
+        # Neither read nor counted.
+        result = run("-v", "--check", "--exclude=blog/drafts", self.site)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertNotIn(b"drafts", result.stderr)
+        self.assertIn(b"in 7 of 7 files", result.stderr)
+
+    def test_named_file_matched_as_named(self):
+        index = os.path.join(self.site, "index.html")
+        post = os.path.join(self.site, "blog", "post.html")
+        self.assertEqual(self.files_reported(f"--exclude={index}", index, post), {"blog/post.html"})
+        self.assertEqual(self.files_reported("--exclude=**/post.html", index, post), {"index.html"})
+
+    def test_allowed_addresses_stay_and_are_not_reported(self):
+        self.assertEqual(self.reported("--allow=press@example.org", self.site),
+                         {"jo@example.org", "draft@example.org", "post@example.org", "map@example.org"})
+        # The domain in any case, the local part as written.
+        self.assertIn("press@Example.ORG", self.reported("--allow=Press@example.org", self.site))
+        self.assertEqual(self.reported("--allow=press@EXAMPLE.org", "--allow=jo@example.org",
+                                       os.path.join(self.site, "index.html")), set())
+        allow_file = os.path.join(self.root, "published.txt")
+        with open(allow_file, "w") as f:
+            f.write("# published on purpose\n\n  press@example.org  \r\ndraft@example.org\n")
+        self.assertEqual(self.reported(f"--allow-file={allow_file}", self.site),
+                         {"jo@example.org", "post@example.org", "map@example.org"})
+
+    def test_in_place_with_allowed_addresses_then_again_changes_nothing(self):
+        result = run("-i", "--allow=press@example.org", "--seed=3", self.site)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        once = tree(self.site)
+        self.assertEqual(once["humans.txt"], self.SITE["humans.txt"])
+        for name in ["index.html", "org.json", "app.js", "feed.xml"]:
+            with self.subTest(name=name):
+                self.assertNotIn(b"jo@example.org", once[name])
+                self.assertIn(b"press@", once[name])
+        self.assertIn(b"href='mailto:press@example.org'", once["index.html"])
+        self.assertNotIn(b"mailto:press@example.org?cc", once["index.html"])
+        self.assertIn(b"<managingEditor>press@example.org<", once["feed.xml"])
+        import json
+        self.assertEqual(json.loads(once["org.json"])["email"], "press@example.org")
+        result = run("-i", "--allow=press@example.org", "--seed=4", self.site)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(tree(self.site), once)
+        self.assertEqual(self.reported("--allow=press@example.org", self.site), set())
+
+    def test_configuration_file_of_the_folder_or_its_parents(self):
+        project = os.path.dirname(self.site)
+        self.write("veilmark.json", b'{"exclude": ["**/drafts/**", "js"],\n "allow": ["press@example.org"],\n'
+                                    b' "allowFile": "allowed.txt"}\n', under=project)
+        self.write("allowed.txt", b"post@example.org\n", under=project)
+        self.assertEqual(self.reported(self.site), {"jo@example.org"})
+        self.assertEqual(self.reported(os.path.join(self.site, "blog", "post.html")), set())
+        # The nearest one wins; the command line's lists replace its lists.
+        self.write("veilmark.json", b'{"allow": ["jo@example.org"]}')
+        self.assertEqual(self.reported(self.site) & {"jo@example.org", "press@example.org"}, {"press@example.org"})
+        self.assertEqual(self.reported("--allow=press@example.org", "--exclude=blog", "--exclude=js", self.site),
+                         {"jo@example.org"})
+        # The walk does not read it as one of the site's files.
+        result = run("--check", "-v", self.site)
+        self.assertIn(b" of 9 files: 4 pages, 1 feed, 2 JSON files, 1 script, 1 text file\n", result.stderr)
+
+    def test_bad_settings_are_errors_that_say_where(self):
+        allow_file = os.path.join(self.root, "none.txt")
+        bad_allow_file = os.path.join(self.root, "bad.txt")
+        with open(bad_allow_file, "w") as f:
+            f.write("# published\npress\n")
+        config = os.path.join(self.site, "veilmark.json")
+        usage = "Try 'veilmark-page --help' for more information."
+        cases = [
+            (["--exclude=[ab"], None, "invalid --exclude pattern '[ab': a '[' that is not closed\n" + usage),
+            (["--exclude="], None, "invalid --exclude pattern '': an empty pattern\n" + usage),
+            (["--exclude=a\\"], None, "invalid --exclude pattern 'a\\': a '\\' at the end\n" + usage),
+            (["--allow=press"], None, "invalid --allow address 'press': no '@'\n" + usage),
+            ([f"--allow-file={allow_file}"], None, f"{allow_file}: No such file or directory"),
+            ([f"--allow-file={bad_allow_file}"], None, f"{bad_allow_file}:2: invalid address 'press': no '@'"),
+            ([], b'{"allow": [],\n "exlude": ["x"]}',
+             f"{config}:2: unknown key 'exlude' (exclude, allow, allowFile, referencesOnly)"),
+            ([], b'{\n\n "exclude": "drafts"}', f"{config}:3: 'exclude' must be an array of strings"),
+            ([], b'{"exclude": ["a", 2]}', f"{config}:1: 'exclude' must be an array of strings"),
+            ([], b'{"referencesOnly": "yes"}', f"{config}:1: 'referencesOnly' must be true or false"),
+            ([], b'{"allowFile": 1}', f"{config}:1: 'allowFile' must be a string"),
+            ([], b'["exclude"]', f"{config}:1: not a JSON object"),
+            ([], b'{"exclude": ["a"],\n}', f"{config}:2:1: not valid JSON: expected a member's name"),
+            ([], b'{"exclude": ["[a"]}', f"{config}: invalid 'exclude' pattern '[a': a '[' that is not closed"),
+            ([], b'{"allow": ["press"]}', f"{config}: invalid 'allow' address 'press': no '@'"),
+            ([], b'{"allowFile": "none.txt"}', f"{os.path.join(self.site, 'none.txt')}: No such file or directory"),
+        ]
+        for arguments, content, message in cases:
+            with self.subTest(arguments=arguments, config=content):
+                if content is None:
+                    if os.path.exists(config):
+                        os.remove(config)
+                else:
+                    self.write("veilmark.json", content)
+                before = tree(self.site)
+                result = run("-i", *arguments, self.site)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr.decode(), f"veilmark-page: {message}\n")
+                self.assertEqual(tree(self.site), before)
 
 
 if __name__ == "__main__":

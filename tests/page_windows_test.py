@@ -158,6 +158,21 @@ class Windows(unittest.TestCase):
         with open(os.path.join(folder, "site", ".git", "x.html"), "rb") as f:
             self.assertEqual(f.read(), b"<p>git@example.org</p>\n")
 
+    def test_settings_as_on_posix(self):
+        """veilmark.json found from a folder or a file named with
+        backslashes, and patterns matched with folders split by "/"."""
+        folder = self.site()
+        with open(os.path.join(folder, "veilmark.json"), "w") as f:
+            f.write('{"exclude": ["**/about/**"], "allow": ["index@example.org"]}')
+        for operands in [[b"site"], [b"site\\about\\team.HTML", b"site\\index.html"], [b".\\site\\"]]:
+            with self.subTest(operands=operands):
+                result = wine.run(PAGE_EXE, b"--check", *operands, cwd=folder)
+                expected = native_run("--check", *[o.decode().replace("\\", "/") for o in operands], cwd=folder)
+                self.assertEqual(result.returncode, expected.returncode)
+                self.assertEqual(result.stdout.replace(b"\\", b"/"), expected.stdout)
+                self.assertNotIn(b"team@", expected.stdout)
+                self.assertNotIn(b"index@", expected.stdout)
+
     def test_jobs_as_with_one(self):
         # Threads of the Win32 API, and each one's own generator: pages done
         # at once come out, and are rewritten, as one after another.

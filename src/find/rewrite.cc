@@ -41,6 +41,7 @@ PageRewrite rewrite_page(std::string_view page, const PageOptions& options) {
       rewrite.findings = find_text_file_addresses(page);
       break;
   }
+  if (options.allowed != nullptr && !options.allowed->empty()) leave_allowed(rewrite.findings, *options.allowed);
   return rewrite;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config.h"
 #include "core/thrown.h"
 #include "find/rewrite.h"
 #include "in_order.h"
@@ -43,6 +44,7 @@ struct Job {
   explicit Job(std::string page_name = "") : name(std::move(page_name)) {}
 
   std::string name;
+  const Settings* settings = nullptr;  // of its operand
   std::string messages;  // for standard error, before the output
   std::string same_as;   // the earlier job's name, for a file reached again,
                          // not counted again (and read again only in place:
@@ -74,7 +76,8 @@ void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
   // says.
   PageOptions page_options;
   page_options.kind = kind;
-  page_options.form = options.references_only ? TextForm::references_only : TextForm::filler_after_at_sign;
+  page_options.form = job.settings->references_only ? TextForm::references_only : TextForm::filler_after_at_sign;
+  page_options.allowed = &job.settings->allowed;
   page_options.encoding_label = options.encoding != nullptr ? options.encoding : "";
   page_options.seed = seed;
   job.rewrite = rewrite_page(job.page, page_options);
@@ -162,14 +165,20 @@ int write_out_or_fail(Job& job, const Options& options, std::uint32_t seed, Summ
 
 // The jobs of a run: each operand's files in order, with a job for each
 // name that stands for none that can be had; *files counts the files to
-// read, *not_read those of a folder that are left.
-std::vector<Job> list_jobs(const Options& options, std::size_t* files, std::size_t* not_read) {
-  std::vector<Job> jobs;
+// read, *not_read those of a folder that are left.  False with *error for
+// an operand's settings that cannot be had: nothing is read then.
+bool list_jobs(const Options& options, SettingsCache& cache, std::vector<Job>* listed, std::size_t* files,
+               std::size_t* not_read, std::string* error) {
+  std::vector<Job>& jobs = *listed;
   *files = 0;
   *not_read = 0;
+  const Settings* settings = nullptr;
   const SiteCalls calls{
       [&](const std::string& name) {
+        // The run's own settings, where the walk of a site meets them.
+        if (name == settings->config) return;
         jobs.emplace_back(name);
+        jobs.back().settings = settings;
         ++*files;
       },
       [&](const std::string&) { ++*not_read; },
@@ -178,8 +187,12 @@ std::vector<Job> list_jobs(const Options& options, std::size_t* files, std::size
         warn(&jobs.back().messages, name, reason);
         jobs.back().status = 2;
       }};
-  for (const char* operand : options.files) for_each_file(operand, calls);
-  return jobs;
+  for (const char* operand : options.files) {
+    settings = cache.for_operand(operand, error);
+    if (settings == nullptr) return false;
+    for_each_file(operand, calls, settings->excludes);
+  }
+  return true;
 }
 
 // A file reached twice (named twice, through a symbolic link or another
@@ -227,7 +240,13 @@ std::size_t holds(const Job& job) {
 // 10,000 manual pages.
 int run_pages(const Options& options, std::uint32_t seed, Summary& summary, int* output_error) {
   std::size_t pages, not_read;
-  std::vector<Job> jobs = list_jobs(options, &pages, &not_read);
+  std::vector<Job> jobs;
+  SettingsCache cache(options);  // which the jobs point into
+  *output_error = 0;
+  if (std::string error; !list_jobs(options, cache, &jobs, &pages, &not_read, &error)) {
+    fprintf(stderr, "veilmark-page: %s\n", error.c_str());
+    return 2;
+  }
   summary.add_not_read(not_read);
   mark_same_files(jobs);
   const unsigned threads = thread_count(options, pages);
