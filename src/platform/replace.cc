@@ -31,29 +31,28 @@ bool sync_file(FILE* out, std::string* error) {
   return true;
 }
 
-// Gives the temporary file the original's owner and permissions, then its
-// new content.  Closes the stream in every case.
-bool write_temporary(FILE* out, const FileStatus& original, const std::function<void(FILE*)>& write,
+// Gives the temporary file its permissions (and, with owner_from, that
+// file's owner), then its new content.  Closes the stream in every case.
+bool write_temporary(FILE* out, unsigned mode, const FileStatus* owner_from, const std::function<bool(FILE*)>& write,
                      std::string* error) {
   const int fd = fileno(out);
   // The owner first: changing it clears the set-user-ID and set-group-ID
   // bits, which the mode below then restores.
-  give_owner(fd, original);
-  if (int failed = give_mode(fd, original.mode); failed != 0) {
+  if (owner_from != nullptr) give_owner(fd, *owner_from);
+  if (int failed = give_mode(fd, mode); failed != 0) {
     fclose(out);
     return fail(error, "cannot set the permissions", failed);
   }
-  return write_and_close(out, write, sync_file, error);
+  bool wrote = true;
+  return write_and_close(out, [&](FILE* stream) { wrote = write(stream); }, sync_file, error) && wrote;
 }
 
-}  // namespace
-
-bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error) {
-  std::string target;
-  FileStatus original;
-  if (!resolve(path, &target, &original, error)) return false;
-
-  std::string folder = target.substr(0, target.rfind('/'));
+// The temporary file's steps, from its creation in target's folder to its
+// rename over target.
+bool put_in_place(const std::string& target, unsigned mode, const FileStatus* owner_from,
+                  const std::function<bool(FILE*)>& write, std::string* error) {
+  const std::size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
   // Not folder = "/", which GCC 12 wrongly warns about when it inlines it.
   if (folder.empty()) folder.push_back('/');
   std::string temporary = (folder == "/" ? "" : folder) + "/.veilmark-page-XXXXXX";
@@ -69,7 +68,7 @@ bool replace_file(const char* path, const std::function<void(FILE*)>& write, std
     return fail(error, "cannot write a temporary file", saved);
   }
 
-  const bool written = cleaning_up_on_throw([&] { return write_temporary(out, original, write, error); },
+  const bool written = cleaning_up_on_throw([&] { return write_temporary(out, mode, owner_from, write, error); },
                                             [&] { remove_file(temporary); });
   if (!written) {
     remove_file(temporary);
@@ -81,4 +80,23 @@ bool replace_file(const char* path, const std::function<void(FILE*)>& write, std
   }
   sync_folder(folder);
   return true;
+}
+
+}  // namespace
+
+bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error) {
+  std::string target;
+  FileStatus original;
+  if (!resolve(path, &target, &original, error)) return false;
+  const auto writing = [&](FILE* out) {
+    write(out);
+    return true;
+  };
+  return put_in_place(target, original.mode, &original, writing, error);
+}
+
+bool write_file_like(const char* path, const char* like, const std::function<bool(FILE*)>& write, std::string* error) {
+  FileStatus source;
+  if (int failed = file_status(like, &source); failed != 0) return fail(error, "cannot read its permissions", failed);
+  return put_in_place(path, source.mode, nullptr, write, error);
 }

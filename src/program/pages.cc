@@ -12,7 +12,9 @@
 #include "find/rewrite.h"
 #include "in_order.h"
 #include "platform/error_words.h"
+#include "output_folder.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/replace.h"
 #include "platform/threads.h"
 #include "platform/walk.h"
@@ -43,6 +45,8 @@ struct Job {
   explicit Job(std::string page_name = "") : name(std::move(page_name)) {}
 
   std::string name;
+  std::string output;    // with -o, where its rewrite or copy goes
+  bool copy = false;     // with -o, a file that is copied, not read
   std::string messages;  // for standard error, before the output
   bool again = false;    // in place, the file of an earlier job: read after
                          // that one is rewritten, as one thread would
@@ -51,6 +55,27 @@ struct Job {
   std::string page;
   PageRewrite rewrite;  // of the page, once it is read
 };
+
+// With -o, the page rewritten, or as it is when it holds nothing to hide or
+// its syntax could not be read, to its place in the output folder.
+bool write_output(Job& job) {
+  const bool rewritten = job.rewrite.not_read.empty() && job.rewrite.changed();
+  const auto write = [&](FILE* out) {
+    if (rewritten) {
+      job.rewrite.write(out);
+    } else {
+      std::fwrite(job.page.data(), 1, job.page.size(), out);
+    }
+    return true;
+  };
+  std::string error;
+  if (!write_file_like(job.output.c_str(), job.name.c_str(), write, &error)) {
+    warn(&job.messages, job.output, error);
+    return false;
+  }
+  std::string().swap(job.page);
+  return true;
+}
 
 // The part of a page's work that needs no other: reading it, finding its
 // addresses and, in place, rewriting it through its own temporary file.
@@ -87,6 +112,7 @@ void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
     }
     std::string().swap(job.page);
   }
+  if (options.output != nullptr && !write_output(job)) return;
   job.status = 0;
   job.found = true;
 }
@@ -126,7 +152,7 @@ int write_out(Job& job, const Options& options, std::uint32_t seed, Summary& sum
   int status = 0;
   if (options.check) {
     status = job.rewrite.write_report(shown_name(job.name).c_str(), stdout) > 0 || !job.rewrite.not_read.empty() ? 1 : 0;
-  } else if (!options.in_place) {
+  } else if (!options.in_place && options.output == nullptr) {
     job.rewrite.write(stdout);
   }
   summary.add(shown_name(job.name), job.rewrite);
@@ -144,14 +170,55 @@ int write_out_or_fail(Job& job, const Options& options, std::uint32_t seed, Summ
   return 2;
 }
 
+// A folder of -o's output, made when the walk comes to it, and the one of
+// the site whose permissions it takes once its files are written: a
+// read-only folder would refuse them.
+struct MadeFolder {
+  std::string output, source;
+};
+
+// With -o, the walk's calls that also copy what is not read, hidden files
+// too, each file under its path in the output folder, and make the output's
+// folders as they come.
+void add_output_calls(SiteCalls& calls, const Options& options, std::vector<Job>& jobs,
+                      std::vector<MadeFolder>* made) {
+  const std::string operand = options.files.front(), output = options.output;
+  const auto copy = [&jobs, operand, output](const std::string& name) {
+    jobs.emplace_back(name);
+    jobs.back().output = output_path(operand, output, name);
+    jobs.back().copy = true;
+  };
+  calls.file = [&jobs, operand, output, read = calls.file](const std::string& name) {
+    read(name);
+    jobs.back().output = output_path(operand, output, name);
+  };
+  calls.not_read = [copy, counted = calls.not_read](const std::string& name) {
+    counted(name);
+    copy(name);
+  };
+  calls.hidden = copy;
+  calls.folder = [&jobs, made, operand, output](const std::string& name) {
+    std::string path = output_path(operand, output, name), error;
+    bool fresh = false;
+    if (!make_folder(path, &fresh, &error)) {
+      jobs.emplace_back(path);
+      warn(&jobs.back().messages, path, error);
+      jobs.back().status = 2;
+    } else if (fresh) {
+      made->push_back({std::move(path), name});
+    }
+  };
+}
+
 // The jobs of a run: each operand's files in order, with a job for each
 // name that stands for none that can be had; *files counts the files to
 // read, *not_read those of a folder that are left.
-std::vector<Job> list_jobs(const Options& options, std::size_t* files, std::size_t* not_read) {
+std::vector<Job> list_jobs(const Options& options, std::size_t* files, std::size_t* not_read,
+                           std::vector<MadeFolder>* made) {
   std::vector<Job> jobs;
   *files = 0;
   *not_read = 0;
-  const SiteCalls calls{
+  SiteCalls calls{
       [&](const std::string& name) {
         jobs.emplace_back(name);
         ++*files;
@@ -162,6 +229,7 @@ std::vector<Job> list_jobs(const Options& options, std::size_t* files, std::size
         warn(&jobs.back().messages, name, reason);
         jobs.back().status = 2;
       }};
+  if (options.output != nullptr) add_output_calls(calls, options, jobs, made);
   for (const char* operand : options.files) for_each_file(operand, calls);
   return jobs;
 }
@@ -190,6 +258,39 @@ unsigned thread_count(const Options& options, std::size_t pages) {
   return pages > 1 ? processor_count() : 1;
 }
 
+// The output folder of -o, made unless it is there already.
+bool make_output_folder(const Options& options, std::vector<MadeFolder>* made) {
+  std::string error;
+  bool fresh = false;
+  if (!make_folder(options.output, &fresh, &error)) {
+    fprintf(stderr, "veilmark-page: %s: %s\n", shown_name(options.output).c_str(), error.c_str());
+    return false;
+  }
+  if (fresh) made->push_back({options.output, options.files.front()});
+  return true;
+}
+
+// A file that -o copies as it is; a link is copied as the file it points to.
+void copy_out(Job& job) {
+  std::string error;
+  if (copy_file(job.name, job.output, &error)) return;
+  warn(&job.messages, job.output, error);
+  job.status = 2;
+}
+
+// The folders that -o made, given their permissions once their files are
+// in them, the deepest first; 2 if one could not be.
+int give_modes(const std::vector<MadeFolder>& made) {
+  int status = 0;
+  for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
+    if (std::string error; !give_mode_of(folder->output, folder->source, &error)) {
+      fprintf(stderr, "veilmark-page: %s: %s\n", shown_name(folder->output).c_str(), error.c_str());
+      status = 2;
+    }
+  }
+  return status;
+}
+
 // What a job holds from its reading until it is written out.
 std::size_t holds(const Job& job) {
   return job.page.capacity() + job.rewrite.findings.capacity() * sizeof(Finding) + job.messages.capacity();
@@ -204,8 +305,10 @@ std::size_t holds(const Job& job) {
 // a thread left fifteen threads idle two thirds of the time on a site of
 // 10,000 manual pages.
 int run_pages(const Options& options, std::uint32_t seed, Summary& summary, int* output_error) {
+  std::vector<MadeFolder> made;
+  if (options.output != nullptr && !make_output_folder(options, &made)) return 2;
   std::size_t pages, not_read;
-  std::vector<Job> jobs = list_jobs(options, &pages, &not_read);
+  std::vector<Job> jobs = list_jobs(options, &pages, &not_read, &made);
   summary.add_not_read(not_read);
   const unsigned threads = thread_count(options, pages);
   if (options.in_place && threads > 1) mark_files_again(jobs);
@@ -214,7 +317,11 @@ int run_pages(const Options& options, std::uint32_t seed, Summary& summary, int*
   for_each_in_order(
       jobs.size(), threads, std::size_t{32} << 20,
       [&](std::size_t i) {
-        if (jobs[i].status == 0 && !jobs[i].again) read_and_find_or_fail(jobs[i], options, seed);
+        if (jobs[i].copy) {
+          copy_out(jobs[i]);
+        } else if (jobs[i].status == 0 && !jobs[i].again) {
+          read_and_find_or_fail(jobs[i], options, seed);
+        }
         return holds(jobs[i]);
       },
       [&](std::size_t i) {
@@ -224,6 +331,6 @@ int run_pages(const Options& options, std::uint32_t seed, Summary& summary, int*
         // page's allocation for the empty string.
         Job written = std::move(jobs[i]);
       });
-  return status;
+  return std::max(status, give_modes(made));
 }
 

@@ -24,7 +24,17 @@ std::optional<FileKind> site_kind(std::string_view name) {
 
 namespace {
 
-void walk_folder(const std::string& folder, const SiteCalls& calls) {
+// What no server publishes: a version control system's own folders (or a
+// worktree's .git file), and the temporary file of a rewrite that was cut
+// short.
+bool is_never_published(const std::string& name) {
+  constexpr std::string_view names[] = {".git", ".hg", ".svn", ".bzr", ".jj", ".pijul"};
+  return std::find(std::begin(names), std::end(names), name) != std::end(names) ||
+         name.starts_with(".veilmark-page-");
+}
+
+// In a hidden folder, each file is given to calls.hidden.
+void walk_folder(const std::string& folder, const SiteCalls& calls, bool in_hidden = false) {
   std::vector<FolderEntry> entries;
   std::string error;
   if (!list_folder(folder, &entries, &error)) {
@@ -34,12 +44,14 @@ void walk_folder(const std::string& folder, const SiteCalls& calls) {
   std::sort(entries.begin(), entries.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   for (const FolderEntry& entry : entries) {
-    if (entry.name[0] == '.') continue;
+    const bool hidden = in_hidden || entry.name[0] == '.';
+    if (hidden && (!calls.hidden || is_never_published(entry.name))) continue;
     const std::string path = join_path(folder, entry.name);
     if (entry.kind == FolderEntry::folder) {
-      walk_folder(path, calls);
+      if (calls.folder) calls.folder(path);
+      walk_folder(path, calls, hidden);
     } else if (entry.kind == FolderEntry::file) {
-      (site_kind(entry.name).has_value() ? calls.file : calls.not_read)(path);
+      (hidden ? calls.hidden : site_kind(entry.name).has_value() ? calls.file : calls.not_read)(path);
     }
   }
 }
