@@ -249,9 +249,166 @@ class Site(unittest.TestCase):
 
     def test_standard_output_is_the_files_one_after_another(self):
         expected = b"".join(run("--seed=4", name, cwd=self.root).stdout for name in self.files_in_order())
-        result = run("--seed=4", "public", cwd=self.root)
+        result = run("--seed=4", *self.files_in_order(), cwd=self.root)
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(result.stdout, expected)
+
+    def test_a_folder_needs_a_mode(self):
+        # Its pages run together on standard output are of no use: the
+        # message says what to add, and nothing is read or written.
+        advice = ": a folder: add -i to rewrite its files in place, -o OUT to write the rewritten site to OUT, " \
+                 "or --check to report"
+        cases = [
+            (["public"], "public"),
+            (["-v", "public/"], "public/"),
+            (["--seed=1", "public/index.html", "public/a"], "public/a"),
+            (["-", "public/blog/a-again"], "public/blog/a-again"),
+        ]
+        before = self.snapshot([*PAGES, *FILES])
+        for arguments, named in cases:
+            with self.subTest(arguments=arguments):
+                result = run(*arguments, cwd=self.root, input=b"<p>in@example.org</p>")
+                self.assertEqual((result.returncode, result.stdout), (2, b""))
+                self.assertEqual(result.stderr.decode().splitlines(),
+                                 [f"veilmark-page: {named}{advice}", "Try 'veilmark-page --help' for more information."])
+        self.assert_as_before(before)
+
+    def output_tree(self, root: str, links: bool = False) -> dict:
+        """Every file under root by its path, as bytes, with its mode; and
+        every folder with its mode.  A link is left out with links, and
+        may not be there without."""
+        tree = {}
+        for folder, folders, names in os.walk(root):
+            for name in folders + names:
+                path = os.path.join(folder, name)
+                info = os.lstat(path)
+                if stat.S_ISLNK(info.st_mode) and links:
+                    continue
+                self.assertFalse(stat.S_ISLNK(info.st_mode), path)
+                content = None
+                if stat.S_ISREG(info.st_mode):
+                    with open(path, "rb") as f:
+                        content = f.read()
+                tree[os.path.relpath(path, root)] = (content, stat.S_IMODE(info.st_mode))
+        return tree
+
+    def test_output_folder_is_what_in_place_makes_of_a_copy(self):
+        # Modes of every kind, a read-only folder among them, which gets its
+        # mode only once its files are in.
+        modes = {"a.html": 0o640, "img/photo.png": 0o604, "humans.txt": 0o444, ".well-known/security.txt": 0o400,
+                 "blog/2026/post.Htm": 0o755, "fonts": 0o750, "img": 0o555, "a/deep": 0o700}
+        for name, mode in modes.items():
+            os.chmod(os.path.join(self.site, name), mode)
+        self.addCleanup(lambda: [os.chmod(os.path.join(top, name), 0o755) for top, names, _ in os.walk(self.root)
+                                 for name in names])
+        names = [*PAGES, *FILES, *OTHERS, *HIDDEN]
+        past = time.time_ns() - 10 ** 12
+        for name in names:
+            os.utime(os.path.join(self.site, name), ns=(past, past))
+        # What -i makes of a copy (the FIFO left out, which nothing reads),
+        # links to folders kept as links, the page outside copied beside it.
+        copy = os.path.join(self.root, "copy")
+        shutil.copytree(self.root, copy, symlinks=True, ignore=lambda _, found: [n for n in found if n == "fifo.html"])
+        result = run("-i", "--seed=3", "public", cwd=copy)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        expected = {name: (content, mode) for name, (content, mode) in self.output_tree(os.path.join(copy, "public"), True)
+                    .items() if name.split("/")[0] != ".git"}
+        # A link to a page is written as the page, rewritten.
+        expected["blog/footer.html"] = (self.output_tree(os.path.join(copy, "shared"))["footer.html"][0], 0o644)
+        before = self.snapshot(names)
+        out = os.path.join(self.root, "out")
+        for arguments in [["-o", out], [f"--output={out}", "-j1"]]:
+            with self.subTest(arguments=arguments):
+                result = run(*arguments, "--seed=3", "public", cwd=self.root)
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
+                self.assertEqual(self.output_tree(out), expected)
+                self.assertEqual(stat.S_IMODE(os.stat(out).st_mode), stat.S_IMODE(os.stat(self.site).st_mode))
+                self.assert_as_before(before)
+        # The files it does not read copied as they are, hidden ones too,
+        # but not a version control system's folder.
+        for name, content in [*OTHERS.items(), *HIDDEN.items(), ("humans.txt", FILES["humans.txt"])]:
+            if not name.startswith(".git/"):
+                self.assertEqual(expected[name][0], content, name)
+        self.assertNotIn(".git", os.listdir(out))
+        self.assertNotEqual(expected["index.html"][0], PAGES["index.html"])
+        # An output folder that is there already is written into: what it
+        # held beside the site's files stays, theirs are replaced.
+        with open(os.path.join(out, "index.html"), "wb") as f:
+            f.write(b"old")
+        with open(os.path.join(out, "kept.txt"), "wb") as f:
+            f.write(b"kept")
+        self.assertEqual(run("-o", out, "--seed=3", "public", cwd=self.root).returncode, 0)
+        self.assertEqual(self.output_tree(out), {**expected, "kept.txt": (b"kept", 0o644)})
+        leftovers = [name for _, _, found in os.walk(self.root) for name in found if name.startswith(".veilmark")]
+        self.assertEqual(leftovers, [])
+
+    def test_output_folder_usage_errors(self):
+        os.symlink("public", os.path.join(self.root, "alias"))
+        self.write("../file.txt", b"a file\n")
+        cases = [
+            (["-i", "-o", "out", "public"], "--output and --in-place cannot be used together"),
+            (["--check", "--output=out", "public"], "--output and --check cannot be used together"),
+            (["-o", "out"], "--output needs a FOLDER to copy"),
+            (["-o", "out", "-"], "--output needs a FOLDER to copy, not standard input"),
+            (["-oout", "public", "public/a"], "extra operand 'public/a' with --output: it takes one FOLDER"),
+            (["-o", "out", "public/index.html"], "--output needs a FOLDER to copy: 'public/index.html' is not a folder"),
+            (["-o", "out", "missing"], "--output needs a FOLDER to copy: 'missing' is not a folder"),
+            (["-o", "file.txt", "public"], "--output 'file.txt' is not a folder"),
+            (["-o", "public", "public"], "--output 'public' is the folder 'public' itself: -i rewrites it in place"),
+            (["-o", "alias/", "public"], "--output 'alias/' is the folder 'public' itself: -i rewrites it in place"),
+            (["-o", "public/a/new", "public"],
+             "--output 'public/a/new' is inside the folder 'public', whose copy would hold itself"),
+            (["-o", "alias/a", "public"], "--output 'alias/a' is inside the folder 'public', whose copy would hold itself"),
+            (["-o", "public/blog/a-again/new", "public"],
+             "--output 'public/blog/a-again/new' is inside the folder 'public', whose copy would hold itself"),
+            (["-o", ".", "public"], "the folder 'public' is inside --output '.', where its copy could overwrite it"),
+            (["-o", "..", "alias/a"], "the folder 'alias/a' is inside --output '..', where its copy could overwrite it"),
+        ]
+        before = self.snapshot([*PAGES, *FILES, *OTHERS, *HIDDEN])
+        for arguments, message in cases:
+            with self.subTest(arguments=arguments):
+                result = run(*arguments, cwd=self.root, input=b"")
+                self.assertEqual((result.returncode, result.stdout), (2, b""))
+                self.assertEqual(result.stderr.decode().splitlines(),
+                                 [f"veilmark-page: {message}", "Try 'veilmark-page --help' for more information."])
+                self.assertEqual(sorted(os.listdir(self.root)), ["alias", "file.txt", "public", "shared"])
+                self.assertEqual(os.listdir(os.path.join(self.site, "a")).count("new"), 0)
+        self.assert_as_before(before)
+
+    def test_output_folder_that_cannot_be_written(self):
+        out = os.path.join(self.root, "out")
+        cases = [
+            # Where a folder of the site's should go, a file: the folder's
+            # files are named, each failing, and the rest is written.
+            ({"img": b"a file"}, ["veilmark-page: out/img: cannot make the folder: Not a directory",
+                                  "veilmark-page: out/img/Logo.PNG: cannot create a temporary file in out/img: "
+                                  "Not a directory",
+                                  "veilmark-page: out/img/photo.png: cannot create a temporary file in out/img: "
+                                  "Not a directory"]),
+            # A folder where a page should go: the rename fails, and no
+            # temporary file is left.
+            ({"index.html/x": b""}, ["veilmark-page: out/index.html: cannot rename the temporary file over it: "
+                                     "Is a directory"]),
+        ]
+        for there, messages in cases:
+            with self.subTest(there=list(there)):
+                shutil.rmtree(out, ignore_errors=True)
+                for name, content in there.items():
+                    os.makedirs(os.path.dirname(os.path.join(out, name)) or out, exist_ok=True)
+                    with open(os.path.join(out, name), "wb") as f:
+                        f.write(content)
+                result = run("-o", "out", "public", cwd=self.root)
+                self.assertEqual((result.returncode, result.stdout), (2, b""))
+                self.assertEqual(result.stderr.decode().splitlines(), messages)
+                with open(os.path.join(out, "a.html"), "rb") as f:
+                    self.assertNotIn(b"a@example.org", f.read())
+                leftovers = [name for _, _, found in os.walk(out) for name in found if name.startswith(".veilmark")]
+                self.assertEqual(leftovers, [])
+        # An output folder that cannot be made at all.
+        result = run("-o", "missing/out", "public", cwd=self.root)
+        self.assertEqual((result.returncode, result.stdout), (2, b""))
+        self.assertEqual(result.stderr.decode().splitlines(),
+                         ["veilmark-page: missing/out: cannot make the folder: No such file or directory"])
 
     def test_files_that_are_not_what_their_names_say_refused_when_named(self):
         self.write("img/photo-png.html", OTHERS["img/photo.png"])
@@ -313,7 +470,9 @@ class Site(unittest.TestCase):
                 self.assertEqual(sum(read.values()), len(files))
                 self.assertEqual((read["page"], read["JSON file"], read["script"], read["text file"]), (9, 3, 1, 3))
                 self.assertEqual(read.get("feed", 0) + read.get("XML document", 0), 2)
-                result = run(*arguments, "public", cwd=self.root)
+                # A folder's pages go to standard output only through -o.
+                output = [] if "--check" in arguments else ["-o", os.path.join(self.root, "out")]
+                result = run(*arguments, *output, "public", cwd=self.root)
                 got = result.stderr.decode().splitlines()
                 self.assertEqual(got[:len(lines)], lines)
                 words = ("exposed address", "found") if "--check" in arguments else ("address", "hidden")
