@@ -9,6 +9,7 @@ VEILMARK_PAGE is then a command line, "node .../bin/veilmark-page.js"."""
 
 import errno
 import os
+import pty
 import resource
 import shlex
 import shutil
@@ -100,7 +101,7 @@ class Usage(unittest.TestCase):
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
                 text = result.stdout.decode()
                 self.assertTrue(text.startswith("Usage: veilmark-page [OPTION]... [FILE]...\n"), text)
-                for word in ["--in-place", "--check", "--verbose", "--seed", "SOURCE_DATE_EPOCH", "--version", "Exit status"]:
+                for word in ["--in-place", "--output", "--check", "--verbose", "--seed", "SOURCE_DATE_EPOCH", "--version", "Exit status"]:
                     self.assertIn(word, text)
                 self.assertLessEqual(max(len(line) for line in text.splitlines()), 79)
 
@@ -109,6 +110,34 @@ class Usage(unittest.TestCase):
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(result.stdout.decode(), f"veilmark-page {VERSION}\n"
                          "Copyright (c) 2026 the veilmark developers\nLicense: MIT.\n")
+
+    def test_no_file_in_a_terminal_prints_the_usage(self):
+        # Nobody types a page into a terminal: the usage, not a silent wait.
+        for arguments in [[], ["-v"], ["--check", "--seed=1"]]:
+            with self.subTest(arguments=arguments):
+                controller, terminal = pty.openpty()
+                try:
+                    result = run(*arguments, stdin=terminal)
+                finally:
+                    os.close(terminal)
+                    os.close(controller)
+                self.assertEqual((result.returncode, result.stdout), (2, b""))
+                lines = result.stderr.decode().splitlines()
+                self.assertEqual(lines[0], "Usage: veilmark-page [OPTION]... [FILE]...")
+                self.assertRegex(lines[2], r"^  veilmark-page -o OUT SITE +write the site")
+                self.assertEqual(lines[-1], TRY_HELP.decode().strip())
+        # Standard input named is read from the terminal as before: a page
+        # typed, then Ctrl-D.
+        page = b"<p>Write to jane@example.org today.</p>\n"
+        controller, terminal = pty.openpty()
+        try:
+            os.write(controller, page + b"\x04")
+            result = run("--seed=1", "-", stdin=terminal)
+        finally:
+            os.close(terminal)
+            os.close(controller)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(result.stdout, run("--seed=1", input=page).stdout)
 
     def test_output_that_cannot_be_written(self):
         for arguments in [["--help"], ["--version"], ["--seed=1"], ["--check"]]:
