@@ -296,6 +296,29 @@ class InPlace(Files):
                 self.assert_untouched(path, content, before)
                 self.assert_files(self.folder, {"page.html"})
 
+    def test_output_folder_never_half_written(self):
+        # Past a file-size limit the rewrite of the big page and the copy of
+        # the big image fail; what stood in the output folder under their
+        # names stays, and no temporary file is left.
+        big_page = b"<p>" + b"x" * 60000 + b" jane@example.org</p>\n"
+        image = b"\x89PNG\r\n\x1a\n" + b"\0" * 70000
+        self.write("site/big.html", big_page)
+        self.write("site/img/big.png", image)
+        self.write("site/good.html", PAGE)
+        out = os.path.join(self.folder, "out")
+        old = self.write("out/big.html", b"old")
+        result = run("-o", out, os.path.join(self.folder, "site"), preexec_fn=limit_file_size(len(big_page) + 10))
+        self.assertEqual((result.returncode, result.stdout), (2, b""))
+        too_large = os.strerror(errno.EFBIG)
+        self.assertEqual(result.stderr.decode().splitlines(), [
+            f"veilmark-page: {out}/big.html: write error: {too_large}",
+            f"veilmark-page: {out}/img/big.png: write error: {too_large}",
+        ])
+        self.assertEqual(self.read(old), b"old")
+        self.assert_hidden(self.read(os.path.join(out, "good.html")), PAGE)
+        self.assert_files(out, {"big.html", "good.html", "img"})
+        self.assert_files(os.path.join(out, "img"), set())
+
     def test_symbolic_links_stay_links(self):
         target = self.write("pages/target.html", PAGE)
         os.symlink("pages/target.html", os.path.join(self.folder, "link.html"))
