@@ -307,12 +307,16 @@ class InPlace(Files):
         self.write("site/good.html", PAGE)
         out = os.path.join(self.folder, "out")
         old = self.write("out/big.html", b"old")
+        # A link to nothing has nothing to copy.
+        os.symlink("nowhere.png", os.path.join(self.folder, "site", "img", "gone.png"))
         result = run("-o", out, os.path.join(self.folder, "site"), preexec_fn=limit_file_size(len(big_page) + 10))
         self.assertEqual((result.returncode, result.stdout), (2, b""))
         too_large = os.strerror(errno.EFBIG)
         self.assertEqual(result.stderr.decode().splitlines(), [
             f"veilmark-page: {out}/big.html: write error: {too_large}",
             f"veilmark-page: {out}/img/big.png: write error: {too_large}",
+            f"veilmark-page: {out}/img/gone.png: cannot read {self.folder}/site/img/gone.png: "
+            f"{os.strerror(errno.ENOENT)}",
         ])
         self.assertEqual(self.read(old), b"old")
         self.assert_hidden(self.read(os.path.join(out, "good.html")), PAGE)

@@ -617,6 +617,17 @@ class NotRead(unittest.TestCase):
                 self.assertEqual((after.st_ino, after.st_mtime_ns), (before[name].st_ino, before[name].st_mtime_ns))
             with open(good, "rb") as file:
                 self.assertNotIn(b"good@example.org", file.read())
+            # -o copies them as they are, with the same message.
+            out = folder + "-out"
+            self.addCleanup(shutil.rmtree, out, True)
+            result = run("-o", out, folder)
+            self.assertEqual(result.returncode, 0)
+            self.assertEqual(result.stderr.decode().splitlines(),
+                             [f"veilmark-page: {os.path.join(folder, name)}: {reason}; left as it is"
+                              for name, reason in reasons.items()])
+            for name, content in files.items():
+                with open(os.path.join(out, name), "rb") as file:
+                    self.assertEqual(file.read(), content)
 
 
 if __name__ == "__main__":
