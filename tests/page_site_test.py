@@ -253,26 +253,6 @@ class Site(unittest.TestCase):
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(result.stdout, expected)
 
-    def test_a_folder_needs_a_mode(self):
-        # Its pages run together on standard output are of no use: the
-        # message says what to add, and nothing is read or written.
-        advice = ": a folder: add -i to rewrite its files in place, -o OUT to write the rewritten site to OUT, " \
-                 "or --check to report"
-        cases = [
-            (["public"], "public"),
-            (["-v", "public/"], "public/"),
-            (["--seed=1", "public/index.html", "public/a"], "public/a"),
-            (["-", "public/blog/a-again"], "public/blog/a-again"),
-        ]
-        before = self.snapshot([*PAGES, *FILES])
-        for arguments, named in cases:
-            with self.subTest(arguments=arguments):
-                result = run(*arguments, cwd=self.root, input=b"<p>in@example.org</p>")
-                self.assertEqual((result.returncode, result.stdout), (2, b""))
-                self.assertEqual(result.stderr.decode().splitlines(),
-                                 [f"veilmark-page: {named}{advice}", "Try 'veilmark-page --help' for more information."])
-        self.assert_as_before(before)
-
     def output_tree(self, root: str, links: bool = False) -> dict:
         """Every file under root by its path, as bytes, with its mode; and
         every folder with its mode.  A link is left out with links, and
@@ -342,10 +322,19 @@ class Site(unittest.TestCase):
         leftovers = [name for _, _, found in os.walk(self.root) for name in found if name.startswith(".veilmark")]
         self.assertEqual(leftovers, [])
 
-    def test_output_folder_usage_errors(self):
+    def test_usage_errors_leave_the_site(self):
         os.symlink("public", os.path.join(self.root, "alias"))
         self.write("../file.txt", b"a file\n")
+        # A folder's pages run together on standard output are of no use:
+        # the message says what to add.
+        advice = ": a folder: add -i to rewrite its files in place, -o OUT to write the rewritten site to OUT, " \
+                 "or --check to report"
         cases = [
+            (["public"], "public" + advice),
+            (["-v", "public/"], "public/" + advice),
+            (["--seed=1", "public/index.html", "public/a"], "public/a" + advice),
+            (["-", "public/blog/a-again"], "public/blog/a-again" + advice),
+            # -o's own.
             (["-i", "-o", "out", "public"], "--output and --in-place cannot be used together"),
             (["--check", "--output=out", "public"], "--output and --check cannot be used together"),
             (["-o", "out"], "--output needs a FOLDER to copy"),
@@ -367,7 +356,7 @@ class Site(unittest.TestCase):
         before = self.snapshot([*PAGES, *FILES, *OTHERS, *HIDDEN])
         for arguments, message in cases:
             with self.subTest(arguments=arguments):
-                result = run(*arguments, cwd=self.root, input=b"")
+                result = run(*arguments, cwd=self.root, input=b"<p>in@example.org</p>")
                 self.assertEqual((result.returncode, result.stdout), (2, b""))
                 self.assertEqual(result.stderr.decode().splitlines(),
                                  [f"veilmark-page: {message}", "Try 'veilmark-page --help' for more information."])
@@ -605,30 +594,23 @@ class NotRead(unittest.TestCase):
                     self.assertTrue(all(line.endswith(": text file") for line in report
                                         if line.startswith(f"{path}:1:")))
                     reasons[name] = named[0].removeprefix(f"{path}: ")
-            result = run("-i", folder)
-            self.assertEqual(result.returncode, 0)
-            self.assertEqual(result.stderr.decode().splitlines(),
-                             [f"veilmark-page: {os.path.join(folder, name)}: {reason}; left as it is"
-                              for name, reason in reasons.items()])
-            for name, content in files.items():
-                with open(os.path.join(folder, name), "rb") as file:
-                    self.assertEqual(file.read(), content)
+            # -o copies them as they are, -i leaves them, each with a message.
+            out = folder + "-out"
+            self.addCleanup(shutil.rmtree, out, True)
+            for arguments, written in [(["-o", out], out), (["-i"], folder)]:
+                result = run(*arguments, folder)
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stderr.decode().splitlines(),
+                                 [f"veilmark-page: {os.path.join(folder, name)}: {reason}; left as it is"
+                                  for name, reason in reasons.items()])
+                for name, content in files.items():
+                    with open(os.path.join(written, name), "rb") as file:
+                        self.assertEqual(file.read(), content)
+            for name in files:
                 after = os.stat(os.path.join(folder, name))
                 self.assertEqual((after.st_ino, after.st_mtime_ns), (before[name].st_ino, before[name].st_mtime_ns))
             with open(good, "rb") as file:
                 self.assertNotIn(b"good@example.org", file.read())
-            # -o copies them as they are, with the same message.
-            out = folder + "-out"
-            self.addCleanup(shutil.rmtree, out, True)
-            result = run("-o", out, folder)
-            self.assertEqual(result.returncode, 0)
-            self.assertEqual(result.stderr.decode().splitlines(),
-                             [f"veilmark-page: {os.path.join(folder, name)}: {reason}; left as it is"
-                              for name, reason in reasons.items()])
-            for name, content in files.items():
-                with open(os.path.join(out, name), "rb") as file:
-                    self.assertEqual(file.read(), content)
-
 
 if __name__ == "__main__":
     unittest.main()
