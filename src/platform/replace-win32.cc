@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 
 #include "replace-stream.h"
 #include "replace.h"
@@ -70,11 +71,21 @@ bool write_temporary(HANDLE file, const std::function<bool(FILE*)>& write, std::
   return write_and_close(out, [&](FILE* stream) { wrote = write(stream); }, sync_file, error) && wrote;
 }
 
+// Whether the file at target is still the one read, by its size and its
+// modification time, right before the rename: stat gives no inode here.
+bool unchanged_since_read(const std::wstring& target, const FileStamp* read) {
+  if (read == nullptr || !read->known) return true;
+  struct _stat64 info;
+  return _wstat64(target.c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) == read->size &&
+         static_cast<std::int64_t>(info.st_mtime) * 1000000000 == read->modified;
+}
+
 // The temporary file's steps, from its creation in target's folder to its
 // rename over target, with what stands for permissions here (hidden,
-// system, archive...) taken from attributes.
+// system, archive...) taken from attributes, and for a replace the check
+// that the file is still the one read.
 bool put_in_place(const std::wstring& target, DWORD attributes, DWORD kept, const std::function<bool(FILE*)>& write,
-                  std::string* error) {
+                  const FileStamp* read, std::string* error) {
   const std::size_t separator = target.find_last_of(L"\\/");
   std::wstring folder = separator == std::wstring::npos ? L"." : target.substr(0, separator);
   std::wstring temporary;
@@ -96,6 +107,11 @@ bool put_in_place(const std::wstring& target, DWORD attributes, DWORD kept, cons
     DeleteFileW(temporary.c_str());
     return fail(error, "cannot set the attributes", code);
   }
+  if (!unchanged_since_read(target, read)) {
+    DeleteFileW(temporary.c_str());
+    *error = "changed while it was being rewritten; left as it is";
+    return false;
+  }
   if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DWORD code = GetLastError();
     DeleteFileW(temporary.c_str());
@@ -111,7 +127,8 @@ constexpr DWORD kept_attributes =
 
 }  // namespace
 
-bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error) {
+bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error,
+                  const Replacing& how) {
   std::wstring target;
   DWORD attributes;
   if (!resolve(path, &target, &attributes, error)) return false;
@@ -119,7 +136,7 @@ bool replace_file(const char* path, const std::function<void(FILE*)>& write, std
     write(out);
     return true;
   };
-  return put_in_place(target, attributes, kept_attributes, writing, error);
+  return put_in_place(target, attributes, kept_attributes, writing, how.read, error);
 }
 
 // A new file is read-only if its source is: it is put in place before the
@@ -127,5 +144,5 @@ bool replace_file(const char* path, const std::function<void(FILE*)>& write, std
 bool write_file_like(const char* path, const char* like, const std::function<bool(FILE*)>& write, std::string* error) {
   const DWORD attributes = GetFileAttributesW(wide(like).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return fail(error, "cannot read its attributes", GetLastError());
-  return put_in_place(wide(path), attributes, kept_attributes | FILE_ATTRIBUTE_READONLY, write, error);
+  return put_in_place(wide(path), attributes, kept_attributes | FILE_ATTRIBUTE_READONLY, write, nullptr, error);
 }
