@@ -307,8 +307,12 @@ class InPlace(Files):
         self.write("site/good.html", PAGE)
         out = os.path.join(self.folder, "out")
         old = self.write("out/big.html", b"old")
-        # A link to nothing has nothing to copy.
+        # A link to nothing has nothing to copy; a file that fails as it is
+        # read (the process's own memory, at an address it has not mapped)
+        # must not take the place of the old copy.
         os.symlink("nowhere.png", os.path.join(self.folder, "site", "img", "gone.png"))
+        os.symlink("/proc/self/mem", os.path.join(self.folder, "site", "img", "memory.png"))
+        old_copy = self.write("out/img/memory.png", b"old copy")
         result = run("-o", out, os.path.join(self.folder, "site"), preexec_fn=limit_file_size(len(big_page) + 10))
         self.assertEqual((result.returncode, result.stdout), (2, b""))
         too_large = os.strerror(errno.EFBIG)
@@ -317,11 +321,14 @@ class InPlace(Files):
             f"veilmark-page: {out}/img/big.png: write error: {too_large}",
             f"veilmark-page: {out}/img/gone.png: cannot read {self.folder}/site/img/gone.png: "
             f"{os.strerror(errno.ENOENT)}",
+            f"veilmark-page: {out}/img/memory.png: cannot read {self.folder}/site/img/memory.png: "
+            f"{os.strerror(errno.EIO)}",
         ])
         self.assertEqual(self.read(old), b"old")
+        self.assertEqual(self.read(old_copy), b"old copy")
         self.assert_hidden(self.read(os.path.join(out, "good.html")), PAGE)
         self.assert_files(out, {"big.html", "good.html", "img"})
-        self.assert_files(os.path.join(out, "img"), set())
+        self.assert_files(os.path.join(out, "img"), {"memory.png"})
 
     def test_symbolic_links_stay_links(self):
         target = self.write("pages/target.html", PAGE)
