@@ -76,6 +76,15 @@ TEST(Options, FilesAndOptionsInAnyOrder) {
   }
 }
 
+// Standard input for want of an operand, which a terminal cannot give, is
+// told from "-" named.
+TEST(Options, NoOperand) {
+  EXPECT_TRUE(parse({}).options.no_operand);
+  EXPECT_TRUE(parse({"-v", "--check"}).options.no_operand);
+  EXPECT_FALSE(parse({"-"}).options.no_operand);
+  EXPECT_FALSE(parse({"--", "a.html"}).options.no_operand);
+}
+
 TEST(Options, Errors) {
   // Vectors: the list a pair is made from ends with the pair's constructor.
   const std::pair<std::vector<const char*>, std::string> cases[] = {
