@@ -248,7 +248,9 @@ class LeftExposed(InFolder):
             with self.subTest(arguments=arguments):
                 site = os.path.join(self.folder, "-".join(arguments))
                 shutil.copytree(self.folder, site, ignore=shutil.ignore_patterns("-*"))
-                result = run(*arguments, site, stdout=subprocess.DEVNULL)
+                # A folder is rewritten in place; to standard output, its files.
+                operands = [site] if "-i" in arguments else [os.path.join(site, name) for name in SITE]
+                result = run(*arguments, *operands, stdout=subprocess.DEVNULL)
                 lines = result.stderr.decode().splitlines()
                 self.assertEqual(lines[-len(tail):], [line.replace(self.folder, site, 1) for line in tail])
                 self.assertRegex(lines[-len(tail) - 1], r"^veilmark-page: 3 addresses hidden in 2 of 5 files")
