@@ -13,7 +13,29 @@ import { createRequire } from "node:module";
 import { join } from "node:path";
 
 const require = createRequire(join(process.env.VEILMARK_SITES ?? ".", "package.json"));
-const { parse, parseFragment, defaultTreeAdapter, html } = require("parse5");
+const { parse, parseFragment, defaultTreeAdapter, html, Parser } = require("parse5");
+
+// parse5 resets the insertion mode by the elements' names alone, where the
+// HTML standard ("reset the insertion mode appropriately") looks at HTML
+// elements only, as Chromium does: in "<svg><template><desc><select>
+// </select><desc><![CDATA[x" the </select> would find the svg template and
+// take the mode of an HTML template, so that the second desc is dropped and
+// the CDATA section read as svg text, where the standard makes that desc an
+// HTML element and the section a comment.  Foreign elements are hidden from
+// it by the unknown element's id while it runs.
+const resetInsertionMode = Parser.prototype._resetInsertionMode;
+Parser.prototype._resetInsertionMode = function () {
+  const { items, tagIDs, stackTop } = this.openElements;
+  const saved = tagIDs.slice(0, stackTop + 1);
+  for (let i = 0; i <= stackTop; ++i) {
+    if (this.treeAdapter.getNamespaceURI(items[i]) !== html.NS.HTML) tagIDs[i] = html.TAG_ID.UNKNOWN;
+  }
+  try {
+    resetInsertionMode.call(this);
+  } finally {
+    saved.forEach((id, i) => { tagIDs[i] = id; });
+  }
+};
 
 function reinserted(noscript) {
   const text = noscript.childNodes.map((child) => child.value ?? "").join("");
