@@ -411,6 +411,25 @@ class Differential(unittest.TestCase):
         return (", ".join(f"{kind}: {count} pages" for kind, count in counts.items()) + "\n\n"
                 + "\n\n".join(shown))
 
+    def test_0_parse5_reads_templates_as_chromium(self):
+        """parse5's reading stands in for html5lib's where a page holds a
+        template: where the rules of both agree, it is Chromium's, template
+        contents, namespaced attributes, merged text and reinserted
+        noscripts included."""
+        pages = [b'<!doctype html><template><p title=a@b.co>x<!--Bc-->y</p><noscript><b>q</b></noscript>'
+                 b'<svg xlink:href=1 viewBox="0 0 1 1"><desc>d</desc></svg><!-- c --></template>'
+                 b'<noscript><i>w</i></noscript><math><mi>m</mi></math>',
+                 b'<table><template><tr><td>a<template><b>c</b></template></td></tr></template></table>',
+                 # The svg template is no HTML template when </select>
+                 # resets the insertion mode: the second desc is HTML, and
+                 # the CDATA section in it a comment.
+                 b'<svg><template><desc><select></select><desc><![CDATA[x]]> a@b.co']
+        for page, documents in zip(pages, page_readings.read_all([(page, None) for page in pages])):
+            for scripting in range(2):
+                parse5, chromium = documents[8 + 2 * scripting], documents[4 + 2 * scripting]
+                self.assertIsNotNone(parse5, page)
+                self.assertEqual(parse5, chromium, page)
+
     def test_1_pages_that_tree_construction_got_wrong(self):
         failed = self.failures_shown(REGRESSIONS, 1, shrinking=False)
         if failed:
