@@ -311,7 +311,7 @@ class ActionTest(unittest.TestCase):
         one annotation, not a forged second line."""
         marker = os.path.join(tempfile.gettempdir(), f"veilmark-action-pwned-{os.getpid()}")
         hostile = [f"$(touch {marker})", f"`touch {marker}`", f"\"; touch {marker}; \"",
-                   f"'; touch {marker}; '", f"x\ntouch {marker}", f"a\n::error::forged"]
+                   f"'; touch {marker}; '", f"x\ntouch {marker}", f"a\n::error::forged", "--in-place"]
         for text in hostile:
             for name in ("path", "exclude", "allow", "allow-file", "mode", "format", "fail-on-exposed"):
                 with self.subTest(input=name, text=text):
@@ -322,6 +322,7 @@ class ActionTest(unittest.TestCase):
                     self.assertNotEqual(done.returncode, 0, done.stdout + done.stderr)
                     self.assertNotIn("forged", [m for _, _, m in self.annotations(done.stdout)])
                     self.assertNotRegex(done.stderr, r"(?m)^::error::forged")
+                    self.assertEqual(runner.file("a.html"), SITE["a.html"])
                     if name in ("mode", "format", "fail-on-exposed"):
                         self.assertEqual(done.returncode, 2)
                         errors = [line for line in done.stdout.splitlines() if line.startswith("::error::")]
@@ -332,14 +333,19 @@ class ActionTest(unittest.TestCase):
         one row of the summary, shown as itself, and forges no command."""
         name = "x|y <b>*z*</b> ::warning::forged.html"
         runner = self.runner({name: "<p>jo@example.org</p>\n"})
-        done = runner.run({"path": "site", "format": "text"})
+        # A folder whose name begins each line of the text report.
+        folder = "::notice::forged"
+        os.rename(os.path.join(runner.workspace, "site"), os.path.join(runner.workspace, folder))
+        done = runner.run({"path": folder, "format": "text"})
         self.assertEqual(done.returncode, 1)
-        self.assertNotIn("forged", "".join(m for _, _, m in self.annotations(done.stdout)
-                                            if not m.startswith("jo@") and "jo@" not in m))
+        self.assertIn(f"{folder}/{name}:1:4: jo@example.org", done.stdout)
+        annotations = self.annotations(done.stdout)
+        self.assertEqual([(level, fields["file"]) for level, fields, _ in annotations],
+                         [("error", f"{folder}/{name}")])
         summary = runner.read_summary()
         self.assertNotIn("<b>", summary)
         rows = markdown_rows(summary)
-        self.assertEqual([(r[0], r[3]) for r in rows], [(f"site/{name}", "jo@example.org")])
+        self.assertEqual([(r[0], r[3]) for r in rows], [(f"{folder}/{name}", "jo@example.org")])
 
     def test_missing_folder(self):
         runner = self.runner(SITE)
