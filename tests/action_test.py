@@ -10,6 +10,7 @@ summary's table as Markdown, the outputs as GITHUB_OUTPUT's lines.  The hook
 runs under Debian's pre-commit on a repository made here, from a local copy
 of the hooks' file: nothing is fetched."""
 
+import json
 import os
 import re
 import shutil
@@ -127,6 +128,17 @@ class Runner:
                 f.write(text)
         self.temp = os.path.join(self.top, "runner-temp")
         os.makedirs(self.temp)
+        # veilmark-page on PATH: a stand-in that writes down its arguments, one
+        # JSON list a line, and runs the built program with them.
+        self.bin = os.path.join(self.top, "bin")
+        os.makedirs(self.bin)
+        self.arguments_log = os.path.join(self.top, "arguments")
+        with open(os.path.join(self.bin, "veilmark-page"), "w") as f:
+            f.write(f"#!{sys.executable}\nimport json, os, sys\n"
+                    f"with open({self.arguments_log!r}, 'a') as log:\n"
+                    "    log.write(json.dumps(sys.argv[1:]) + '\\n')\n"
+                    f"os.execv({os.path.abspath(PROGRAM)!r}, [{os.path.abspath(PROGRAM)!r}, *sys.argv[1:]])\n")
+        os.chmod(os.path.join(self.bin, "veilmark-page"), 0o755)
         self.output = os.path.join(self.temp, "output")
         self.summary = os.path.join(self.temp, "summary")
         self.steps = {}
@@ -160,7 +172,7 @@ class Runner:
             open(path, "w").close()
         self.steps = {}
         environment = {
-            "PATH": os.path.dirname(os.path.abspath(PROGRAM)) + os.pathsep + os.environ["PATH"],
+            "PATH": self.bin + os.pathsep + os.environ["PATH"],
             "HOME": self.top, "GITHUB_WORKSPACE": self.workspace, "GITHUB_OUTPUT": self.output,
             "GITHUB_STEP_SUMMARY": self.summary, "RUNNER_TEMP": self.temp,
             "GITHUB_ACTION_PATH": SOURCE, "GITHUB_ACTIONS": "true", "LC_ALL": "C.UTF-8",
@@ -185,6 +197,13 @@ class Runner:
             if done.returncode != 0:
                 break
         return done
+
+    def arguments(self):
+        """The argument lists of the program's runs."""
+        if not os.path.exists(self.arguments_log):
+            return []
+        with open(self.arguments_log, encoding="utf-8") as f:
+            return [json.loads(line) for line in f]
 
     def outputs(self):
         return {name: EXPRESSION.sub(lambda m: self.value(m.group(1), {}), output["value"])
@@ -230,8 +249,13 @@ class MetadataTest(unittest.TestCase):
                 self.assertNotIn("${{", step["run"], step["id"])
             else:
                 self.assertRegex(step["uses"], r"^[\w.-]+/[\w.-]+@[\w.-]+$")
-            for text in [*step.get("env", {}).values(), *step.get("with", {}).values()]:
+            for text in [*step.get("env", {}).values(), *step.get("with", {}).values(), step.get("if", "")]:
                 used |= set(re.findall(r"inputs\.([\w-]+)", str(text)))
+                # A step's outputs are read after it, never before.
+                for earlier in re.findall(r"steps\.([\w-]+)\.", str(text)):
+                    self.assertIn(earlier, ids[:ids.index(step["id"])], step["id"])
+        for spec in ACTION["outputs"].values():
+            self.assertIn(re.search(r"steps\.([\w-]+)\.", spec["value"]).group(1), ids)
         self.assertEqual(used, set(ACTION["inputs"]))
         self.assertEqual({"path", "mode", "format", "exclude", "allow", "allow-file", "fail-on-exposed"}
                          - set(ACTION["inputs"]), set())
@@ -286,14 +310,15 @@ class ActionTest(unittest.TestCase):
 
     def test_log_formats(self):
         """The step's log holds the report in the format asked for, with
-        workflow commands off around it; the annotations in every format."""
-        for format in ("text", "json", "github"):
+        workflow commands off around it; the annotations in every format,
+        their files named from the workspace's root however the path is."""
+        for format, path in (("text", "./site/"), ("json", "."), ("github", "site")):
             with self.subTest(format=format):
                 runner = self.runner({**SITE, **BAD_FEED})
-                done = runner.run({"path": "./site/", "format": format})
+                done = runner.run({"path": path, "format": format})
                 self.assertEqual(done.returncode, 1, done.stderr)
-                self.assertEqual(len([a for a in self.annotations(done.stdout) if a[0] == "error"]
-                                     ) >= 3, True, done.stdout)
+                addresses = [f["file"] for _, f, m in self.annotations(done.stdout) if "@example.org" in m]
+                self.assertEqual(addresses, ["site/a.html"] * 3, done.stdout)
                 inert = "\n".join(line for line in done.stdout.splitlines()
                                   if line not in live_lines(done.stdout))
                 if format == "text":
@@ -323,6 +348,10 @@ class ActionTest(unittest.TestCase):
                     self.assertNotIn("forged", [m for _, _, m in self.annotations(done.stdout)])
                     self.assertNotRegex(done.stderr, r"(?m)^::error::forged")
                     self.assertEqual(runner.file("a.html"), SITE["a.html"])
+                    option = {"exclude": "--exclude=", "allow": "--allow=", "allow-file": "--allow-file="}.get(name)
+                    for arguments in runner.arguments() if option else []:
+                        self.assertEqual([a for a in arguments if a.startswith(option)],
+                                         [option + line.strip() for line in text.splitlines()])
                     if name in ("mode", "format", "fail-on-exposed"):
                         self.assertEqual(done.returncode, 2)
                         errors = [line for line in done.stdout.splitlines() if line.startswith("::error::")]
@@ -346,6 +375,28 @@ class ActionTest(unittest.TestCase):
         self.assertNotIn("<b>", summary)
         rows = markdown_rows(summary)
         self.assertEqual([(r[0], r[3]) for r in rows], [(f"{folder}/{name}", "jo@example.org")])
+
+    def test_inputs_reach_the_program(self):
+        """Each line of exclude, allow and allow-file is one option, blank
+        lines and the spaces around a line left out; the folder comes last,
+        after "--"; in mode both, a check, the rewrite, then the checks."""
+        runner = self.runner(SITE)
+        runner.run({"path": "site", "mode": "both", "exclude": "drafts/**\n\n  *.bak  \n",
+                    "allow": "a@example.org\nb@example.org", "allow-file": "allowed.txt"})
+        options = ["--exclude=drafts/**", "--exclude=*.bak", "--allow=a@example.org", "--allow=b@example.org",
+                   "--allow-file=allowed.txt", "--", "site"]
+        runs = runner.arguments()
+        self.assertEqual([arguments[-len(options):] for arguments in runs], [options] * len(runs))
+        self.assertEqual([arguments[:-len(options)] for arguments in runs],
+                         [["--check", "--format=json"], ["-i"], ["--check", "--format=github"],
+                          ["--check", "--format=json"], ["--check"]])
+
+    def test_folder_named_like_an_option(self):
+        runner = self.runner(SITE)
+        os.rename(os.path.join(runner.workspace, "site"), os.path.join(runner.workspace, "-i"))
+        done = runner.run({"path": "-i"})
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertEqual(runner.outputs()["exposed"], "3")
 
     def test_missing_folder(self):
         runner = self.runner(SITE)
