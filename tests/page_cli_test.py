@@ -343,9 +343,10 @@ class InPlaceFaults(Files):
     """What --in-place must do that a rewrite which merely looks right would
     not: each case here fails if one step of the replacement goes."""
 
-    def traced(self, *arguments: str, inject: str = "") -> tuple:
-        """The run, and the calls that touch the temporary file, as strace
-        saw them (descriptors shown with their paths)."""
+    def traced(self, *arguments: str, inject: str = "", folder: str = "") -> tuple:
+        """The run, and the calls that touch the temporary file (or the
+        folder, where it is given), as strace saw them (descriptors shown
+        with their paths)."""
         strace = require_program("strace")
         log = os.path.join(tempfile.mkdtemp(), "trace")
         self.addCleanup(shutil.rmtree, os.path.dirname(log))
@@ -355,7 +356,8 @@ class InPlaceFaults(Files):
         # The sanitize build's leak checker cannot work under ptrace.
         result = run_captured(command + [*PROGRAM, *arguments], env=environment(ASAN_OPTIONS="detect_leaks=0"))
         with open(log) as f:
-            calls = [line.split(None, 1)[1] for line in f if ".veilmark-page-" in line or "EBADF" in line]
+            calls = [line.split(None, 1)[1] for line in f
+                     if ".veilmark-page-" in line or "EBADF" in line or (folder and f"<{folder}>" in line)]
         return result, calls
 
     def test_flushed_to_disk_before_the_rename(self):
@@ -368,6 +370,17 @@ class InPlaceFaults(Files):
         self.assertLess(kinds.index("fsync"), kinds.index("close"), calls)
         self.assertLess(kinds.index("close"), kinds.index("rename"), calls)
         self.assert_hidden(self.read(path), PAGE)
+
+    def test_folder_flushed_to_disk_after_the_rename(self):
+        # Until its folder is, the rename may be lost in a crash after the
+        # run has reported success: the old page comes back.
+        path = self.write("page.html", PAGE)
+        result, calls = self.traced("-i", path, folder=os.path.realpath(self.folder))
+        self.assert_success(result)
+        kinds = [call.split("(")[0] for call in calls]
+        self.assertIn("rename", kinds, calls)
+        folder_syncs = [i for i, call in enumerate(calls) if call.startswith("fsync(") and self.folder in call]
+        self.assertTrue(folder_syncs and folder_syncs[-1] > kinds.index("rename"), calls)
 
     def test_fsync_failing(self):
         path = self.write("page.html", PAGE)

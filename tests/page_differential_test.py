@@ -105,6 +105,20 @@ REGRESSIONS = [
     # A template in the body keeps it out in Chromium too, and the text is
     # the template's, to hide.
     fixed("<small><template><frameset> jo.u5&#064;ex.org ", "jo.u5&#064;ex.org"),
+    # An end tag that must not close the svg: one list entry each, which
+    # the generator's pages did not reach.  object bounds the scope, section
+    # is special, code is a formatting element (the adoption agency runs),
+    # ol bounds the list item's scope, a </b> whose element is out of scope
+    # is ignored, and Noah's Ark compares attributes by name, not by order.
+    fixed("<div><object><svg></div><xmp>a@b.co</xmp>", "a@b.co"),
+    fixed("<span><section><svg></span><xmp>a@b.co</xmp>", "a@b.co"),
+    fixed("<code><svg></code><xmp>a@b.co</xmp>", "a@b.co"),
+    fixed("<li><ol><svg></li><xmp>a@b.co</xmp>", "a@b.co"),
+    fixed("<b><svg><desc></b></desc><xmp>a@b.co</xmp>", "a@b.co"),
+    fixed("<p><b c=1 a=2><b a=2 c=1><b a=2 c=1><b a=2 c=1></p><p>x</b></b></b><svg></b><xmp>a@b.co</xmp>",
+          "a@b.co"),
+    # A second <body> makes a frameset too late: the text stays the body's.
+    fixed("<p><body><frameset>a@b.co", "a@b.co"),
 ]
 
 # In a CDATA section no reference can stand for a character, so the tool

@@ -37,6 +37,27 @@ SVG_CONTAINERS = ["g", "text", "tspan", "a", "rect", "clipPath", "foreignobject"
 SVG_INTEGRATION = ["foreignObject", "desc", "title", "FOREIGNOBJECT", "Desc"]
 MATH_CONTAINERS = ["mrow", "semantics", "mfrac", "msub", "mstyle"]
 MATH_TEXT = ["mi", "mo", "mn", "ms", "mtext", "MI"]
+# An end tag on its way down the stack to svg or math meets an element that
+# decides whether it closes what is below: for each list that decides it,
+# elements on it, and the elements whose end tags it stops.  Scope
+# boundaries stop an end tag that looks for its element in scope; special
+# elements stop "any other end tag"; ol and ul bound the list item's scope;
+# a formatting element's end tag runs the adoption agency.
+STOPPERS = [
+    (["object", "applet", "marquee", "caption", "td", "th", "table", "template"],
+     ["div", "li", "p", "dd", "section", "button", "b", "code", "a", "h2"]),
+    # Not main and summary, which html5lib 1.1 does not know as special, nor
+    # search, which Chromium 156 does not either.
+    (["section", "article", "aside", "nav", "address", "div", "fieldset", "details", "figure",
+      "dir", "menu", "li", "dd", "dt", "p", "button", "ul", "ol", "object", "td"],
+     ["span", "label", "output", "ruby", "x-y", "abbr"]),
+    (["ol", "ul", "span", "div"], ["li"]),
+    (["button", "span"], ["p"]),
+    (["code", "b", "em", "a", "font", "nobr", "s", "small", "strike", "strong", "tt", "u", "i", "big", "span"],
+     ["span", "div", "b", "code", "x-y"]),
+]
+CLOSERS = ["</div>", "</span>", "</li>", "</dd>", "</p>", "</b>", "</code>", "</a>", "</button>", "</section>",
+           "</object>", "</ol>", "</h2>", "</td>", "</body>"]
 BREAKOUT = ["div", "p", "b", "span", "br", "table", "ul", "li", "h1", "pre", "img", "center", "em", "i",
             "code", "dl", "body", "s", "sub", "nobr", "ruby", "hr", "listing", "menu", "tt", "strike", "big"]
 # HTML names that do not break out of svg or math: there they are foreign
@@ -224,7 +245,7 @@ class Generator:
                           "formatting": 8 if depth > 0 else 0, "table": 5 if depth > 0 else 0,
                           "select": 6 if depth > 0 else 0, "foreign": 12 if depth > 0 else 0, "raw": 14,
                           "plaintext": 0.4, "comment": 4, "marker": 1.5, "cdata": 2, "void": 4, "stray": 7,
-                          "frameset": 1.5, "unclosed comment": 0.4})
+                          "frameset": 1.5, "unclosed comment": 0.4, "closing over foreign": 5 if depth > 0 else 0})
         rng = self.rng
         if kind == "text":
             return self.text()
@@ -260,6 +281,8 @@ class Generator:
             return void[:-1].rstrip("/") + "".join(" " + a for a in attributes) + ">" if attributes else void
         if kind == "stray":
             return rng.choice(STRAY_END_TAGS)
+        if kind == "closing over foreign":
+            return self.closing_over_foreign(depth)
         if kind == "frameset":
             children = [Element("frame", end=None)] if rng.random() < 0.5 else []
             if rng.random() < 0.5:
@@ -267,6 +290,23 @@ class Generator:
             children += self.flow(0, rng.randint(0, 2))
             return Element("frameset", self.attributes(), children, self.end_tag("frameset", 0.6))
         return "<!-- " + self.address() + " <p>"
+
+    def closing_over_foreign(self, depth: int) -> Element:
+        """<outer><stopper><svg>...</closer> and what follows, read as HTML
+        or as svg: whether the end tag closes the svg depends on each
+        element between it and the element it names."""
+        rng = self.rng
+        if rng.random() < 0.6:
+            foreign = Element(rng.choice(["svg", "math"]))
+        else:
+            foreign = self.svg(depth - 1) if rng.random() < 0.55 else self.math(depth - 1)
+            foreign.end = None
+        stoppers, outers = rng.choice(STOPPERS)
+        stopper, outer = rng.choice(stoppers), rng.choice(outers)
+        closer = self.pick({f"</{outer}>": 8, f"</{stopper}>": 1, rng.choice(CLOSERS): 1})
+        follower = self.raw(rng.choice(RAW)) if rng.random() < 0.8 else " " + self.address() + " "
+        stopper = Element(stopper, [], [foreign], None)
+        return Element(outer, [], [stopper, closer, follower], None)
 
     def formatting(self, depth: int) -> Element:
         rng = self.rng

@@ -7,12 +7,14 @@ pages that -j 1 leaves untouched are not written at all."""
 
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fragment import run_captured  # noqa: E402
+from fragment import missing, run_captured  # noqa: E402
 
 VEILMARK_PAGE = os.environ["VEILMARK_PAGE"]
 ENVIRONMENT = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
@@ -186,6 +188,43 @@ class Jobs(unittest.TestCase):
         self.assertEqual(expected.returncode, 0)
         result = run_captured([VEILMARK_PAGE, "--seed=7", "-j", "4", "-v", "-", self.loose, "-"], input=page)
         self.assert_same_run(expected, result)
+
+    def threads_while_blocked(self, processors: set) -> int:
+        """How many threads veilmark-page runs by default, bound to the
+        processors, counted while each waits for data from a FIFO: there are
+        more FIFOs than processors, and a thread ends once every page is
+        begun."""
+        fifos = [os.path.join(self.folder, f"waiting{len(processors)}-{i}.html") for i in range(len(processors) + 2)]
+        for fifo in fifos:
+            os.mkfifo(fifo)
+        process = subprocess.Popen([VEILMARK_PAGE, "--check", *fifos], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, env=ENVIRONMENT,
+                                   preexec_fn=lambda: os.sched_setaffinity(0, processors))
+        try:
+            # Wait until the number of threads holds for a while.
+            counts = []
+            while len(counts) < 5 or len(set(counts[-5:])) > 1:
+                time.sleep(0.05)
+                counts.append(len(os.listdir(f"/proc/{process.pid}/task")))
+            # In order: each open waits for a thread to open the FIFO.
+            for fifo in fifos:
+                with open(fifo, "wb") as writer:
+                    writer.write(b"<p>x</p>")
+            self.assertEqual(process.wait(timeout=120), 0)
+        finally:
+            process.kill()
+            process.wait()
+        return counts[-1]
+
+    def test_default_threads_are_the_processors_it_may_use(self):
+        # taskset, a container's share of the machine: threads beyond the
+        # processors the process may run on only wait for them.
+        available = sorted(os.sched_getaffinity(0))
+        if len(available) < 2:
+            missing("one processor: nothing to tell apart")
+        one = self.threads_while_blocked({available[0]})
+        two = self.threads_while_blocked(set(available[:2]))
+        self.assertEqual((one, two), (1, 2))
 
 
 if __name__ == "__main__":
