@@ -12,6 +12,7 @@
 #include "platform/seed.h"
 #include "platform/streams.h"
 #include "platform/write_error.h"
+#include "report.h"
 #include "summary.h"
 
 namespace {
@@ -35,6 +36,9 @@ const char usage_text[] =
     "                    is not written at all\n"
     "      --check     change nothing: list each exposed address as\n"
     "                    FILE:LINE:COLUMN: ADDRESS: PLACE\n"
+    "      --format=FORMAT  with --check, write the report as text (the\n"
+    "                    default), as one JSON document (json), or as GitHub\n"
+    "                    Actions' workflow commands for annotations (github)\n"
     "      --references-only  hide text with character references alone, no\n"
     "                    filler comment, for pages that a framework hydrates\n"
     "      --encoding=LABEL  read a page that declares no encoding (no byte order\n"
@@ -82,7 +86,9 @@ int run_program(int argc, char* const argv[], const char* source_date_epoch) {
     // a file's output then depends on its own bytes alone.
     const std::uint32_t seed = options.seed_given ? options.seed : platform_seed();
     Summary summary(options.check, options.verbose, stderr);
-    status = run_pages(options, seed, summary, &output_error);
+    Report report(options.format, stdout);
+    status = run_pages(options, seed, summary, report, &output_error);
+    if (options.check) report.finish();
     // The report is all on standard output before the summary follows it.
     flush_standard_output();
     summary.finish();
