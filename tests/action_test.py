@@ -336,7 +336,7 @@ class ActionTest(unittest.TestCase):
         one annotation, not a forged second line."""
         marker = os.path.join(tempfile.gettempdir(), f"veilmark-action-pwned-{os.getpid()}")
         hostile = [f"$(touch {marker})", f"`touch {marker}`", f"\"; touch {marker}; \"",
-                   f"'; touch {marker}; '", f"x\ntouch {marker}", f"a\n::error::forged", "--in-place"]
+                   f"'; touch {marker}; '", f"x\ntouch {marker}", f"a\n::error::forged", "--in-place", "50%0A::error::forged"]
         for text in hostile:
             for name in ("path", "exclude", "allow", "allow-file", "mode", "format", "fail-on-exposed"):
                 with self.subTest(input=name, text=text):
@@ -356,6 +356,9 @@ class ActionTest(unittest.TestCase):
                         self.assertEqual(done.returncode, 2)
                         errors = [line for line in done.stdout.splitlines() if line.startswith("::error::")]
                         self.assertEqual(len(errors), 1, done.stdout)
+                        # Its message is the value as written, "%" and all.
+                        [(_, _, message)] = [a for a in self.annotations(done.stdout) if a[0] == "error"]
+                        self.assertIn(repr(text), message)
 
     def test_file_names_in_the_report(self):
         """A page whose name holds Markdown, HTML and a workflow command is
