@@ -336,7 +336,8 @@ class ActionTest(unittest.TestCase):
         one annotation, not a forged second line."""
         marker = os.path.join(tempfile.gettempdir(), f"veilmark-action-pwned-{os.getpid()}")
         hostile = [f"$(touch {marker})", f"`touch {marker}`", f"\"; touch {marker}; \"",
-                   f"'; touch {marker}; '", f"x\ntouch {marker}", f"a\n::error::forged", "--in-place", "50%0A::error::forged"]
+                   f"'; touch {marker}; '", f"x\ntouch {marker}", f"a\n::error::forged", "--in-place",
+                   "50%0A::error::forged"]
         for text in hostile:
             for name in ("path", "exclude", "allow", "allow-file", "mode", "format", "fail-on-exposed"):
                 with self.subTest(input=name, text=text):
@@ -345,8 +346,7 @@ class ActionTest(unittest.TestCase):
                     done = runner.run(inputs)
                     self.assertFalse(os.path.exists(marker), f"{name}={text!r} ran a command")
                     self.assertNotEqual(done.returncode, 0, done.stdout + done.stderr)
-                    self.assertNotIn("forged", [m for _, _, m in self.annotations(done.stdout)])
-                    self.assertNotRegex(done.stderr, r"(?m)^::error::forged")
+                    self.assertNotIn("::error::forged", live_lines(done.stdout) + done.stderr.splitlines())
                     self.assertEqual(runner.file("a.html"), SITE["a.html"])
                     option = {"exclude": "--exclude=", "allow": "--allow=", "allow-file": "--allow-file="}.get(name)
                     for arguments in runner.arguments() if option else []:
