@@ -7,6 +7,7 @@ pages that -j 1 leaves untouched are not written at all."""
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -225,6 +226,46 @@ class Jobs(unittest.TestCase):
         one = self.threads_while_blocked({available[0]})
         two = self.threads_while_blocked(set(available[:2]))
         self.assertEqual((one, two), (1, 2))
+
+    def test_signals_leave_no_temporary_file(self):
+        # Killed while it writes, the run leaves each page old or new, and
+        # none of its temporary files; the signal still ends it as it would.
+        site = os.path.join(self.folder, "large")
+        pages = {}
+        for i in range(24):
+            pages[f"page{i:02}.html"] = (b"<p>Some text and page%d@example.org.</p>\n" % i) * (40000 + 3000 * i)
+        for name, content in pages.items():
+            os.makedirs(site, exist_ok=True)
+            with open(os.path.join(site, name), "wb") as f:
+                f.write(content)
+        reference = os.path.join(self.folder, "reference")
+        shutil.copytree(site, reference)
+        self.assertEqual(run_captured([VEILMARK_PAGE, "-i", "--seed=7", reference]).returncode, 0)
+        for attempt, (signal_number, delay) in enumerate(
+                [(signal.SIGTERM, 0.05), (signal.SIGINT, 0.1), (signal.SIGHUP, 0.15), (signal.SIGTERM, 0.2),
+                 (signal.SIGINT, 0.3), (signal.SIGTERM, 0.4)]):
+            with self.subTest(signal=signal_number.name, delay=delay):
+                for name, content in pages.items():
+                    with open(os.path.join(site, name), "wb") as f:
+                        f.write(content)
+                process = subprocess.Popen([VEILMARK_PAGE, "-i", "--seed=7", "-j", "4", site], env=ENVIRONMENT,
+                                           stderr=subprocess.DEVNULL)
+                time.sleep(delay)
+                process.send_signal(signal_number)
+                status = process.wait(timeout=120)
+                if status == 0:
+                    continue  # done before the signal came
+                self.assertEqual(status, -signal_number)
+                self.assertEqual(sorted(os.listdir(site)), sorted(pages))
+                for name, content in pages.items():
+                    with open(os.path.join(site, name), "rb") as f, open(os.path.join(reference, name), "rb") as r:
+                        self.assertIn(f.read(), (content, r.read()), name)
+        # Under nohup, a closed terminal's SIGHUP stays ignored.
+        process = subprocess.Popen([VEILMARK_PAGE, "-i", "--seed=7", "-j", "4", site], env=ENVIRONMENT,
+                                   preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+        time.sleep(0.1)
+        process.send_signal(signal.SIGHUP)
+        self.assertEqual(process.wait(timeout=120), 0)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "replace-steps.h"
+#include "temporaries.h"
 
 int resolve_links(const char* path, std::string* resolved) {
   char* real = realpath(path, nullptr);
@@ -22,9 +23,15 @@ int file_status(const std::string& path, FileStatus* status) {
   return 0;
 }
 
+// The place where this thread's temporary file is remembered (a thread
+// makes one at a time), from its making to its rename or removal.
+thread_local int temporary_place = -1;
+
 int create_temporary(std::string* name, int* fd) {
   *fd = mkstemp(name->data());
-  return *fd < 0 ? errno : 0;
+  if (*fd < 0) return errno;
+  temporary_place = remember_temporary(*name);
+  return 0;
 }
 
 FILE* stream_for_writing(int fd) {
@@ -49,12 +56,19 @@ int sync_descriptor(int fd) {
   return fsync(fd) != 0 ? errno : 0;
 }
 
+// Forgotten once the name is gone: a signal in between removes a name that
+// no file has.
 int rename_file(const std::string& from, const std::string& to) {
-  return rename(from.c_str(), to.c_str()) != 0 ? errno : 0;
+  if (rename(from.c_str(), to.c_str()) != 0) return errno;
+  forget_temporary(temporary_place);
+  temporary_place = -1;
+  return 0;
 }
 
 void remove_file(const std::string& path) {
   unlink(path.c_str());
+  forget_temporary(temporary_place);
+  temporary_place = -1;
 }
 
 void sync_folder(const std::string& folder) {

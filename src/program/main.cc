@@ -4,12 +4,18 @@
 #include <cstdlib>
 
 #include "program.h"
+#ifndef _WIN32
+#include "platform/temporaries.h"
+#endif
 
 int main(int argc, char* argv[]) {
 #ifdef SIGXFSZ
   // Past a file-size limit a write then fails, and the temporary file is
   // removed, instead of the signal ending the program with it left behind.
   signal(SIGXFSZ, SIG_IGN);
+#endif
+#ifndef _WIN32
+  remove_temporaries_on_signals();
 #endif
   return run_program(argc, argv, getenv("SOURCE_DATE_EPOCH"));
 }

@@ -1,0 +1,22 @@
+// The temporary files that replace_file has made and not yet renamed or
+// removed, kept where a signal handler can read them: a signal that ends
+// the program (Ctrl-C, kill, a closed terminal) removes them first, so that
+// no ".veilmark-page-XXXXXX" is left beside the pages.  The systems with
+// POSIX's signals have it.
+#ifndef VEILMARK_TEMPORARIES_H_
+#define VEILMARK_TEMPORARIES_H_
+
+#include <string>
+
+// Installs the handlers, once, before the first temporary file is made.  A
+// signal that the program was started ignoring (nohup's SIGHUP) stays
+// ignored.
+void remove_temporaries_on_signals();
+
+// The temporary file's name is remembered until forget_temporary is given
+// what this returned; -1 when every place is taken (the file is then not
+// removed on a signal).
+int remember_temporary(const std::string& name);
+void forget_temporary(int place);
+
+#endif  // VEILMARK_TEMPORARIES_H_
