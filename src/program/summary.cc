@@ -26,7 +26,8 @@ void Summary::add(const std::string& name, const PageRewrite& rewrite) {
   if (!check_) count = std::count_if(rewrite.findings.begin(), rewrite.findings.end(), [](const Finding& finding) {
     return finding.changed;
   });
-  for_each_reported(rewrite, [&](const Finding& finding, Cause cause) {
+  // What stays exposed is told only with -v, and after --check.
+  if (check_ || verbose_) for_each_reported(rewrite, [&](const Finding& finding, Cause cause) {
     if (check_) ++count;
     if (finding.changed) ++hideable_;
     if (cause == Cause::hidden) return;
@@ -103,9 +104,11 @@ void Summary::tell_left_exposed() const {
 void Summary::advise() const {
   std::vector<std::string> advice;
   const auto places = [this](Cause cause) -> const std::set<std::string>& { return places_[static_cast<int>(cause)]; };
+  bool in_pages = false;
   for (Cause cause : {Cause::comment, Cause::code, Cause::raw_text, Cause::markup}) {
-    if (!places(cause).empty())
-      advice.push_back("no rewrite can hide an address in " + listed(places(cause)) + ": " + remedy(cause));
+    if (places(cause).empty()) continue;
+    advice.push_back("no rewrite can hide an address in " + listed(places(cause)) + ": " + remedy(cause));
+    in_pages = true;
   }
   if (!places(Cause::other_file).empty()) {
     advice.push_back("no rewrite can hide an address in " + listed(places(Cause::other_file)) +
@@ -124,8 +127,11 @@ void Summary::advise() const {
                      "can");
   }
   if (advice.empty()) return;
-  advice.push_back("to publish an address on purpose, pass --allow=ADDRESS, or in a page put <!--email_off--> before "
-                   "the element or comment that holds it and <!--/email_off--> after it");
+  // The markers mark nothing outside pages.
+  advice.push_back(std::string("to publish an address on purpose, pass --allow=ADDRESS") +
+                   (in_pages ? ", or in a page put <!--email_off--> before the element or comment that holds it and "
+                               "<!--/email_off--> after it"
+                             : ""));
   for (std::size_t i = 0; i < advice.size(); ++i) {
     const bool last = i + 1 == advice.size();
     fprintf(out_, "veilmark-page: %s%s\n", advice[i].c_str(),
