@@ -141,8 +141,9 @@ def build():
     configure = ["cmake", "--preset", "release"]
     if shutil.which("ninja") is None:
         configure += ["-G", "Unix Makefiles"]
-    for command in (configure, ["cmake", "--build", "build/release", "--target", PROGRAM,
-                                "-j", str(os.cpu_count() or 2)]):
+    # The processors this process may run on, which a container can limit.
+    jobs = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 2
+    for command in (configure, ["cmake", "--build", "build/release", "--target", PROGRAM, "-j", str(jobs)]):
         if subprocess.run(command, cwd=root).returncode != 0:
             raise ActionError(f"{' '.join(command)} failed")
     folder = env("VEILMARK_BIN")
