@@ -384,6 +384,8 @@ class ActionTest(unittest.TestCase):
         lines and the spaces around a line left out; the folder comes last,
         after "--"; in mode both, a check, the rewrite, then the checks."""
         runner = self.runner(SITE)
+        with open(os.path.join(runner.workspace, "allowed.txt"), "w") as f:
+            f.write("c@example.org\n")
         runner.run({"path": "site", "mode": "both", "exclude": "drafts/**\n\n  *.bak  \n",
                     "allow": "a@example.org\nb@example.org", "allow-file": "allowed.txt"})
         options = ["--exclude=drafts/**", "--exclude=*.bak", "--allow=a@example.org", "--allow=b@example.org",
