@@ -10,6 +10,7 @@ summary's table as Markdown, the outputs as GITHUB_OUTPUT's lines.  The hook
 runs under Debian's pre-commit on a repository made here, from a local copy
 of the hooks' file: nothing is fetched."""
 
+import html.parser
 import json
 import os
 import re
@@ -25,6 +26,7 @@ import yaml
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROGRAM = os.environ["VEILMARK_PAGE"]
 PRE_COMMIT = os.environ.get("VEILMARK_PRE_COMMIT", "")
+CMARK_GFM = os.environ.get("VEILMARK_CMARK_GFM") or "cmark-gfm"
 
 with open(os.path.join(SOURCE, "action.yml"), encoding="utf-8") as f:
     ACTION = yaml.safe_load(f)
@@ -102,15 +104,43 @@ def live_lines(stdout):
     return live
 
 
+class TableCells(html.parser.HTMLParser):
+    """The text of each body row's cells in HTML, and every other tag met."""
+
+    def __init__(self):
+        super().__init__()
+        self.tables, self.rows, self.cell, self.other_tags = 0, [], None, []
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "table":
+            self.tables += 1
+        elif tag == "tr" and self.tables == 1:
+            self.rows.append([])
+        elif tag == "td" and self.tables == 1:
+            self.cell = ""
+        elif tag not in ("thead", "tbody", "th", "td", "tr", "table", "h3", "p"):
+            self.other_tags.append(tag)
+
+    def handle_endtag(self, tag):
+        if tag == "td" and self.cell is not None:
+            self.rows[-1].append(self.cell)
+            self.cell = None
+
+    def handle_data(self, data):
+        if self.cell is not None:
+            self.cell += data
+
+
 def markdown_rows(summary):
-    """The cells of the summary's first table, unescaped, header left out."""
-    rows = []
-    for line in summary.splitlines():
-        if not line.startswith("|") or re.match(r"^\|[\s|:-]+\|$", line):
-            continue
-        cells = re.split(r"(?<!\\)\|", line.strip())[1:-1]
-        rows.append([re.sub(r"\\(.)", r"\1", cell.strip()) for cell in cells])
-    return rows[1:]
+    """The cells of the summary's first table as GitHub renders it (Debian's
+    cmark-gfm, GitHub's own parser, its raw HTML let through), header left out."""
+    rendered = subprocess.run([CMARK_GFM, "-e", "table", "--unsafe"], input=summary, capture_output=True,
+                              text=True, check=True).stdout
+    cells = TableCells()
+    cells.feed(rendered)
+    if cells.other_tags:
+        raise AssertionError(f"the summary renders as {cells.other_tags} tags: {rendered}")
+    return [row for row in cells.rows if row]
 
 
 # --- a runner ----------------------------------------------------------------
