@@ -382,6 +382,45 @@ class InPlaceFaults(Files):
         folder_syncs = [i for i, call in enumerate(calls) if call.startswith("fsync(") and self.folder in call]
         self.assertTrue(folder_syncs and folder_syncs[-1] > kinds.index("rename"), calls)
 
+    def changed_while_flushed(self, change) -> tuple:
+        """-i on a page, its temporary file's flush held for a second and a
+        half, during which change(path) writes the page as another program
+        would; the run and the page's bytes after it."""
+        strace = require_program("strace")
+        path = self.write("page.html", PAGE)
+        command = [strace, "-f", "-o", os.devnull, "-e", "trace=fsync", "-e", "inject=fsync:delay_exit=1500000"]
+        process = subprocess.Popen(command + [*PROGRAM, "-i", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   env=environment(ASAN_OPTIONS="detect_leaks=0"))
+        time.sleep(0.7)
+        change(path)
+        out, err = process.communicate(timeout=120)
+        return process.returncode, err.decode(), self.read(path)
+
+    def test_a_page_changed_while_it_is_rewritten_is_left(self):
+        # The other program's data wins: the rewrite of the old content
+        # would lose it.  Appended to; and a new file renamed over the page,
+        # as long as the old and as old, told apart by its inode alone.
+        def append(path):
+            with open(path, "ab") as f:
+                f.write(b"<p>more from the editor</p>\n")
+
+        def renamed_over(path):
+            new = path + ".new"
+            with open(new, "wb") as f:
+                f.write(PAGE.replace(b"<", b"[", 1))
+            old = os.stat(path)
+            os.utime(new, ns=(old.st_atime_ns, old.st_mtime_ns))
+            os.rename(new, path)
+
+        for change, expected in [(append, PAGE + b"<p>more from the editor</p>\n"),
+                                 (renamed_over, PAGE.replace(b"<", b"[", 1))]:
+            with self.subTest(change=change.__name__):
+                status, err, content = self.changed_while_flushed(change)
+                self.assertEqual((status, err), (2, f"veilmark-page: {self.folder}/page.html: changed while it was "
+                                                    "being rewritten; left as it is\n"))
+                self.assertEqual(content, expected)
+                self.assert_files(self.folder, {"page.html"})
+
     def test_fsync_failing(self):
         path = self.write("page.html", PAGE)
         before = os.stat(path)
@@ -499,6 +538,69 @@ class ReadOnlyFolder(Files):
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertTrue(os.path.islink(link))
         self.assert_hidden(self.read(target), PAGE)
+
+
+def as_nobody(command: list) -> list:
+    """The command run by another user, who owns none of the files."""
+    return [require_program("setpriv"), "--reuid=65534", "--regid=65534", "--clear-groups", "--", *command]
+
+
+class OtherOwners(Files):
+    def setUp(self):
+        super().setUp()
+        if os.geteuid() != 0:
+            missing("running as another user needs root")
+        os.chmod(self.folder, 0o777)
+        # A copy of the program where that user may run it: the build may
+        # be in root's home.
+        programs = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, programs)
+        os.chmod(programs, 0o755)
+        if PROGRAM[-1].endswith(".js"):
+            package = os.path.join(programs, "package")
+            shutil.copytree(os.path.dirname(os.path.dirname(PROGRAM[-1])), package)
+            self.program = [*PROGRAM[:-1], os.path.join(package, "bin", os.path.basename(PROGRAM[-1]))]
+        else:
+            self.program = [shutil.copy(PROGRAM[0], programs), *PROGRAM[1:]]
+
+    def test_owner_that_cannot_be_kept(self):
+        # A page that another user may write, in a folder they may write:
+        # its replacement would be theirs, and root's page no longer root's.
+        path = self.write("page.html", PAGE)
+        os.chmod(path, 0o666)
+        before = os.stat(path)
+        result = run_captured(as_nobody([*self.program, "-i", path]))
+        self.assertEqual((result.returncode, result.stderr.decode()),
+                         (2, f"veilmark-page: {path}: cannot keep its owner and group: "
+                             f"{os.strerror(errno.EPERM)}\n"))
+        self.assert_untouched(path, PAGE, before)
+        self.assert_files(self.folder, {"page.html"})
+        # Unless the runner says it may become the owner, as with sed -i.
+        self.assert_success(run_captured(as_nobody([*self.program, "-i", "--take-ownership", path])))
+        self.assert_hidden(self.read(path), PAGE)
+        self.assertEqual((os.stat(path).st_uid, os.stat(path).st_gid), (65534, 65534))
+
+
+# The npm package's program runs on node:fs, which has no calls for
+# extended attributes.
+if not PROGRAM[-1].endswith(".js"):
+    class ExtendedAttributes(Files):
+        def test_acl_and_attributes_kept(self):
+            # Without its ACL the page's group would get the mask's rw-.
+            path = self.write("page.html", PAGE)
+            setfacl, getfacl = require_program("setfacl"), require_program("getfacl")
+            acl = subprocess.run([setfacl, "-m", "u::rw-,g::r--,o::---,m::rw-,u:65534:rw-", path],
+                                 capture_output=True)
+            if acl.returncode != 0:
+                missing(f"no ACLs here: {acl.stderr.decode().strip()}")
+            os.setxattr(path, "user.origin", b"the site's build")
+            before = run_captured([getfacl, "--absolute-names", path]).stdout
+            mode = stat.S_IMODE(os.stat(path).st_mode)
+            self.assert_success(run("-i", path))
+            self.assert_hidden(self.read(path), PAGE)
+            self.assertEqual(run_captured([getfacl, "--absolute-names", path]).stdout, before)
+            self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), mode)
+            self.assertEqual(os.getxattr(path, "user.origin"), b"the site's build")
 
 
 if __name__ == "__main__":

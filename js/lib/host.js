@@ -169,6 +169,8 @@ function imports(module) {
       [kindOf(info), info.mode, info.uid, info.gid].forEach((value, i) => view.setUint32(out + 4 * i, Number(value), true));
       view.setBigUint64(out + 16, info.dev, true);
       view.setBigUint64(out + 24, info.ino, true);
+      view.setBigUint64(out + 32, info.size, true);
+      view.setBigInt64(out + 40, info.mtimeNs, true);
     }),
     open: (path, size, how, out) => attempt(() => {
       const fd = fs.openSync(bytes(path, size), ...openings[how]);

@@ -6,7 +6,22 @@
 #include "error_words.h"
 #include "files.h"
 
-bool read_file(const char* name, std::string* bytes, std::string* error) {
+// Windows keeps whole seconds, and no inode that stat can give.
+FileStamp stamp_of(const struct stat& info) {
+  FileStamp stamp;
+  stamp.known = true;
+  stamp.device = static_cast<std::uint64_t>(info.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+#ifdef _WIN32
+  stamp.modified = static_cast<std::int64_t>(info.st_mtime) * 1000000000;
+#else
+  stamp.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+#endif
+  return stamp;
+}
+
+bool read_file(const char* name, std::string* bytes, std::string* error, FileStamp* stamp) {
   const bool standard_input = std::strcmp(name, "-") == 0;
   FILE* in = standard_input ? stdin : open_for_reading(name);
   if (in == nullptr) {
@@ -18,6 +33,7 @@ bool read_file(const char* name, std::string* bytes, std::string* error) {
   // its size.  What a file that grows meanwhile has more is read after it.
   struct stat info;
   if (!standard_input && fstat(fileno(in), &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG) {
+    if (stamp != nullptr) *stamp = stamp_of(info);
     bytes->resize(static_cast<size_t>(info.st_size));
     bytes->resize(fread(bytes->data(), 1, bytes->size(), in));
   }

@@ -5,12 +5,30 @@
 #ifndef VEILMARK_FILES_H_
 #define VEILMARK_FILES_H_
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
-// The whole of the file at name, or of standard input for "-", as bytes.
-// False with *error the words of why it could not be read.
-bool read_file(const char* name, std::string* bytes, std::string* error);
+// What tells whether a file is still the one that was read: the same file
+// (device and inode, where the system has them), neither longer nor
+// shorter, and not written since (its modification time, in nanoseconds
+// where the system keeps them).
+struct FileStamp {
+  bool known = false;  // false for standard input, and what is not a regular file
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t modified = 0;
+
+  bool operator==(const FileStamp&) const = default;
+};
+
+struct stat;
+// A regular file's stamp from what stat says of it.
+FileStamp stamp_of(const struct stat& info);
+
+// The whole of the file at name, or of standard input for "-", as bytes,
+// and where stamp is given the file's stamp as it was opened.  False with
+// *error the words of why it could not be read.
+bool read_file(const char* name, std::string* bytes, std::string* error, FileStamp* stamp = nullptr);
 
 // The file at name opened for reading bytes, or null with errno set.
 FILE* open_for_reading(const char* name);

@@ -4,6 +4,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 #include "replace-steps.h"
 #include "temporaries.h"
@@ -19,7 +25,8 @@ int resolve_links(const char* path, std::string* resolved) {
 int file_status(const std::string& path, FileStatus* status) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return errno;
-  *status = {S_ISREG(info.st_mode), static_cast<unsigned>(info.st_mode & 07777), info.st_uid, info.st_gid};
+  *status = {S_ISREG(info.st_mode), static_cast<unsigned>(info.st_mode & 07777), info.st_uid, info.st_gid,
+             S_ISREG(info.st_mode) ? stamp_of(info) : FileStamp()};
   return 0;
 }
 
@@ -42,11 +49,46 @@ void close_descriptor(int fd) {
   close(fd);
 }
 
-void give_owner(int fd, const FileStatus& original) {
-  if ((original.owner != geteuid() || original.group != getegid()) && fchown(fd, original.owner, original.group) != 0) {
-    errno = 0;
-  }
+int give_owner(int fd, const FileStatus& original) {
+  if (original.owner == geteuid() && original.group == getegid()) return 0;
+  return fchown(fd, original.owner, original.group) != 0 ? errno : 0;
 }
+
+#ifdef __linux__
+// The names listxattr gives, each ended by a NUL.  Those of namespaces the
+// process may not read (trusted.* but for root) are not among them.
+int copy_extended_attributes(const std::string& path, int fd, std::string* name) {
+  std::vector<char> names;
+  for (;;) {
+    const ssize_t size = listxattr(path.c_str(), nullptr, 0);
+    if (size < 0) return errno == ENOTSUP ? 0 : errno;
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t listed = listxattr(path.c_str(), names.data(), names.size());
+    if (listed >= 0) {
+      names.resize(static_cast<std::size_t>(listed));
+      break;
+    }
+    if (errno != ERANGE) return errno;  // ERANGE: one was added meanwhile
+  }
+  std::vector<char> value;
+  for (std::size_t at = 0; at < names.size(); at += std::strlen(&names[at]) + 1) {
+    *name = &names[at];
+    ssize_t size = getxattr(path.c_str(), name->c_str(), nullptr, 0);
+    if (size >= 0) {
+      value.resize(static_cast<std::size_t>(size));
+      size = getxattr(path.c_str(), name->c_str(), value.data(), value.size());
+    }
+    if (size < 0) return errno;
+    if (fsetxattr(fd, name->c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) return errno;
+  }
+  return 0;
+}
+#else
+// Elsewhere the calls differ from system to system; none are copied.
+int copy_extended_attributes(const std::string&, int, std::string*) {
+  return 0;
+}
+#endif
 
 int give_mode(int fd, unsigned mode) {
   return fchmod(fd, mode) != 0 ? errno : 0;

@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <string>
 
+#include "files.h"
+
 struct FileStatus {
   bool regular = false;
   unsigned mode = 0;  // the permission bits, 07777 of them
   unsigned owner = 0, group = 0;
+  FileStamp stamp;  // known for a regular file
 };
 
 // The path with every symbolic link in it followed, as realpath gives it.
@@ -26,9 +29,11 @@ int create_temporary(std::string* name, int* fd);
 FILE* stream_for_writing(int fd);
 void close_descriptor(int fd);
 // Gives the file the original's owner and group where they are not the
-// process's own.  Only root can give a file to someone else, and a failure
-// there is no reason to leave the page as it is: it is not reported.
-void give_owner(int fd, const FileStatus& original);
+// process's own.
+int give_owner(int fd, const FileStatus& original);
+// Copies the extended attributes of the file at path (a POSIX ACL is one)
+// to the file; *name is the one that could not be copied.
+int copy_extended_attributes(const std::string& path, int fd, std::string* name);
 int give_mode(int fd, unsigned mode);
 int sync_descriptor(int fd);
 int rename_file(const std::string& from, const std::string& to);

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 
 #include "replace-stream.h"
 #include "replace.h"
@@ -69,9 +70,19 @@ bool write_temporary(HANDLE file, const std::function<void(FILE*)>& write, std::
   return write_and_close(out, write, sync_file, error);
 }
 
+// Whether the file at target is still the one read, by its size and its
+// modification time, right before the rename: stat gives no inode here.
+bool unchanged_since_read(const std::wstring& target, const FileStamp* read) {
+  if (read == nullptr || !read->known) return true;
+  struct _stat64 info;
+  return _wstat64(target.c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) == read->size &&
+         static_cast<std::int64_t>(info.st_mtime) * 1000000000 == read->modified;
+}
+
 }  // namespace
 
-bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error) {
+bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error,
+                  const Replacing& how) {
   std::wstring target;
   DWORD attributes;
   if (!resolve(path, &target, &attributes, error)) return false;
@@ -99,6 +110,11 @@ bool replace_file(const char* path, const std::function<void(FILE*)>& write, std
     DWORD code = GetLastError();
     DeleteFileW(temporary.c_str());
     return fail(error, "cannot set the attributes", code);
+  }
+  if (!unchanged_since_read(target, how.read)) {
+    DeleteFileW(temporary.c_str());
+    *error = "changed while it was being rewritten; left as it is";
+    return false;
   }
   if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DWORD code = GetLastError();

@@ -31,24 +31,42 @@ bool sync_file(FILE* out, std::string* error) {
   return true;
 }
 
-// Gives the temporary file the original's owner and permissions, then its
-// new content.  Closes the stream in every case.
-bool write_temporary(FILE* out, const FileStatus& original, const std::function<void(FILE*)>& write,
-                     std::string* error) {
+// Gives the temporary file the original's owner, permissions and extended
+// attributes, then its new content.  Closes the stream in every case.
+bool write_temporary(FILE* out, const std::string& target, const FileStatus& original, const Replacing& how,
+                     const std::function<void(FILE*)>& write, std::string* error) {
   const int fd = fileno(out);
   // The owner first: changing it clears the set-user-ID and set-group-ID
-  // bits, which the mode below then restores.
-  give_owner(fd, original);
-  if (int failed = give_mode(fd, original.mode); failed != 0) {
+  // bits, which the mode below then restores.  The ACL last: it sets the
+  // group's permission bits to its mask, as the original's are.
+  std::string step, attribute;
+  int failed = give_owner(fd, original);
+  if (failed != 0 && !how.owner_may_change) {
+    step = "cannot keep its owner and group";
+  } else if ((failed = give_mode(fd, original.mode)) != 0) {
+    step = "cannot set the permissions";
+  } else if ((failed = copy_extended_attributes(target, fd, &attribute)) != 0) {
+    step = "cannot keep its extended attribute " + attribute;
+  }
+  if (!step.empty()) {
     fclose(out);
-    return fail(error, "cannot set the permissions", failed);
+    return fail(error, step, failed);
   }
   return write_and_close(out, write, sync_file, error);
 }
 
+// Whether the file at target is still the one read, looked at as late as
+// can be, right before the rename.
+bool unchanged_since_read(const std::string& target, const FileStamp* read) {
+  if (read == nullptr || !read->known) return true;
+  FileStatus now;
+  return file_status(target, &now) == 0 && now.stamp == *read;
+}
+
 }  // namespace
 
-bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error) {
+bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error,
+                  const Replacing& how) {
   std::string target;
   FileStatus original;
   if (!resolve(path, &target, &original, error)) return false;
@@ -69,10 +87,15 @@ bool replace_file(const char* path, const std::function<void(FILE*)>& write, std
     return fail(error, "cannot write a temporary file", saved);
   }
 
-  const bool written = cleaning_up_on_throw([&] { return write_temporary(out, original, write, error); },
+  const bool written = cleaning_up_on_throw([&] { return write_temporary(out, target, original, how, write, error); },
                                             [&] { remove_file(temporary); });
   if (!written) {
     remove_file(temporary);
+    return false;
+  }
+  if (!unchanged_since_read(target, how.read)) {
+    remove_file(temporary);
+    *error = "changed while it was being rewritten; left as it is";
     return false;
   }
   if (int failed = rename_file(temporary, target); failed != 0) {

@@ -9,12 +9,31 @@
 #include <functional>
 #include <string>
 
+#include "files.h"
+
 // Calls write with the temporary file's stream, then puts the temporary file
 // in place of the file at path, with the original's permissions.  A symbolic
 // link stays a link: its target is what gets replaced.  On failure the file
 // at path is left as it was, the temporary file is removed, and *error says
 // which step failed and why.  What write throws is thrown on, the temporary
 // file removed first.
-bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error);
+//
+// The replacement gets the file's owner and group, and its extended
+// attributes (its ACL among them) where the system has them; a file whose
+// owner and group cannot be given to it (only root can give a file away)
+// or whose attributes cannot be copied is left as it is.
+struct Replacing {
+  // The stamp read_file gave as the file was read: the file must still be
+  // that one just before the rename, as a page that another program has
+  // written to or renamed a new file over since would otherwise lose what
+  // it wrote.  If it is not, the file is left as it is, and *error says
+  // "changed while it was being rewritten; left as it is".
+  const FileStamp* read = nullptr;
+  // The replacement may belong to the process where the file's owner and
+  // group cannot be kept, as sed -i does.
+  bool owner_may_change = false;
+};
+bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error,
+                  const Replacing& how = {});
 
 #endif  // VEILMARK_REPLACE_H_

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -13,14 +15,15 @@ namespace {
 constexpr int place_count = 1025;
 
 // A place's name is written while its state says writing, and read by the
-// handler only while it says ready.  Buffers are never freed: a handler
-// running on another thread may still be reading one that was given up.
+// handler only while it says ready.  A buffer outgrown is kept, not freed:
+// a handler running on another thread may still be reading it.
 enum State { free_place, writing, ready };
 
 struct Place {
   std::atomic<int> state{free_place};
   char* name = nullptr;
   std::size_t room = 0;
+  std::vector<std::unique_ptr<char[]>> buffers;  // the last one is name's
 };
 
 Place places[place_count];
@@ -55,7 +58,8 @@ int remember_temporary(const std::string& name) {
     if (!place.state.compare_exchange_strong(expected, writing, std::memory_order_acquire)) continue;
     if (place.room < name.size() + 1) {
       place.room = name.size() + 1;
-      place.name = new char[place.room];
+      place.buffers.push_back(std::make_unique<char[]>(place.room));
+      place.name = place.buffers.back().get();
     }
     std::memcpy(place.name, name.c_str(), name.size() + 1);
     place.state.store(ready, std::memory_order_release);

@@ -7,8 +7,8 @@
 namespace {
 
 enum class Long {
-  in_place, check, verbose, references_only, jobs, seed, encoding, format, exclude, allow, allow_file, output, help,
-  version
+  in_place, check, verbose, references_only, take_ownership, jobs, seed, encoding, format, exclude, allow,
+  allow_file, output, help, version
 };
 
 struct LongOption {
@@ -24,6 +24,7 @@ constexpr LongOption long_options[] = {
     {"encoding", Long::encoding, true},  {"format", Long::format, true},
     {"exclude", Long::exclude, true},    {"allow", Long::allow, true},
     {"allow-file", Long::allow_file, true}, {"output", Long::output, true},
+    {"take-ownership", Long::take_ownership, false},
     {"help", Long::help, false},         {"version", Long::version, false},
 };
 
@@ -133,6 +134,7 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
         case Long::check: options->check = true; break;
         case Long::verbose: options->verbose = true; break;
         case Long::references_only: options->references_only = true; break;
+        case Long::take_ownership: options->take_ownership = true; break;
         case Long::jobs: jobs_text = value; break;
         case Long::seed: seed_text = value; break;
         case Long::encoding: options->encoding = value; break;

@@ -20,6 +20,7 @@ struct Options {
   bool check = false;
   bool verbose = false;
   bool references_only = false;  // no filler comment anywhere
+  bool take_ownership = false;   // -i may give a page the runner's owner
   bool help = false;
   bool version = false;
   bool seed_given = false;  // by --seed or SOURCE_DATE_EPOCH

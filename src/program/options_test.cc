@@ -42,7 +42,7 @@ TEST(Options, FilesAndOptionsInAnyOrder) {
   struct Case {
     std::initializer_list<const char*> arguments;
     std::vector<std::string> files;
-    bool in_place, check, verbose = false, references_only = false;
+    bool in_place, check, verbose = false, references_only = false, take_ownership = false;
   };
   const Case cases[] = {
       {{}, {"-"}, false, false},
@@ -61,6 +61,7 @@ TEST(Options, FilesAndOptionsInAnyOrder) {
       {{"--references-only", "a.html"}, {"a.html"}, false, false, false, true},
       {{"-i", "--ref", "a.html"}, {"a.html"}, true, false, false, true},
       {{"--check", "--references-only", "-v"}, {"-"}, false, true, true, true},
+      {{"-i", "--take-ownership", "a.html"}, {"a.html"}, true, false, false, false, true},
   };
   for (const Case& c : cases) {
     Parsed parsed = parse(c.arguments);
@@ -70,6 +71,7 @@ TEST(Options, FilesAndOptionsInAnyOrder) {
     EXPECT_EQ(parsed.options.check, c.check);
     EXPECT_EQ(parsed.options.verbose, c.verbose);
     EXPECT_EQ(parsed.options.references_only, c.references_only);
+    EXPECT_EQ(parsed.options.take_ownership, c.take_ownership);
     EXPECT_FALSE(parsed.options.seed_given);
   }
 }

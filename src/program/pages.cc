@@ -49,6 +49,7 @@ struct Job {
   bool found = false;    // the page was read and its addresses found
   int status = 0;        // 2 for trouble
   std::string page;
+  FileStamp stamp;      // the file's as it was read
   PageRewrite rewrite;  // of the page, once it is read
 };
 
@@ -58,7 +59,7 @@ void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
   const char* name = job.name.c_str();
   job.status = 2;
   if (options.in_place && !is_regular_file(name, &job.messages)) return;
-  if (std::string error; !read_file(name, &job.page, &error)) {
+  if (std::string error; !read_file(name, &job.page, &error, &job.stamp)) {
     warn(&job.messages, name, error);
     return;
   }
@@ -81,7 +82,7 @@ void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
     // it.
     std::string error;
     auto write = [&](FILE* out) { job.rewrite.write(out); };
-    if (job.rewrite.not_read.empty() && job.rewrite.changed() && !replace_file(name, write, &error)) {
+    if (job.rewrite.not_read.empty() && job.rewrite.changed() && !replace_file(name, write, &error, {&job.stamp, options.take_ownership})) {
       warn(&job.messages, name, error);
       return;
     }

@@ -18,6 +18,8 @@ struct HostStatus {
   Kind kind;
   std::uint32_t mode, owner, group;
   std::uint64_t device, inode;
+  std::uint64_t size;
+  std::int64_t modified;  // nanoseconds since 1970
 };
 
 // Bytes that the host puts in memory it takes with veilmark_alloc; the

@@ -121,7 +121,11 @@ int resolve_links(const char* path, std::string* resolved) {
 int file_status(const std::string& path, FileStatus* status) {
   HostStatus host;
   if (int failed = stat_path(path, true, &host); failed != 0) return failed;
-  *status = {host.kind == HostStatus::regular, host.mode & 07777, host.owner, host.group};
+  FileStamp stamp;
+  if (host.kind == HostStatus::regular) {
+    stamp = {true, host.device, host.inode, host.size, host.modified};
+  }
+  *status = {host.kind == HostStatus::regular, host.mode & 07777, host.owner, host.group, stamp};
   return 0;
 }
 
@@ -147,10 +151,16 @@ void close_descriptor(int fd) {
   close(fd);
 }
 
-void give_owner(int fd, const FileStatus& original) {
+int give_owner(int fd, const FileStatus& original) {
   std::uint32_t owner, group;
   host_owner(&owner, &group);
-  if (original.owner != owner || original.group != group) host_fchown(fd, original.owner, original.group);
+  if (original.owner == owner && original.group == group) return 0;
+  return host_fchown(fd, original.owner, original.group);
+}
+
+// node:fs has no calls for them.
+int copy_extended_attributes(const std::string&, int, std::string*) {
+  return 0;
 }
 
 int give_mode(int fd, unsigned mode) {

@@ -47,7 +47,8 @@ std::string under(const std::string& folder, const std::string& name) {
 std::string hide_site_file(const std::string& folder, const std::string& name, PageOptions options,
                            FILE* report) {
   std::string file, error;
-  if (!read_file(name.c_str(), &file, &error)) return error;
+  FileStamp stamp;
+  if (!read_file(name.c_str(), &file, &error, &stamp)) return error;
   if (std::string why = why_refused(name, file, &options.kind); !why.empty()) return why;
   const PageRewrite rewrite = rewrite_page(file, options);
   std::string hidden;
@@ -55,7 +56,7 @@ std::string hide_site_file(const std::string& folder, const std::string& name, P
   if (changed) {
     if (!written_string([&](FILE* out) { rewrite.write(out); }, &hidden)) return error_words(ENOMEM);
     const auto write = [&](FILE* out) { std::fwrite(hidden.data(), 1, hidden.size(), out); };
-    if (!replace_file(name.c_str(), write, &error)) return error;
+    if (!replace_file(name.c_str(), write, &error, {&stamp})) return error;
   }
   // The rewrite read again: what it could not hide stands in plain form.
   PageOptions check_options;
