@@ -177,7 +177,7 @@ class Run:
         where annotations look for their files."""
         full = os.path.normpath(os.path.join(self.workspace, path))
         inside = os.path.relpath(full, self.workspace)
-        return full if inside.startswith("..") else inside
+        return full if inside == os.pardir or inside.startswith(os.pardir + os.sep) else inside
 
     def program_run(self, options, show_errors):
         """The program on the folder, from the workspace; "--" before the

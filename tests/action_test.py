@@ -426,12 +426,17 @@ class ActionTest(unittest.TestCase):
                          [["--check", "--format=json"], ["-i"], ["--check", "--format=github"],
                           ["--check", "--format=json"], ["--check"]])
 
-    def test_folder_named_like_an_option(self):
-        runner = self.runner(SITE)
-        os.rename(os.path.join(runner.workspace, "site"), os.path.join(runner.workspace, "-i"))
-        done = runner.run({"path": "-i"})
-        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
-        self.assertEqual(runner.outputs()["exposed"], "3")
+    def test_folder_names(self):
+        """A folder named like an option is a folder; one whose name begins
+        with ".." is inside the workspace, its annotations' files named from it."""
+        for folder in ("-i", "..site"):
+            with self.subTest(folder=folder):
+                runner = self.runner(SITE)
+                os.rename(os.path.join(runner.workspace, "site"), os.path.join(runner.workspace, folder))
+                done = runner.run({"path": folder})
+                self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                self.assertEqual(runner.outputs()["exposed"], "3")
+                self.assertEqual({f["file"] for _, f, _ in self.annotations(done.stdout)}, {f"{folder}/a.html"})
 
     def test_missing_folder(self):
         runner = self.runner(SITE)
