@@ -12,8 +12,8 @@
 - the manuals' pages with no place that can start an address (no "@" and no
   reference that can decode to one), and those with many, each group
   against the floor;
-- a site of 10,000 pages (the manuals repeated, shuffled, as hard links in
-  a temporary folder): -j 1 against -j N, N the processors;
+- a site of 10,000 pages (the manuals repeated, shuffled, copied into a
+  temporary folder): -j 1 against -j N, N the processors;
 - the peers a JavaScript user would otherwise have, each in one Node.js
   process over the manuals: parse5 (a parse and a serialisation),
   html-rewriter-wasm (a streaming rewrite) and htmlparser2's tokenizer.
@@ -68,13 +68,11 @@ def make_site(folder: str, pages: list) -> None:
     a hundred to a folder."""
     chosen = [pages[i % len(pages)] for i in range(SITE_PAGES)]
     random.Random(17).shuffle(chosen)
+    # Copies, not hard links: veilmark-page reads a file reached twice once.
     for i, page in enumerate(chosen):
         target = os.path.join(folder, f"{i // 100:03}", f"{i:05}.html")
         os.makedirs(os.path.dirname(target), exist_ok=True)
-        try:
-            os.link(os.path.realpath(page), target)
-        except OSError:
-            shutil.copyfile(page, target)
+        shutil.copyfile(page, target)
 
 
 def megabytes(pages: list) -> float:

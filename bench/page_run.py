@@ -46,13 +46,23 @@ GROWTH_SIZES = [1, 10, 100]
 
 
 def corpus_pages() -> list:
+    """Each page of the manuals once, by the first of its names: more than
+    half of their names are symbolic links to others, which veilmark-page
+    reads once in a run and the programs it is compared with would read
+    again."""
     pages = []
     for top in CORPUS:
         if not os.path.isdir(top):
             sys.exit(f"page_run.py: {top} is missing: install python3.11-doc and apache2-doc")
         for folder, _, names in os.walk(top):
             pages += [os.path.join(folder, name) for name in names if name.endswith(".html")]
-    return sorted(page for page in pages if os.path.isfile(page))
+    first, seen = [], set()
+    for page in sorted(page for page in pages if os.path.isfile(page)):
+        identity = (os.stat(page).st_dev, os.stat(page).st_ino)
+        if identity not in seen:
+            seen.add(identity)
+            first.append(page)
+    return first
 
 
 def timed(command: list, limit=None) -> tuple:

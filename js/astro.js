@@ -5,10 +5,10 @@
 // module gives text character references alone, so that hydration meets the
 // nodes its framework rendered.
 import { fileURLToPath } from "node:url";
-import { exposedError, hideSiteFolder, siteSeed } from "./lib/site.js";
+import { exposedError, hideSiteFolder, siteSeed, siteSettings } from "./lib/site.js";
 
 export default function veilmark(options = {}) {
-  const { referencesOnly = false, failOnExposed = false } = options;
+  const { failOnExposed = false } = options;
   let root;
   return {
     name: "veilmark",
@@ -18,7 +18,8 @@ export default function veilmark(options = {}) {
       },
       "astro:build:done": ({ dir, logger }) => {
         const seed = siteSeed(options, root);
-        const exposed = hideSiteFolder(fileURLToPath(dir), { seed, referencesOnly });
+        const { settings, referencesOnly } = siteSettings(root, options);
+        const exposed = hideSiteFolder(fileURLToPath(dir), { seed, referencesOnly, settings });
         if (!exposed) return;
         if (failOnExposed) throw exposedError(exposed);
         logger.warn(`addresses that cannot be hidden:\n${exposed}`);

@@ -19,6 +19,8 @@ export interface HideOptions {
   referencesOnly?: boolean;
   /** What the input is read as; a page without it. */
   kind?: FileKind;
+  /** Addresses published on purpose, left as they are: the domain compared in any case, the local part as written. */
+  allow?: string[];
 }
 
 /** The page with every e-mail address hidden, byte for byte as veilmark-page writes it. */
@@ -43,4 +45,4 @@ export interface Finding {
 }
 
 /** Every address that veilmark-page --check would list: plain in the page, or hidden by the rewrite. */
-export function checkPage(html: string | Uint8Array, options?: { name?: string; kind?: FileKind }): Finding[];
+export function checkPage(html: string | Uint8Array, options?: { name?: string; kind?: FileKind; allow?: string[] }): Finding[];

@@ -33,12 +33,27 @@ function seedOf(seed) {
   return seed;
 }
 
+// Addresses published on purpose, as the module's calls take them: a list
+// of strings, each with an "@", as --allow takes them.
+function allowedOf(allow) {
+  if (allow === undefined) return "";
+  if (!Array.isArray(allow)) throw new TypeError("veilmark: allow takes an array of addresses");
+  return allow.map((address) => {
+    if (typeof address !== "string" || !address.includes("@") || address.includes("\n")) {
+      throw new TypeError(`veilmark: invalid allowed address '${address}': no '@'`);
+    }
+    return `allow\t${address}\n`;
+  }).join("");
+}
+
 /**
  * The page (or the file of the kind) with every address hidden, in the form
- * it was given: a string for a string, bytes for bytes.
+ * it was given: a string for a string, bytes for bytes; those in allow left
+ * as they are.
  */
-export function hidePage(html, { seed, referencesOnly = false, kind } = {}) {
-  return rewritePage(pageOf(html, "hidePage"), seedOf(seed), referencesOnly ? REFERENCES_ONLY : 0, kind).output;
+export function hidePage(html, { seed, referencesOnly = false, kind, allow } = {}) {
+  return rewritePage(pageOf(html, "hidePage"), seedOf(seed), referencesOnly ? REFERENCES_ONLY : 0, kind,
+    allowedOf(allow)).output;
 }
 
 // One line of the report: ":LINE:COLUMN: ADDRESS: PLACE", the name left
@@ -61,12 +76,12 @@ function finding(line, name) {
  * the address as a harvester reads it, and the place ("text", "attribute",
  * "mailto link", "JSON string", "text file", an element's name...).  A file
  * that its kind's syntax could not read comes first as { place: "not read",
- * reason }, its line and column 0.
+ * reason }, its line and column 0.  The addresses in allow are not listed.
  */
-export function checkPage(html, { name = "-", kind } = {}) {
+export function checkPage(html, { name = "-", kind, allow } = {}) {
   let checked;
   try {
-    checked = check(pageOf(html, "checkPage"), new Uint8Array(), false, kind);
+    checked = check(pageOf(html, "checkPage"), new Uint8Array(), false, kind, allowedOf(allow));
   } catch (error) {
     if (error instanceof VeilmarkError) error.message = `${name}: ${error.message}`;
     throw error;

@@ -3,12 +3,15 @@ original: the same text, the same link targets, the same form values."""
 
 import json
 import os
+import pathlib
+import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import page_diff  # noqa: E402
-from chromium import open_page  # noqa: E402
+from chromium import evaluate_at, open_page  # noqa: E402
 from page_corpus import PAGES  # noqa: E402
 
 # What a reader sees and what a click or a form sends, as JSON written in
@@ -94,6 +97,55 @@ class Browser(unittest.TestCase):
                     self.assertIn("mailto:sales@example.com?subject=Hello%20you&cc=help@example.net",
                                   original["links"])
                     self.assertIn(["to", "jane@example.org"], original["form"][0])
+
+
+# name: (the page's bytes, the encoding Chromium reads it in, the address
+# as it shows it).  Without a declaration a page that is valid UTF-8 is
+# UTF-8, and one that is not is windows-1252: "andr\xe9." is "andré.", where
+# UTF-8 would have "andr\ufffd." and an address that starts after it.
+UNDECLARED = {
+    "windows-1252, declaring nothing": (b"<p>Write to andr\xe9.dupont@example.fr \x93now\x94.</p>",
+                                        "windows-1252", "andré.dupont@example.fr"),
+    "UTF-8 that could be windows-1252, declaring nothing": (
+        b"<p>Write to andr\xc3\xa9.dupont@example.fr.</p>", "UTF-8", "andré.dupont@example.fr"),
+    "windows-1252, declared": (b"<meta charset=windows-1252><p>Write to andr\xe9.dupont@example.fr.</p>",
+                               "windows-1252", "andré.dupont@example.fr"),
+    "declared UTF-8, not valid UTF-8": (b"<meta charset=utf-8><p>Write to andr\xe9.dupont@example.fr.</p>",
+                                        "UTF-8", "dupont@example.fr"),
+}
+
+SHOWN = "document.characterSet + '\\n' + document.body.innerText"
+
+
+def shown(folder: str, name: str, page: bytes) -> list:
+    path = os.path.join(folder, name)
+    with open(path, "wb") as file:
+        file.write(page)
+    return evaluate_at(pathlib.Path(path).as_uri(), SHOWN, folder=folder).split("\n")
+
+
+class Encodings(unittest.TestCase):
+    def test_the_encoding_that_chromium_reads_a_page_in(self):
+        for name, (page, encoding, address) in UNDECLARED.items():
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                before = shown(folder, "before.html", page)
+                self.assertEqual(before[0], encoding)
+                # The address that --check reports, in UTF-8, is the one
+                # that Chromium shows.
+                check = subprocess.run([page_diff.program(), "--check", "-"], input=page, capture_output=True,
+                                       timeout=30, env=page_diff.ENVIRONMENT)
+                self.assertEqual(check.returncode, 1, check)
+                reported = check.stdout.decode("utf-8").split(": ")[1]
+                self.assertEqual(reported, address)
+                self.assertIn(reported, before[1])
+                # Rewritten, it hides it, and Chromium shows the same text.
+                # (Not always in the same encoding: a page that declares
+                # none and whose bytes beyond ASCII are now references is
+                # ASCII, and Chromium's guess from the bytes that are left
+                # may be another with the same characters for them.)
+                [after] = page_diff.rewrite_all([page])
+                self.assertNotIn(b"dupont@example.fr", after)
+                self.assertEqual(shown(folder, "after.html", after)[1], before[1])
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@ VEILMARK_PAGE is then a command line, "node .../bin/veilmark-page.js"."""
 
 import errno
 import os
+import re
 import resource
 import shlex
 import shutil
@@ -76,8 +77,14 @@ class Usage(unittest.TestCase):
         cases = [
             (["--foo"], {}, b"unrecognized option '--foo'"),
             (["--seed"], {}, b"option '--seed' requires an argument"),
-            (["--seed=x", "a.html"], {}, b"invalid seed 'x'"),
-            (["--seed", "4294967296"], {}, b"invalid seed '4294967296'"),
+            (["--seed=x", "a.html"], {}, b"invalid seed 'x' (0 to 4294967295)"),
+            (["--seed", "4294967296"], {}, b"invalid seed '4294967296' (0 to 4294967295)"),
+            (["-j", "2000"], {}, b"invalid number of jobs '2000' (1 to 1024)"),
+            (["--exlude=*.txt", "a.html"], {}, b"unrecognized option '--exlude'; did you mean '--exclude'?"),
+            (["--chek"], {}, b"unrecognized option '--chek'; did you mean '--check'?"),
+            (["--encoding=nonsense"], {}, b"unknown encoding 'nonsense'; labels are those of the Encoding "
+             b"standard, such as utf-8, windows-1252, iso-8859-2, shift_jis, euc-kr: see ENCODING LABELS in "
+             b"veilmark-page(1)"),
             (["-x"], {}, b"invalid option -- 'x'"),
             (["--check=1"], {}, b"option '--check' doesn't allow an argument"),
             (["-i"], {}, b"--in-place needs a FILE"),
@@ -92,6 +99,21 @@ class Usage(unittest.TestCase):
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stdout, b"")
                 self.assertEqual(result.stderr, b"veilmark-page: " + message + b"\n" + TRY_HELP)
+
+    def test_the_manual_lists_every_label(self):
+        """The labels that the unknown-encoding message points to, each
+        under its encoding, as the program's table has them."""
+        source = os.path.join(os.path.dirname(__file__), "..")
+        with open(os.path.join(source, "src/html/encoding-labels.inc")) as f:
+            table = re.findall(r'^\{"([^"]+)", "([^"]+)"\},$', f.read(), re.M)
+        with open(os.path.join(source, "doc/veilmark-page.1.in")) as f:
+            section = f.read().split(".SH ENCODING LABELS\n")[1].split("\n.SH ")[0]
+        listed = {}
+        for name, labels in re.findall(r"^\.TP\n\.B (.+)\n(.+)$", section.replace("\\-", "-"), re.M):
+            listed[name] = {name} | ({*labels.split(", ")} if not labels.startswith("(") else set())
+        self.assertGreater(len(table), 200)
+        for label, name in table:
+            self.assertIn(label, listed.get(name, set()), name)
 
     def test_help(self):
         for option in ["--help", "-h", "--he"]:
@@ -162,6 +184,47 @@ class Streams(Checks):
             self.assertEqual(result.stdout, b"-:2:13: jane@example.org: text\n")
 
 
+class Encodings(Checks):
+    NOTE = b": not valid UTF-8 and no encoding declared: read as windows-1252\n"
+
+    def test_a_page_that_declares_nothing_and_is_not_utf8_is_windows_1252(self):
+        latin = b"<p>Write to andr\xe9.dupont@example.fr.</p>"
+        # (page, options, the address that --check reports, whether -v says
+        # the page was read as windows-1252)
+        cases = [
+            (latin, [], "andré.dupont@example.fr", True),
+            (b"\xef\xbb\xbf" + latin, [], "dupont@example.fr", False),
+            (b"<meta charset=utf-8>" + latin, [], "dupont@example.fr", False),
+            (b"<meta charset=latin1>" + latin, [], "andré.dupont@example.fr", False),
+            (latin, ["--encoding=utf-8"], "dupont@example.fr", False),
+            (latin, ["--encoding=iso-8859-2"], "dupont@example.fr", False),
+            ("<p>Write to andré.dupont@example.fr.</p>".encode(), [], "andré.dupont@example.fr", False),
+        ]
+        for page, options, address, note in cases:
+            with self.subTest(page=page, options=options):
+                result = run("--check", "-v", *options, input=page)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual([line.split(": ")[1] for line in result.stdout.decode().splitlines()], [address])
+                self.assertEqual(b"-" + self.NOTE in result.stderr, note, result.stderr)
+        # Rewritten, the address is hidden whole, in windows-1252's code
+        # points, and the bytes around it are as they were.
+        result = run("--seed=1", "-v", input=latin)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, b"-" + self.NOTE + b"-: 1 address hidden\n"
+                         b"veilmark-page: 1 address hidden in 1 of 1 page\n")
+        before, after = split_around(latin, b"andr\xe9.dupont@example.fr")
+        output = result.stdout
+        self.assertTrue(output.startswith(before) and output.endswith(after), output)
+        self.assertEqual(decode_text(output[len(before):-len(after)]), "andré.dupont@example.fr".encode())
+        # Named, without -v: nothing said.
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "old.html")
+            with open(path, "wb") as f:
+                f.write(latin)
+            self.assertEqual(run("--check", path).stderr, b"")
+            self.assertIn(path.encode() + self.NOTE, run("--check", "-v", path).stderr)
+
+
 class Seeds(unittest.TestCase):
     def test_fixed_seed_gives_the_same_output_every_run(self):
         with_option = run("--seed", "7", input=PAGE).stdout
@@ -189,10 +252,17 @@ class Seeds(unittest.TestCase):
                 with open(os.path.join(folder, name), "wb") as f:
                     f.write(page)
             alone = {name: run("--seed=11", name, cwd=folder).stdout for name in pages}
-            for order in [["a.html", "b.html", "c.html"], ["c.html", "b.html", "a.html"], ["b.html", "b.html"]]:
+            for order in [["a.html", "b.html", "c.html"], ["c.html", "b.html", "a.html"]]:
                 with self.subTest(order=order):
                     result = run("--seed=11", *order, cwd=folder)
                     self.assertEqual(result.stdout, b"".join(alone[name] for name in order))
+            # A file named twice is one file of the run, written once, not
+            # as cat writes it: the same as a folder's walk, which may
+            # reach a file under two names.
+            result = run("--seed=11", "-v", "b.html", "a.html", "./b.html", cwd=folder)
+            self.assertEqual(result.stdout, alone["b.html"] + alone["a.html"])
+            self.assertEqual(result.stderr.decode().splitlines()[-2:],
+                             ["./b.html: same file as b.html", "veilmark-page: 2 addresses hidden in 2 of 2 pages"])
             # In place the files get the same bytes.
             self.assertEqual(run("--seed=11", "-i", *pages, cwd=folder).returncode, 0)
             for name in pages:

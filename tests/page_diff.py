@@ -223,12 +223,22 @@ def unescape(reference: str) -> str:
 
 def page_encoding(page: bytes, otherwise: str = "") -> str:
     """The Python codec of the page's encoding as html5lib determines it
-    (its byte order mark, its <meta>), otherwise or UTF-8 if it names none."""
+    (its byte order mark, its <meta>), otherwise if it names none, else
+    UTF-8 if it decodes as UTF-8 and windows-1252 if not, as Chromium
+    falls back."""
     if page.startswith(b"\xef\xbb\xbf"):
         return "utf-8"
     from html5lib._inputstream import EncodingParser
     found = EncodingParser(page[:1024]).getEncoding()
-    return found.codec_info.name if found is not None else otherwise or "utf-8"
+    if found is not None:
+        return found.codec_info.name
+    if otherwise:
+        return otherwise
+    try:
+        page.decode("utf-8")
+        return "utf-8"
+    except UnicodeDecodeError:
+        return "cp1252"
 
 
 def one_character(page: bytes, pos: int, encoding: str) -> tuple:

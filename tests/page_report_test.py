@@ -154,16 +154,18 @@ class JsonReport(InFolder):
 
     def test_no_findings_and_failed_files(self):
         write_site(self.folder, {"clean.html": b"<p>Nothing here.</p>", "x.html": b"<p>x@example.org</p>",
+                                 "y.html": b"<p>y@example.org</p>",
                                  "wide.html": "\ufeff<p>w@example.org</p>".encode("utf-16-le")})
         clean = os.path.join(self.folder, "clean.html")
         x = os.path.join(self.folder, "x.html")
+        y = os.path.join(self.folder, "y.html")
         wide = os.path.join(self.folder, "wide.html")
         missing_file = os.path.join(self.folder, "missing.html")
         cases = [
             ([clean], 0, [], {"files": 1, "findings": 0, "hideable": 0, "exposed": 0}),
             ([missing_file], 2, [], {"files": 0, "findings": 0, "hideable": 0, "exposed": 0}),
             # A file that fails in the middle: the others are still reported.
-            ([x, missing_file, wide, x], 2, [x, x], {"files": 2, "findings": 2, "hideable": 2, "exposed": 0}),
+            ([x, missing_file, wide, y], 2, [x, y], {"files": 2, "findings": 2, "hideable": 2, "exposed": 0}),
             ([clean, x], 1, [x], {"files": 2, "findings": 1, "hideable": 1, "exposed": 0}),
         ]
         for files, status, found, summary in cases:

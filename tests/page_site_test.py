@@ -27,6 +27,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(__file__))
 from fragment import run_captured  # noqa: E402
 from page_diff import decode_text  # noqa: E402
+from page_file import files as tree  # noqa: E402
 
 PROGRAM = shlex.split(os.environ["VEILMARK_PAGE"])
 ENVIRONMENT = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
@@ -233,6 +234,58 @@ class Site(unittest.TestCase):
                 for line in advice[:-1]:
                     self.assertTrue(line.startswith("veilmark-page: no rewrite can hide an address in "), line)
                     self.assertNotIn("email_off", line)
+
+    def test_a_file_reached_twice_is_read_once(self):
+        """Symbolic links and hard links to the site's pages, and a page
+        named beside its folder: each file is read, written out, reported
+        and counted under the name that reaches it first."""
+        plain = {"--check": run("--check", "-v", "public", cwd=self.root),
+                 "out": run("--seed=4", "-v", "public", cwd=self.root)}
+        os.symlink("index.html", os.path.join(self.site, "a-index.html"))  # before index.html
+        os.symlink("../../index.html", os.path.join(self.site, "blog", "2026", "home.html"))
+        os.link(os.path.join(self.site, "a.html"), os.path.join(self.site, "z-hard.html"))
+        os.link(os.path.join(self.site, "app.js"), os.path.join(self.site, "data", "app-again.js"))
+        again = [("public/index.html", "public/a-index.html"), ("public/blog/2026/home.html", "public/a-index.html"),
+                 ("public/data/app-again.js", "public/app.js"), ("public/z-hard.html", "public/a.html"),
+                 ("public/a.html", "public/a.html"), ("public/blog/footer.html", "public/blog/footer.html")]
+        operands = ["public", "public/a.html", "public/blog/footer.html"]
+
+        def notes(result):
+            lines = result.stderr.decode().splitlines()
+            return [tuple(line.split(": same file as ")) for line in lines if ": same file as " in line]
+
+        def total_line(result):
+            return result.stderr.decode().splitlines()[-1 if "--check" not in result.args else -2]
+
+        check = run("--check", "-v", *operands, cwd=self.root)
+        self.assertEqual(check.returncode, 1)
+        # The report of the site alone, index.html's lines under the name
+        # that came first, and so in its place.
+        self.assertEqual(sorted(check.stdout.splitlines()),
+                         sorted(plain["--check"].stdout.replace(b"public/index.html:", b"public/a-index.html:")
+                                .splitlines()))
+        self.assertEqual(sorted(notes(check)), sorted(again))
+        self.assertIn(total(next(line for line in plain["--check"].stderr.decode().splitlines() if TOTAL.match(line))),
+                      [total(line) for line in check.stderr.decode().splitlines() if TOTAL.match(line)])
+        out = run("--seed=4", "-v", *operands, cwd=self.root)
+        self.assertEqual(out.returncode, 0)
+        # The walk's files once each; the operands after it, all reached
+        # already, add nothing.
+        reached = path_order(self.files_in_order() + [name for name, _ in again[:4]] + ["public/a-index.html"])
+        expected = [run("--seed=4", name, cwd=self.root).stdout for name in reached if name not in dict(again[:4])]
+        self.assertEqual(out.stdout, b"".join(expected))
+        self.assertEqual(out.stderr.decode().splitlines()[-1], plain["out"].stderr.decode().splitlines()[-1])
+        # In place, every name is rewritten: the hard links too, which the
+        # rewrite of the first name split; the symbolic links stay links.
+        result = run("-i", "-v", *operands, cwd=self.root)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr.decode().splitlines()[-1], plain["out"].stderr.decode().splitlines()[-1])
+        for name, address in [("z-hard.html", b"a@example.org"), ("a.html", b"a@example.org"),
+                              ("data/app-again.js", b"js@example.org"), ("blog/2026/home.html", b"index@example.org")]:
+            self.assertNotIn(address, self.read(name), name)
+        self.assertTrue(os.path.islink(os.path.join(self.site, "a-index.html")))
+        self.assertIn(b": text\n", plain["--check"].stdout)
+        self.assertNotIn(b": text\n", run("--check", *operands, cwd=self.root).stdout)
 
     def test_names_in_the_order_of_their_bytes(self):
         # U+FF01 comes before U+1F600 in UTF-8 (and in code points), after
@@ -469,6 +522,165 @@ class NotRead(unittest.TestCase):
                 self.assertEqual((after.st_ino, after.st_mtime_ns), (before[name].st_ino, before[name].st_mtime_ns))
             with open(good, "rb") as file:
                 self.assertNotIn(b"good@example.org", file.read())
+
+
+class Settings(unittest.TestCase):
+    """--exclude, --allow, --allow-file and veilmark.json over a small site
+    with an address published on purpose in each kind of file."""
+
+    SITE = {
+        "index.html": b"<p>jo@example.org, press@Example.ORG</p>\n"
+                      b"<a href='mailto:press@example.org'>x</a> <a href='mailto:press@example.org?cc=jo@example.org'>y</a>\n",
+        "org.json": b'{"@type": "Organization", "email": "press@example.org", "other": "jo@example.org"}\n',
+        "app.js": b'const a = "press@example.org", b = "jo@example.org";\n',
+        "feed.xml": b"<?xml version='1.0'?>\n<rss version='2.0'><channel><title>x</title>\n"
+                    b"<managingEditor>press@example.org</managingEditor>\n"
+                    b"<description>&lt;p&gt;jo@example.org, press@example.org&lt;/p&gt;</description></channel></rss>\n",
+        "humans.txt": b"press@example.org\n",
+        "blog/drafts/a.html": b"<p>draft@example.org</p>\n",
+        "blog/drafts/deep/b.html": b"<p>draft@example.org</p>\n",
+        "blog/post.html": b"<p>post@example.org</p>\n",
+        "js/app.js.map.json": b'{"sources": ["map@example.org"]}\n',
+    }
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.root)
+        self.site = os.path.join(self.root, "project", "public")
+        for name, content in self.SITE.items():
+            self.write(name, content)
+
+    def write(self, name: str, content: bytes, under: str = None):
+        path = os.path.join(under or self.site, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(content)
+
+    def addresses(self, *arguments) -> set:
+        result = run("--check", *arguments)
+        self.assertIn(result.returncode, (0, 1), result.stderr)
+        return {tuple(line.rsplit(": ", 2)[:2]) for line in result.stdout.decode().splitlines()}
+
+    def reported(self, *arguments) -> set:
+        return {address for _, address in self.addresses(*arguments)}
+
+    def files_reported(self, *arguments) -> set:
+        return {os.path.relpath(where.split(":")[0], self.site) for where, _ in self.addresses(*arguments)}
+
+    def test_excluded_files_and_folders_are_not_read(self):
+        everything = set(self.SITE)
+        cases = [
+            (["--exclude=**/drafts/**"], everything - {"blog/drafts/a.html", "blog/drafts/deep/b.html"}),
+            (["--exclude=blog/drafts"], everything - {"blog/drafts/a.html", "blog/drafts/deep/b.html"}),
+            (["--exclude=**/*.map.json"], everything - {"js/app.js.map.json"}),
+            (["--exclude=*.json"], everything - {"org.json"}),
+            (["--exclude=blog/*.html"], everything - {"blog/post.html"}),
+            (["--exclude=blog/**/[ab].html"], everything - {"blog/drafts/a.html", "blog/drafts/deep/b.html"}),
+            (["--exclude=?ndex.htm?", "--exclude=feed.*"], everything - {"index.html", "feed.xml"}),
+            (["--exclude=[!a-z]*"], everything),
+            (["--exclude=blog/drafts/*"], everything - {"blog/drafts/a.html", "blog/drafts/deep/b.html"}),
+        ]
+        for arguments, left in cases:
+            with self.subTest(arguments=arguments):
+                self.assertEqual(self.files_reported(*arguments, self.site), left)
+        # Neither read nor counted.
+        result = run("-v", "--check", "--exclude=blog/drafts", self.site)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertNotIn(b"drafts", result.stderr)
+        self.assertIn(b"in 7 of 7 files", result.stderr)
+
+    def test_named_file_matched_as_named(self):
+        index = os.path.join(self.site, "index.html")
+        post = os.path.join(self.site, "blog", "post.html")
+        self.assertEqual(self.files_reported(f"--exclude={index}", index, post), {"blog/post.html"})
+        self.assertEqual(self.files_reported("--exclude=**/post.html", index, post), {"index.html"})
+
+    def test_allowed_addresses_stay_and_are_not_reported(self):
+        self.assertEqual(self.reported("--allow=press@example.org", self.site),
+                         {"jo@example.org", "draft@example.org", "post@example.org", "map@example.org"})
+        # The domain in any case, the local part as written.
+        self.assertIn("press@Example.ORG", self.reported("--allow=Press@example.org", self.site))
+        self.assertEqual(self.reported("--allow=press@EXAMPLE.org", "--allow=jo@example.org",
+                                       os.path.join(self.site, "index.html")), set())
+        allow_file = os.path.join(self.root, "published.txt")
+        with open(allow_file, "w") as f:
+            f.write("# published on purpose\n\n  press@example.org  \r\ndraft@example.org\n")
+        self.assertEqual(self.reported(f"--allow-file={allow_file}", self.site),
+                         {"jo@example.org", "post@example.org", "map@example.org"})
+
+    def test_in_place_with_allowed_addresses_then_again_changes_nothing(self):
+        result = run("-i", "--allow=press@example.org", "--seed=3", self.site)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        once = tree(self.site)
+        self.assertEqual(once["humans.txt"], self.SITE["humans.txt"])
+        for name in ["index.html", "org.json", "app.js", "feed.xml"]:
+            with self.subTest(name=name):
+                self.assertNotIn(b"jo@example.org", once[name])
+                self.assertIn(b"press@", once[name])
+        self.assertIn(b"href='mailto:press@example.org'", once["index.html"])
+        self.assertNotIn(b"mailto:press@example.org?cc", once["index.html"])
+        self.assertIn(b"<managingEditor>press@example.org<", once["feed.xml"])
+        import json
+        self.assertEqual(json.loads(once["org.json"])["email"], "press@example.org")
+        result = run("-i", "--allow=press@example.org", "--seed=4", self.site)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(tree(self.site), once)
+        self.assertEqual(self.reported("--allow=press@example.org", self.site), set())
+
+    def test_configuration_file_of_the_folder_or_its_parents(self):
+        project = os.path.dirname(self.site)
+        self.write("veilmark.json", b'{"exclude": ["**/drafts/**", "js"],\n "allow": ["press@example.org"],\n'
+                                    b' "allowFile": "allowed.txt"}\n', under=project)
+        self.write("allowed.txt", b"post@example.org\n", under=project)
+        self.assertEqual(self.reported(self.site), {"jo@example.org"})
+        self.assertEqual(self.reported(os.path.join(self.site, "blog", "post.html")), set())
+        # The nearest one wins; the command line's lists replace its lists.
+        self.write("veilmark.json", b'{"allow": ["jo@example.org"]}')
+        self.assertEqual(self.reported(self.site) & {"jo@example.org", "press@example.org"}, {"press@example.org"})
+        self.assertEqual(self.reported("--allow=press@example.org", "--exclude=blog", "--exclude=js", self.site),
+                         {"jo@example.org"})
+        # The walk does not read it as one of the site's files.
+        result = run("--check", "-v", self.site)
+        self.assertIn(b" of 9 files: 4 pages, 1 feed, 2 JSON files, 1 script, 1 text file\n", result.stderr)
+
+    def test_bad_settings_are_errors_that_say_where(self):
+        allow_file = os.path.join(self.root, "none.txt")
+        bad_allow_file = os.path.join(self.root, "bad.txt")
+        with open(bad_allow_file, "w") as f:
+            f.write("# published\npress\n")
+        config = os.path.join(self.site, "veilmark.json")
+        usage = "Try 'veilmark-page --help' for more information."
+        cases = [
+            (["--exclude=[ab"], None, "invalid --exclude pattern '[ab': a '[' that is not closed\n" + usage),
+            (["--exclude="], None, "invalid --exclude pattern '': an empty pattern\n" + usage),
+            (["--exclude=a\\"], None, "invalid --exclude pattern 'a\\': a '\\' at the end\n" + usage),
+            (["--allow=press"], None, "invalid --allow address 'press': no '@'\n" + usage),
+            ([f"--allow-file={allow_file}"], None, f"{allow_file}: No such file or directory"),
+            ([f"--allow-file={bad_allow_file}"], None, f"{bad_allow_file}:2: invalid address 'press': no '@'"),
+            ([], b'{"allow": [],\n "exlude": ["x"]}',
+             f"{config}:2: unknown key 'exlude' (exclude, allow, allowFile, referencesOnly)"),
+            ([], b'{\n\n "exclude": "drafts"}', f"{config}:3: 'exclude' must be an array of strings"),
+            ([], b'{"exclude": ["a", 2]}', f"{config}:1: 'exclude' must be an array of strings"),
+            ([], b'{"referencesOnly": "yes"}', f"{config}:1: 'referencesOnly' must be true or false"),
+            ([], b'{"allowFile": 1}', f"{config}:1: 'allowFile' must be a string"),
+            ([], b'["exclude"]', f"{config}:1: not a JSON object"),
+            ([], b'{"exclude": ["a"],\n}', f"{config}:2:1: not valid JSON: expected a member's name"),
+            ([], b'{"exclude": ["[a"]}', f"{config}: invalid 'exclude' pattern '[a': a '[' that is not closed"),
+            ([], b'{"allow": ["press"]}', f"{config}: invalid 'allow' address 'press': no '@'"),
+            ([], b'{"allowFile": "none.txt"}', f"{os.path.join(self.site, 'none.txt')}: No such file or directory"),
+        ]
+        for arguments, content, message in cases:
+            with self.subTest(arguments=arguments, config=content):
+                if content is None:
+                    if os.path.exists(config):
+                        os.remove(config)
+                else:
+                    self.write("veilmark.json", content)
+                before = tree(self.site)
+                result = run("-i", *arguments, self.site)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr.decode(), f"veilmark-page: {message}\n")
+                self.assertEqual(tree(self.site), before)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """Addresses with characters beyond ASCII, in the page's encoding as a
 browser determines it (a byte order mark, a <meta> within the first 1,024
-bytes, --encoding, else UTF-8): found and hidden whole in text, attributes
+bytes, --encoding, else UTF-8, or windows-1252 for bytes that are not
+valid UTF-8): found and hidden whole in text, attributes
 and mailto: links, each character one reference of its code point.  The
 document that html5lib builds is the same, a harvester's regular expression
 with Unicode letters finds none of them in the rewrite, and --check names
@@ -54,6 +55,7 @@ PAGES = {
         page_of(LATIN, '<meta http-equiv="Content-Type" content="text/html; charset=ISO-8859-1">').encode("cp1252"),
         None, "cp1252", LATIN),
     "windows-1252, by --encoding": (page_of(LATIN).encode("cp1252"), "us-ascii", "cp1252", LATIN),
+    "windows-1252, not valid UTF-8 and declaring nothing": (page_of(LATIN).encode("cp1252"), None, "cp1252", LATIN),
 }
 
 

@@ -219,6 +219,46 @@ class SiteFolder(unittest.TestCase):
                                "seedError": "veilmark: invalid SOURCE_DATE_EPOCH 'x'"})
 
 
+class PluginSettings(unittest.TestCase):
+    """Each plug-in reads the project's veilmark.json as veilmark-page does,
+    with its own allow and exclude options over it."""
+
+    FILES = {"index.html": "<p>jo@example.org, press@Example.org</p>\n",
+             "org.json": '{"email": "press@example.org", "x": "jo@example.org"}\n',
+             "drafts/a.html": "<p>jo@example.org</p>\n"}
+
+    def build(self, config, options: dict) -> dict:
+        with tempfile.TemporaryDirectory() as project:
+            if config is not None:
+                with open(os.path.join(project, "veilmark.json"), "w") as f:
+                    f.write(config)
+            result = subprocess.run([NODE, os.path.join(SCRIPTS, "plugins.mjs"), PACKAGE, json.dumps(options),
+                                     json.dumps(self.FILES)], cwd=project, capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        return json.loads(result.stdout)
+
+    def test_allow_and_exclude_from_the_file_and_the_options(self):
+        config = '{"allow": ["press@example.org"], "exclude": ["drafts/**"]}'
+        for options, allowed in [({"seed": 3}, "press@"), ({"seed": 3, "allow": ["jo@example.org"]}, "jo@")]:
+            for plugin, files in self.build(config, options).items():
+                with self.subTest(plugin=plugin, options=options):
+                    self.assertEqual(set(files), set(self.FILES), files)
+                    self.assertEqual(files["drafts/a.html"], self.FILES["drafts/a.html"])
+                    for name in ["index.html", "org.json"]:
+                        self.assertIn(allowed, files[name])
+                        self.assertEqual(files[name].count("@"), 1, files[name])
+                    self.assertEqual(json.loads(files["org.json"])["email"], "press@example.org")
+
+    def test_bad_settings_fail_the_build(self):
+        for config, options, message in [
+                ('{"alow": []}', {}, "veilmark.json:1: unknown key 'alow'"),
+                (None, {"allow": ["press"]}, "veilmark: invalid allow address 'press': no '@'"),
+                (None, {"exclude": ["[a"]}, "veilmark: invalid exclude pattern '[a': a '[' that is not closed")]:
+            for plugin, got in self.build(config, options).items():
+                with self.subTest(plugin=plugin, config=config):
+                    self.assertIn(message, got.get("error", ""))
+
+
 class Kinds(unittest.TestCase):
     """hidePage and checkPage over a file of each kind, its kind from
     kindOf: the native program's output and report on the named file."""

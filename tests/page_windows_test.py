@@ -105,6 +105,34 @@ class Windows(unittest.TestCase):
         with open(os.path.join(folder, "c.htm"), "rb") as f:
             self.assertIn(b"c@example.org", f.read())
 
+    def test_wildcards_match_what_a_walk_reads(self):
+        """"*.*" is the folder's files as a walk takes them: an image or
+        index.php beside the pages is counted as not read, where named it
+        would be refused or read as a page."""
+        folder = self.site()
+        for name, content in {"logo.png": b"\x89PNG\r\n\x1a\n a@example.org", "index.php": b"<p>php@example.org</p>",
+                              ".hidden.html": b"<p>hidden@example.org</p>"}.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(content)
+        # The walk of "." reads the same files, named "./a.html".
+        walk = native_run("--check", "-v", ".", cwd=folder)
+        self.assertIn(b"; 2 other files not read", walk.stderr)
+        for operand in [b"*.*", b"*"]:
+            with self.subTest(operand=operand):
+                result = wine.run(PAGE_EXE, b"--check", b"-v", operand, cwd=folder)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stdout.replace(b"\\", b"/"), walk.stdout.replace(b"./", b""))
+                self.assertEqual(result.stderr.replace(b"\r\n", b"\n").replace(b"\\", b"/"),
+                                 walk.stderr.replace(b"./", b""))
+        result = wine.run(PAGE_EXE, b"--check", b"-v", b"*.p*", cwd=folder)
+        self.assertEqual((result.returncode, result.stdout), (0, b""), result.stderr)
+        self.assertIn(b"; 2 other files not read", result.stderr)
+        # A file that a wildcard and a name both reach is read once, as the
+        # Windows file system's own identity of it tells.
+        result = wine.run(PAGE_EXE, b"--check", b"-v", b"*.html", b".\\A.HTML", cwd=folder)
+        self.assertEqual(result.stdout, native_run("--check", "a.html", "b.html", cwd=folder).stdout)
+        self.assertIn(b".\\A.HTML: same file as a.html", result.stderr)
+
     def test_folder_operand(self):
         folder = self.site()
         for operand in [b"site", b"site\\", b"."]:
@@ -129,6 +157,21 @@ class Windows(unittest.TestCase):
                 self.assertEqual(rewritten, native("--seed=5", input=b"<p>" + address + b"</p>\n"))
         with open(os.path.join(folder, "site", ".git", "x.html"), "rb") as f:
             self.assertEqual(f.read(), b"<p>git@example.org</p>\n")
+
+    def test_settings_as_on_posix(self):
+        """veilmark.json found from a folder or a file named with
+        backslashes, and patterns matched with folders split by "/"."""
+        folder = self.site()
+        with open(os.path.join(folder, "veilmark.json"), "w") as f:
+            f.write('{"exclude": ["**/about/**"], "allow": ["index@example.org"]}')
+        for operands in [[b"site"], [b"site\\about\\team.HTML", b"site\\index.html"], [b".\\site\\"]]:
+            with self.subTest(operands=operands):
+                result = wine.run(PAGE_EXE, b"--check", *operands, cwd=folder)
+                expected = native_run("--check", *[o.decode().replace("\\", "/") for o in operands], cwd=folder)
+                self.assertEqual(result.returncode, expected.returncode)
+                self.assertEqual(result.stdout.replace(b"\\", b"/"), expected.stdout)
+                self.assertNotIn(b"team@", expected.stdout)
+                self.assertNotIn(b"index@", expected.stdout)
 
     def test_jobs_as_with_one(self):
         # Threads of the Win32 API, and each one's own generator: pages done

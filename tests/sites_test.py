@@ -8,7 +8,11 @@ of the unprocessed one with that seed.  Each site also publishes a feed, a
 JSON file and a text file (and Vite a script chunk): an address in them is
 either hidden, the file read by Python's parsers as the unprocessed one, or
 named by the build's warnings; a text file's always is.  TypeScript takes
-the package's declarations as a user's code meets them."""
+the package's declarations as a user's code meets them.  A page that the
+builder copies as it is (Eleventy's passthrough copy, Astro's and Vite's
+public folder) is rewritten too.  The same sites with a CommonJS config in a
+project that npm init made (its package.json of "type": "commonjs") build to
+the same bytes."""
 
 import functools
 import http.server
@@ -34,7 +38,7 @@ PACKAGE = os.environ["VEILMARK_NPM_PACKAGE"]
 VEILMARK_PAGE = os.environ["VEILMARK_PAGE"]
 NODE = os.environ["NODE"]
 PLANTED = [b"jane@example.org", b"sales@example.com", b"help@example.net", b"office@example.org",
-           b"press@example.org", b"island@example.org", b"prop@example.org"]
+           b"press@example.org", b"island@example.org", b"prop@example.org", b"legacy@example.org"]
 
 # Every address planted in the sites' files, and the kinds of file other
 # than pages that veilmark-page reads by their names.
@@ -70,16 +74,16 @@ class Site:
         self.source = shutil.copytree(os.path.join(SOURCES, name), os.path.join(work, name))
         self.work = work
 
-    def build(self, label: str, **variables) -> dict:
+    def build(self, label: str, *arguments, **variables) -> dict:
         out = os.path.join(self.work, f"{self.name}-{label}")
         env = {k: v for k, v in os.environ.items() if k not in ("SOURCE_DATE_EPOCH", "VEILMARK_OFF", "VEILMARK_FAIL")}
         env.update(variables)
-        result = subprocess.run(BUILDERS[self.name](out), cwd=self.source, env=env, capture_output=True,
-                                timeout=300)
+        result = subprocess.run(BUILDERS[self.name](out) + list(arguments), cwd=self.source, env=env,
+                                capture_output=True, timeout=300)
         self.log = result.stdout.decode() + result.stderr.decode()
         if result.returncode != 0:
             raise AssertionError(f"{self.name} build failed:\n{self.log}")
-        return files(out)
+        return files(out) if os.path.exists(out) else {}
 
 
 class Builds(unittest.TestCase):
@@ -92,7 +96,7 @@ class Builds(unittest.TestCase):
         shutil.rmtree(cls.work)
 
     def pages(self, built: dict) -> dict:
-        return {name: content for name, content in built.items() if name.endswith(".html")}
+        return {name: content for name, content in built.items() if name.endswith((".html", ".htm"))}
 
     def test_sites(self):
         for name in BUILDERS:
@@ -107,6 +111,8 @@ class Builds(unittest.TestCase):
                 planted = [address for address in PLANTED if any(address in page for page in
                                                                  self.pages(unprocessed).values())]
                 self.assertGreaterEqual(len(planted), 2)
+                # The page copied as it is, from legacy/ or public/.
+                self.assertIn(b"legacy@example.org", planted)
                 for page, content in self.pages(first).items():
                     for address in planted:
                         self.assertNotIn(address, content, page)
@@ -123,7 +129,8 @@ class Builds(unittest.TestCase):
         """Each address in a feed, a JSON file, a script or a text file of
         the build: hidden, the file parsed as before, or named in the build's
         warnings as FILE:LINE:COLUMN: ADDRESS (Eleventy names a file by its
-        output path); a text file is left as it is, and its addresses named."""
+        output path), once; a text file is left as it is, and its addresses
+        named."""
         seen = set()
         for name, content in unprocessed.items():
             kind = KINDS.get(os.path.splitext(name)[1])
@@ -133,8 +140,10 @@ class Builds(unittest.TestCase):
             seen.add(kind)
             for address in addresses:
                 with self.subTest(file=name, address=address):
-                    if address in built[name]:
-                        self.assertRegex(log, re.escape(name) + r":\d+:\d+: " + re.escape(address.decode()) + ": ")
+                    # Once: what the plug-in rewrote as it was written is
+                    # not walked again when the build is done.
+                    warning = re.escape(name) + r":\d+:\d+: " + re.escape(address.decode()) + ": "
+                    self.assertEqual(len(re.findall(warning, log)), 1 if address in built[name] else 0, log)
             if kind == "text":
                 self.assertEqual(built[name], content, name)
             elif kind == "json" and built[name] != content:
@@ -228,18 +237,103 @@ class FailOnExposed(unittest.TestCase):
                 site = Site(name, work)
                 # Every other address taken out, so that only the text file's
                 # can fail the build.
-                for top, _, names in os.walk(site.source):
-                    for other in names:
-                        if not other.startswith("humans."):
-                            path = os.path.join(top, other)
-                            with open(path, "rb") as file:
-                                content = file.read()
-                            with open(path, "wb") as file:
-                                file.write(ADDRESS.sub(b"nobody", content))
+                scrub(site, lambda path: os.path.basename(path).startswith("humans."))
                 with self.assertRaises(AssertionError) as failure:
                     site.build("exposed", VEILMARK_FAIL="1")
                 self.assertRegex(str(failure.exception), r"humans(-[\w-]+)?\.txt:1:7: team@example\.org: text file")
 
+    def test_an_address_in_a_copied_page_fails_the_build(self):
+        """A page that the builder copies as it is, with an address in a
+        script: named in the build's one warning, and with failOnExposed a
+        failed build."""
+        for name, copied in COPIED.items():
+            with self.subTest(site=name), tempfile.TemporaryDirectory(dir=SITES) as work:
+                site = Site(name, work)
+                scrub(site, lambda path: path.endswith(copied) or os.path.basename(path).startswith("humans."))
+                with open(os.path.join(site.source, copied), "a") as page:
+                    page.write("<script>/*'copied@example.org'*/</script>\n")
+                site.build("warned")
+                # One warning for the build, the text file's address in it too.
+                self.assertEqual(site.log.count("addresses that cannot be hidden"), 1, site.log)
+                warning = re.escape(os.path.basename(copied)) + r":6:12: copied@example\.org: script"
+                self.assertRegex(site.log, r"(?s)addresses that cannot be hidden:.*" + warning)
+                self.assertRegex(site.log, r"(?s)addresses that cannot be hidden:.*team@example\.org")
+                scrub(site, lambda path: path.endswith(copied))
+                with self.assertRaises(AssertionError) as failure:
+                    site.build("exposed", VEILMARK_FAIL="1")
+                self.assertRegex(str(failure.exception), warning)
+
+    def test_an_eleventy_dry_run_writes_nothing(self):
+        """--dryrun writes no output folder, which the rewrite of the copies
+        then has none to walk: the build passes, with the transform's
+        warnings."""
+        with tempfile.TemporaryDirectory(dir=SITES) as work:
+            site = Site("eleventy", work)
+            self.assertEqual(site.build("dry", "--dryrun"), {})
+            self.assertIn("humans.txt:1:7: team@example.org: text file", site.log)
+
+
+# Each site's page that the builder copies into its output as it is.
+COPIED = {"eleventy": "legacy/contact.htm", "astro": "public/legacy.html", "vite": "public/legacy.html"}
+
+
+def scrub(site: Site, keep):
+    """Every address in the site's sources taken out, but in the files
+    whose path keep() holds."""
+    for top, _, names in os.walk(site.source):
+        for other in names:
+            path = os.path.join(top, other)
+            if keep(path):
+                continue
+            with open(path, "rb") as file:
+                content = file.read()
+            with open(path, "wb") as file:
+                file.write(ADDRESS.sub(b"nobody", content))
+
+
+class CommonJS(unittest.TestCase):
+    """Eleventy and Vite sites whose config is CommonJS, in a project made by
+    npm init (tests/sites/commonjs/): Eleventy's config requires the plug-in,
+    Vite's imports it as its README shows and Vite bundles that into
+    require().  Each builds to the bytes of the site's ES module config."""
+
+    def test_commonjs_configs(self):
+        commonjs = os.path.join(SOURCES, "commonjs")
+        for name in ("eleventy", "vite"):
+            with self.subTest(site=name), tempfile.TemporaryDirectory(dir=SITES) as work:
+                esm = Site(name, os.path.join(work, "esm"))
+                expected = esm.build("seeded", SOURCE_DATE_EPOCH="99")
+                site = Site(name, os.path.join(work, "commonjs"))
+                shutil.copy(os.path.join(commonjs, "package.json"), site.source)
+                config = f"{name}.config.js"
+                shutil.copy(os.path.join(commonjs, config), os.path.join(site.source, config))
+                built = site.build("seeded", SOURCE_DATE_EPOCH="99")
+                self.assertEqual(built, expected)
+                self.assertTrue(any(b"&#64;" in page for page in self.pages(built).values()))
+
+    def test_readme_configs(self):
+        """The package README's CommonJS configs, as a user pastes them into
+        a project that npm init made: the build passes and hides the
+        addresses in its pages."""
+        with open(os.path.join(SOURCES, "..", "..", "js", "README.md"), encoding="utf-8") as file:
+            readme = file.read()
+        blocks = re.findall(r"(?ms)^```js\n(// (\w+)\.config\.js in a CommonJS project\n.*?)^```$", readme)
+        configs = {name: code for code, name in blocks}
+        self.assertEqual(sorted(configs), ["eleventy", "vite"])
+        for name, code in configs.items():
+            with self.subTest(site=name), tempfile.TemporaryDirectory(dir=SITES) as work:
+                site = Site(name, work)
+                shutil.copy(os.path.join(SOURCES, "commonjs", "package.json"), site.source)
+                with open(os.path.join(site.source, f"{name}.config.js"), "w") as file:
+                    file.write(code)
+                pages = self.pages(site.build("readme"))
+                self.assertTrue(pages)
+                for page, content in pages.items():
+                    for address in PLANTED:
+                        self.assertNotIn(address, content, page)
+                self.assertTrue(any(b"&#64;" in content for content in pages.values()))
+
+    pages = Builds.pages
 
 if __name__ == "__main__":
     unittest.main()

@@ -283,18 +283,38 @@ export function runProgram(argv, environment) {
  * Rewrites every file under the folder that veilmark-page -i reads (pages,
  * feeds, JSON files, scripts; text files only checked) in place, as it
  * walks them (those with nothing to hide are not written), with the seed
- * and, with referencesOnly, no filler comment; returns the --check report of
+ * and, with referencesOnly, no filler comment; the files in done (paths
+ * from the folder, with "/") are left out.  Returns the --check report of
  * what stays exposed, each file under its path from the folder.
  */
-export function hideSiteFolder(folder, { seed, referencesOnly = false }) {
+export function hideSiteFolder(folder, { seed, referencesOnly = false, settings = "", done = [] }) {
+  const names = done.map((name) => `${name}\0`).join("") + "\0";
   let result;
   try {
-    result = callIn(programInstance(), [nameBytes(folder)], (module, [name]) =>
-      module.veilmark_hide_site_folder(name.pointer, seed, referencesOnly ? REFERENCES_ONLY : 0), true);
+    result = callIn(programInstance(), [nameBytes(folder), nameBytes(settings), new TextEncoder().encode(names)],
+      (module, [name, lines, list]) => module.veilmark_hide_site_folder(name.pointer, seed,
+        referencesOnly ? REFERENCES_ONLY : 0, lines.pointer, list.pointer), true);
   } catch (error) {
     if (!ranOutOfMemory(error)) throw error;
     throw outOfMemory();
   }
   if (result.status === TROUBLE) throw new Error(`veilmark: ${result.output}`);
   return result.output;
+}
+
+/**
+ * The settings of a site whose project's root is the folder: its
+ * veilmark.json's (the nearest, in the folder or its parents) with the
+ * plug-in's own exclude and allow over them, as veilmark-page's command
+ * line is; as { settings, referencesOnly }, settings the lines that the
+ * module's calls take.  A bad pattern, address or configuration file throws
+ * with veilmark-page's message.
+ */
+export function siteSettings(root, { exclude = [], allow = [], referencesOnly = false } = {}) {
+  const lines = [...[exclude].flat().map((pattern) => `exclude\t${pattern}\n`),
+    ...[allow].flat().map((address) => `allow\t${address}\n`), referencesOnly ? "referencesOnly\n" : ""].join("");
+  const result = callIn(programInstance(), [nameBytes(root), nameBytes(lines)], (module, [name, text]) =>
+    module.veilmark_site_settings(name.pointer, text.pointer), true);
+  if (result.status === TROUBLE) throw new Error(`veilmark: ${result.output}`);
+  return { settings: result.output, referencesOnly: result.output.split("\n").includes("referencesOnly") };
 }

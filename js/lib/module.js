@@ -4,18 +4,7 @@
 // calls need nothing from their host but memory; the program's calls need
 // the files and streams that host.js gives them.
 
-const moduleUrl = new URL("../veilmark.wasm", import.meta.url);
-export const compiled = await WebAssembly.compile(await load(moduleUrl));
-
-async function load(url) {
-  if (url.protocol === "file:") {
-    const { readFile } = await import("node:fs/promises");
-    return readFile(url);
-  }
-  const response = await fetch(url);
-  if (!response.ok) throw new Error(`veilmark: cannot load ${url}: ${response.status}`);
-  return response.arrayBuffer();
-}
+import { compiled } from "#wasm";
 
 // The module imports what its program needs of a host; the page calls use
 // none of it, and each answers ENOSYS.
@@ -149,12 +138,14 @@ function unknownKind(status, output) {
  * The page (bytes, or a string taken as UTF-8) rewritten as veilmark-page
  * writes it with the seed, read as the kind ("page", "xml", "json",
  * "script", "text"; a page when undefined), with REFERENCES_ONLY in flags
- * as with --references-only.  The output is a string for a string; changed
- * says whether any address was hidden.
+ * as with --references-only, and the addresses that the settings (the
+ * lines of siteSettings) allow left as they are.  The output is a string
+ * for a string; changed says whether any address was hidden.
  */
-export function rewritePage(page, seed, flags = 0, kind = undefined) {
-  const { status, output, count } = call([page, ...kindInput(kind)], (module, [text, kindText]) =>
-    module.veilmark_rewrite(text.pointer, text.size, seed, flags, kindPointer(kindText)), typeof page === "string");
+export function rewritePage(page, seed, flags = 0, kind = undefined, settings = "") {
+  const { status, output, count } = call([page, nameBytes(settings), ...kindInput(kind)],
+    (module, [text, settingsText, kindText]) => module.veilmark_rewrite(text.pointer, text.size, seed, flags,
+      kindPointer(kindText), settingsText.pointer), typeof page === "string");
   unknownKind(status, output);
   return { output, changed: count !== 0 };
 }
@@ -162,15 +153,24 @@ export function rewritePage(page, seed, flags = 0, kind = undefined) {
 /**
  * What veilmark-page --check prints for the page under the name (a string
  * or bytes), read as the kind, as bytes; with plainOnly, only the addresses
- * in plain form.
+ * in plain form; the addresses that the settings allow left out.
  */
-export function checkPage(page, name, plainOnly = false, kind = undefined) {
-  const { status, output, count } = call([page, nameBytes(name), ...kindInput(kind)],
-    (module, [text, nameText, kindText]) =>
-      module.veilmark_check(text.pointer, text.size, nameText.pointer, plainOnly ? 1 : 0, kindPointer(kindText)),
+export function checkPage(page, name, plainOnly = false, kind = undefined, settings = "") {
+  const { status, output, count } = call([page, nameBytes(name), nameBytes(settings), ...kindInput(kind)],
+    (module, [text, nameText, settingsText, kindText]) =>
+      module.veilmark_check(text.pointer, text.size, nameText.pointer, plainOnly ? 1 : 0, kindPointer(kindText),
+        settingsText.pointer),
     false);
   unknownKind(status, output);
   return { report: output, count };
+}
+
+/** Whether a pattern of the settings (siteSettings' lines) matches the file's path. */
+export function excludedBy(path, settings) {
+  if (!settings) return false;
+  const { count } = call([nameBytes(path), nameBytes(settings)], (module, [pathText, settingsText]) =>
+    module.veilmark_excluded(pathText.pointer, settingsText.pointer), true);
+  return count !== 0;
 }
 
 /**

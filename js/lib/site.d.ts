@@ -6,6 +6,10 @@ export interface SiteOptions {
   site?: string;
   /** Character references alone: no filler comment anywhere. */
   referencesOnly?: boolean;
+  /** Addresses published on purpose: left as they are, never reported (with veilmark.json's "allow" replaced). */
+  allow?: string[];
+  /** Patterns of the paths in the output folder to leave unread, as veilmark-page's --exclude (with veilmark.json's "exclude" replaced). */
+  exclude?: string[];
   /** Fail the build when a page has an address that cannot be hidden (in a script, a style, a comment...). */
   failOnExposed?: boolean;
 }

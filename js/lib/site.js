@@ -2,9 +2,9 @@
 // and the rewrite of the files of a built site, each by its kind.
 import * as fs from "node:fs";
 import * as path from "node:path";
-import { REFERENCES_ONLY, checkPage, environmentSeed, rewritePage, siteKind } from "./module.js";
+import { REFERENCES_ONLY, checkPage, environmentSeed, excludedBy, rewritePage, siteKind } from "./module.js";
 
-export { hideSiteFolder } from "./host.js";
+export { hideSiteFolder, siteSettings } from "./host.js";
 
 // FNV-1a over the name's UTF-8: the same name, the same seed, everywhere.
 function nameSeed(name) {
@@ -39,13 +39,15 @@ const encoder = new TextEncoder();
  * site reads a file under the name (a page, a feed, a JSON file, a script,
  * a text file, whose addresses it can only report), and what stays exposed
  * (in scripts, styles, comments, text files...) as --check lists it under
- * the name; null for a file that the walk leaves unread.
+ * the name; null for a file that the walk leaves unread, or that the
+ * site's settings (siteSettings) exclude by its path from the output
+ * folder; the addresses they allow are left as they are.
  */
-export function hideSiteFile(bytes, name, { seed, referencesOnly = false }) {
+export function hideSiteFile(bytes, name, { seed, referencesOnly = false, settings = "", path = name }) {
   const kind = siteKind(name);
-  if (kind === null) return null;
-  const { output: hidden, changed } = rewritePage(bytes, seed, referencesOnly ? REFERENCES_ONLY : 0, kind);
-  const { report, count } = checkPage(hidden, encoder.encode(name), true, kind);
+  if (kind === null || excludedBy(path, settings)) return null;
+  const { output: hidden, changed } = rewritePage(bytes, seed, referencesOnly ? REFERENCES_ONLY : 0, kind, settings);
+  const { report, count } = checkPage(hidden, encoder.encode(name), true, kind, settings);
   return { hidden, changed, exposed: count ? new TextDecoder().decode(report) : "" };
 }
 

@@ -1,5 +1,8 @@
 #include "utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 // The Encoding standard's UTF-8 decoder, run from the start of the text for
 // one code point.  Its "error" is a length of 0 here.
 Utf8Character decode_utf8(std::string_view text) {
@@ -62,6 +65,77 @@ Utf8Character utf8_before(std::string_view text, std::size_t end) {
   while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
   const Utf8Character found = utf8_at(text, start);
   return start + found.length == end ? found : Utf8Character{0, 0};
+}
+
+namespace {
+
+// The length of the valid sequence at bytes[i] that starts with a byte
+// beyond ASCII, 0 if none: decode_utf8's bounds, without the code point,
+// since a page's text in Chinese, Japanese or Korean is mostly such
+// sequences and the check goes over all of it.
+std::size_t valid_sequence_length(const unsigned char* bytes, std::size_t i, std::size_t size) {
+  const unsigned char lead = bytes[i];
+  std::size_t needed;
+  unsigned char lower = 0x80, upper = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    needed = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    needed = 2;
+    if (lead == 0xE0) lower = 0xA0;
+    if (lead == 0xED) upper = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    needed = 3;
+    if (lead == 0xF0) lower = 0x90;
+    if (lead == 0xF4) upper = 0x8F;
+  } else {
+    return 0;
+  }
+  if (size - i <= needed || bytes[i + 1] < lower || bytes[i + 1] > upper) return 0;
+  for (std::size_t k = 2; k <= needed; ++k) {
+    if ((bytes[i + k] & 0xC0) != 0x80) return 0;
+  }
+  return needed + 1;
+}
+
+// Whether none of the words bytes at a time from there has a byte's high
+// bit set: all ASCII.
+template <std::size_t words>
+bool all_ascii(const unsigned char* bytes) {
+  std::uint64_t any = 0;
+  for (std::size_t k = 0; k < words; ++k) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + 8 * k, sizeof word);
+    any |= word;
+  }
+  return (any & 0x8080808080808080u) == 0;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size;) {
+    // 64 or 8 bytes at a time past ASCII, which most of a page is: a page
+    // that declares no encoding is read through once more for this, and
+    // a byte at a time would be a tenth of the whole run's instructions.
+    if (i + 64 <= size && all_ascii<8>(bytes + i)) {
+      i += 64;
+      continue;
+    }
+    if (i + 8 <= size && all_ascii<1>(bytes + i)) {
+      i += 8;
+      continue;
+    }
+    if (bytes[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = valid_sequence_length(bytes, i, size);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
 }
 
 std::size_t encode_utf8(char32_t code_point, char buffer[4]) {

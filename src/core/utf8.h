@@ -40,6 +40,9 @@ Utf8Character utf8_at(std::string_view text, std::size_t at);
 // there; length 0 if none does.
 Utf8Character utf8_before(std::string_view text, std::size_t end);
 
+// Whether the whole text is valid UTF-8, as decode_utf8 takes it.
+bool is_valid_utf8(std::string_view text);
+
 // Writes the code point's UTF-8 into buffer; returns its length, 1 to 4.
 std::size_t encode_utf8(char32_t code_point, char buffer[4]);
 

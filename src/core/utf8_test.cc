@@ -131,4 +131,42 @@ TEST(Utf8, WellFormedOnly) {
   }
 }
 
+
+TEST(Utf8, ValidWhole) {
+  // At every position of ASCII text, where 64 or 8 bytes are skipped at a
+  // time: a stray byte, a sequence cut short, a surrogate and an overlong
+  // form are found wherever they stand, and characters of each length are
+  // valid.
+  const std::string invalid[] = {"\x80", "\xC3", "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80", "\xFF"};
+  const std::string valid[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x7F"};
+  const std::string ascii(80, 'a');  // past a 64-byte step and some 8-byte ones
+  for (std::size_t at = 0; at <= ascii.size(); ++at) {
+    for (const std::string& bytes : invalid) {
+      EXPECT_FALSE(is_valid_utf8(ascii.substr(0, at) + bytes + ascii.substr(at))) << at;
+    }
+    for (const std::string& bytes : valid) {
+      EXPECT_TRUE(is_valid_utf8(ascii.substr(0, at) + bytes + ascii.substr(at))) << at;
+    }
+  }
+  // As decode_utf8 reads them: every lead byte with every second byte, and
+  // a third and fourth that continue it or not.
+  for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+    for (unsigned second = 0; second <= 0xFF; ++second) {
+      for (const char* rest : {"", "\x80", "\xBF\x80", "\x80" "a", "a"}) {
+        const std::string text = std::string{static_cast<char>(lead), static_cast<char>(second)} + rest;
+        bool whole = true;
+        for (std::string_view left = text; whole && !left.empty();) {
+          const std::size_t length = decode_utf8(left).length;
+          whole = length != 0;
+          left.remove_prefix(length);
+        }
+        EXPECT_EQ(is_valid_utf8(text), whole) << lead << " " << second << " " << rest;
+      }
+    }
+  }
+  EXPECT_TRUE(is_valid_utf8(""));
+  // Its view's end is the text's: the byte after it is not looked at.
+  EXPECT_FALSE(is_valid_utf8(std::string_view("a\xC3\xA9", 2)));
+}
+
 }  // namespace

@@ -13,11 +13,14 @@ PageRewrite rewrite_page(std::string_view page, const PageOptions& options) {
   rewrite.page = page;
   rewrite.seed = options.seed;
   switch (options.kind) {
-    case FileKind::page:
-      rewrite.encoding = page_encoding(page, options.encoding_label).name;
+    case FileKind::page: {
+      const PageEncoding encoding = page_encoding(page, options.encoding_label);
+      rewrite.encoding = encoding.name;
+      rewrite.not_utf8 = encoding.source == EncodingSource::not_utf8;
       rewrite.bytes = byte_encoding(rewrite.encoding);
       rewrite.findings = find_page_addresses(page, options.form, rewrite.bytes);
       break;
+    }
     case FileKind::xml: {
       XmlFileReading reading = find_xml_file_addresses(page, options.form);
       rewrite.findings = std::move(reading.findings);
@@ -38,6 +41,7 @@ PageRewrite rewrite_page(std::string_view page, const PageOptions& options) {
       rewrite.findings = find_text_file_addresses(page);
       break;
   }
+  if (options.allowed != nullptr && !options.allowed->empty()) leave_allowed(rewrite.findings, *options.allowed);
   return rewrite;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "allowed.h"
 #include "file_kind.h"
 #include "html/references.h"
 #include "page.h"
@@ -24,6 +25,9 @@ struct PageOptions {
   std::string_view encoding_label;
   // Of the filler comments: the same seed, the same rewrite.
   std::uint32_t seed = 0;
+  // Addresses published on purpose, which stay as they are and have no
+  // finding; null for none.
+  const AllowedAddresses* allowed = nullptr;
 };
 
 // What veilmark-page makes of a page.
@@ -37,6 +41,9 @@ struct PageRewrite {
   // -v counts apart from other XML.
   bool feed = false;
   std::string_view encoding;  // the page's, as encoding_for_label names it
+  // A page whose encoding nothing declared, read as windows-1252 for its
+  // bytes that are not UTF-8, which -v says.
+  bool not_utf8 = false;
   ByteEncoding bytes = ByteEncoding::utf8;
   std::uint32_t seed = 0;
   std::vector<Finding> findings;

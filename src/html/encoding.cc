@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ascii.h"
+#include "core/utf8.h"
 
 namespace {
 
@@ -224,6 +225,7 @@ PageEncoding page_encoding(std::string_view page, std::string_view given_label) 
   const std::string_view declared = prescan_encoding(page);
   if (!declared.empty()) return {declared, EncodingSource::meta};
   if (!given_label.empty()) return {encoding_for_label(given_label), EncodingSource::given};
+  if (!is_valid_utf8(page)) return {"windows-1252", EncodingSource::not_utf8};
   return {"utf-8", EncodingSource::default_utf8};
 }
 

@@ -19,8 +19,11 @@ std::string_view encoding_for_label(std::string_view label);
 // as UTF-8, x-user-defined as windows-1252); empty if none.
 std::string_view prescan_encoding(std::string_view page);
 
-// Where a page's encoding comes from, first to last.
-enum class EncodingSource { byte_order_mark, meta, given, default_utf8 };
+// Where a page's encoding comes from, first to last: the last two are the
+// default that the standard leaves to the browser, UTF-8 for a page whose
+// bytes are valid UTF-8 and windows-1252, as Chromium falls back to, for
+// one whose bytes are not.
+enum class EncodingSource { byte_order_mark, meta, given, default_utf8, not_utf8 };
 
 struct PageEncoding {
   std::string_view name;  // as encoding_for_label gives it
@@ -28,8 +31,10 @@ struct PageEncoding {
 };
 
 // A UTF-8 byte order mark, else the prescan, else the label the user gave
-// (empty for none; it must be a known one), else UTF-8.  UTF-16 and UTF-32
-// pages are refused before this (wide_encoding).
+// (empty for none; it must be a known one), else UTF-8 if the whole page is
+// valid UTF-8 and windows-1252 if not ("ren\xE9@example.fr" is
+// "rené@example.fr").  UTF-16 and UTF-32 pages are refused before this
+// (wide_encoding).
 PageEncoding page_encoding(std::string_view page, std::string_view given_label);
 
 // How the page's bytes are read in the encoding of that name: as UTF-8, as

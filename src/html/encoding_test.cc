@@ -56,7 +56,7 @@ TEST(PrescanEncoding, AsTheStandardPrescans) {
   for (const auto& c : cases) EXPECT_EQ(prescan_encoding(c.page), c.encoding) << c.page;
 }
 
-TEST(PageEncoding, MarkThenMetaThenGivenThenUtf8) {
+TEST(PageEncoding, MarkThenMetaThenGivenThenUtf8OrWindows1252) {
   const struct {
     std::string_view page, given, name;
     EncodingSource source;
@@ -65,6 +65,15 @@ TEST(PageEncoding, MarkThenMetaThenGivenThenUtf8) {
       {"<meta charset=latin1>", "utf-8", "windows-1252", EncodingSource::meta},
       {"<p>", "ISO-8859-1", "windows-1252", EncodingSource::given},
       {"<p>", "", "utf-8", EncodingSource::default_utf8},
+      // Not valid UTF-8, as a browser falls back: windows-1252, unless
+      // something else says otherwise.
+      {"<p>ren\xe9@example.fr", "", "windows-1252", EncodingSource::not_utf8},
+      {"<p>caf\xc3\xa9 \xf0\x9f\x98\x80 0123456789abcdef \xc3", "", "windows-1252", EncodingSource::not_utf8},
+      {"<p>caf\xc3\xa9 \xf0\x9f\x98\x80 0123456789abcdef", "", "utf-8", EncodingSource::default_utf8},
+      {"<p>\xed\xa0\x80 a surrogate", "", "windows-1252", EncodingSource::not_utf8},
+      {"<p>ren\xe9@example.fr", "shift_jis", "shift_jis", EncodingSource::given},
+      {"<meta charset=utf-8><p>ren\xe9@example.fr", "", "utf-8", EncodingSource::meta},
+      {"\xef\xbb\xbf<p>ren\xe9@example.fr", "", "utf-8", EncodingSource::byte_order_mark},
   };
   for (const auto& c : cases) {
     const PageEncoding found = page_encoding(c.page, c.given);

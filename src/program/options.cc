@@ -3,6 +3,9 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include "nearest_name.h"
 
 namespace {
 
@@ -50,6 +53,15 @@ std::string quoted(std::string_view text) {
   return "'" + std::string(text) + "'";
 }
 
+// "; did you mean '--exclude'?" after "unrecognized option '--exlude'",
+// when one option is nearest; empty otherwise.
+std::string did_you_mean(std::string_view name) {
+  std::vector<std::string_view> names;
+  for (const LongOption& option : long_options) names.push_back(option.name);
+  const std::string_view nearest = nearest_name(name, names);
+  return nearest.empty() ? "" : "; did you mean " + quoted("--" + std::string(nearest)) + "?";
+}
+
 // GNU getopt_long takes any unambiguous beginning of a long option's name.
 const LongOption* find_long(std::string_view name, std::string* error) {
   const LongOption* found = nullptr;
@@ -64,7 +76,7 @@ const LongOption* find_long(std::string_view name, std::string* error) {
       found = &candidate;
     }
   }
-  if (found == nullptr) *error = "unrecognized option " + quoted("--" + std::string(name));
+  if (found == nullptr) *error = "unrecognized option " + quoted("--" + std::string(name)) + did_you_mean(name);
   return found;
 }
 
@@ -196,11 +208,11 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
   if (jobs_text != nullptr) {
     std::uint32_t jobs = 0;
     if (!parse_decimal(jobs_text, &jobs, &fits) || !fits || jobs == 0 || jobs > max_jobs)
-      return "invalid number of jobs " + quoted(jobs_text);
+      return "invalid number of jobs " + quoted(jobs_text) + " (1 to " + std::to_string(max_jobs) + ")";
     options->jobs = jobs;
   }
   if (seed_text != nullptr) {
-    if (!parse_decimal(seed_text, &options->seed, &fits) || !fits) return "invalid seed " + quoted(seed_text);
+    if (!parse_decimal(seed_text, &options->seed, &fits) || !fits) return "invalid seed " + quoted(seed_text) + " (0 to 4294967295)";
     options->seed_given = true;
   } else if (source_date_epoch != nullptr && *source_date_epoch != '\0') {
     // Seconds since 1970, which outgrow 32 bits in 2106: the seed is the

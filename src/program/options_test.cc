@@ -90,22 +90,42 @@ TEST(Options, Errors) {
       {{"-i"}, "--in-place needs a FILE"},
       {{"-i", "a.html", "-"}, "--in-place cannot rewrite standard input"},
       {{"--check", "-i", "a.html"}, "--check and --in-place cannot be used together"},
-      {{"--seed", "x"}, "invalid seed 'x'"},
-      {{"--seed="}, "invalid seed ''"},
-      {{"--seed=-1"}, "invalid seed '-1'"},
-      {{"--seed=+1"}, "invalid seed '+1'"},
-      {{"--seed=1.5"}, "invalid seed '1.5'"},
-      {{"--seed=4294967296"}, "invalid seed '4294967296'"},
-      {{"--seed=99999999999999999999999"}, "invalid seed '99999999999999999999999'"},
+      {{"--seed", "x"}, "invalid seed 'x' (0 to 4294967295)"},
+      {{"--seed="}, "invalid seed '' (0 to 4294967295)"},
+      {{"--seed=-1"}, "invalid seed '-1' (0 to 4294967295)"},
+      {{"--seed=+1"}, "invalid seed '+1' (0 to 4294967295)"},
+      {{"--seed=1.5"}, "invalid seed '1.5' (0 to 4294967295)"},
+      {{"--seed=4294967296"}, "invalid seed '4294967296' (0 to 4294967295)"},
+      {{"--seed=99999999999999999999999"}, "invalid seed '99999999999999999999999' (0 to 4294967295)"},
       {{"-j"}, "option requires an argument -- 'j'"},
       {{"--jobs"}, "option '--jobs' requires an argument"},
-      {{"-j", "0"}, "invalid number of jobs '0'"},
-      {{"-j1025"}, "invalid number of jobs '1025'"},
-      {{"--jobs=4294967297"}, "invalid number of jobs '4294967297'"},
-      {{"-j-1"}, "invalid number of jobs '-1'"},
-      {{"--jobs="}, "invalid number of jobs ''"},
+      {{"-j", "0"}, "invalid number of jobs '0' (1 to 1024)"},
+      {{"-j1025"}, "invalid number of jobs '1025' (1 to 1024)"},
+      {{"--jobs=4294967297"}, "invalid number of jobs '4294967297' (1 to 1024)"},
+      {{"-j-1"}, "invalid number of jobs '-1' (1 to 1024)"},
+      {{"--jobs="}, "invalid number of jobs '' (1 to 1024)"},
   };
   for (const auto& [arguments, error] : cases) EXPECT_EQ(parse(arguments).error, error);
+}
+
+TEST(Options, AnUnknownOptionNamesTheNearest) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"--exlude=*.txt", "unrecognized option '--exlude'; did you mean '--exclude'?"},
+      {"--chekc", "unrecognized option '--chekc'; did you mean '--check'?"},
+      {"--in-palce", "unrecognized option '--in-palce'; did you mean '--in-place'?"},
+      {"--refrences", "unrecognized option '--refrences'; did you mean '--references-only'?"},
+      {"--alow=a@b.c", "unrecognized option '--alow'; did you mean '--allow'?"},
+      {"--allow-files=a", "unrecognized option '--allow-files'; did you mean '--allow-file'?"},
+      {"--sed=1", "unrecognized option '--sed'; did you mean '--seed'?"},
+      {"--verison", "unrecognized option '--verison'; did you mean '--version'?"},
+      // None near enough: "--json" is 2 edits from "--jobs", too many for 4
+      // letters.
+      {"--foo", "unrecognized option '--foo'"},
+      {"--xyz", "unrecognized option '--xyz'"},
+      {"--json", "unrecognized option '--json'"},
+      {"--encodings-list", "unrecognized option '--encodings-list'"},
+  };
+  for (const auto& [argument, error] : cases) EXPECT_EQ(parse({argument}).error, error);
 }
 
 TEST(Options, HelpAndVersionEndTheParsing) {

@@ -4,10 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "config.h"
 #include "core/thrown.h"
 #include "find/rewrite.h"
 #include "in_order.h"
@@ -43,9 +44,11 @@ struct Job {
   explicit Job(std::string page_name = "") : name(std::move(page_name)) {}
 
   std::string name;
+  const Settings* settings = nullptr;  // of its operand
   std::string messages;  // for standard error, before the output
-  bool again = false;    // in place, the file of an earlier job: read after
-                         // that one is rewritten, as one thread would
+  std::string same_as;   // the earlier job's name, for a file reached again,
+                         // not counted again (and read again only in place:
+                         // write_out_again)
   bool found = false;    // the page was read and its addresses found
   int status = 0;        // 2 for trouble
   std::string page;
@@ -73,7 +76,8 @@ void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
   // says.
   PageOptions page_options;
   page_options.kind = kind;
-  page_options.form = options.references_only ? TextForm::references_only : TextForm::filler_after_at_sign;
+  page_options.form = job.settings->references_only ? TextForm::references_only : TextForm::filler_after_at_sign;
+  page_options.allowed = &job.settings->allowed;
   page_options.encoding_label = options.encoding != nullptr ? options.encoding : "";
   page_options.seed = seed;
   job.rewrite = rewrite_page(job.page, page_options);
@@ -106,15 +110,29 @@ void read_and_find_or_fail(Job& job, const Options& options, std::uint32_t seed)
   job.rewrite = PageRewrite();
 }
 
+// A file reached again, which -v names and the summary does not count
+// again.  It is not read again, but in place, after the earlier name's
+// rewrite: where that split a hard link, this name still has the old file
+// and the addresses in it, and gets a rewrite of its own (through a
+// symbolic link, nothing is left to hide).
+int write_out_again(Job& job, const Options& options, std::uint32_t seed, const Summary& summary) {
+  summary.same_file(shown_name(job.name), shown_name(job.same_as));
+  if (!options.in_place) return 0;
+  read_and_find_or_fail(job, options, seed);
+  fwrite(job.messages.data(), 1, job.messages.size(), stderr);
+  return job.status;
+}
+
 // The rest, in the order of the run: the messages (after the line for a page
 // in an encoding that is not read, which came first on one thread), the page
 // or its report on standard output, and its line in the summary.  0, 1 for a
 // --check that found an address, 2 for trouble.
 int write_out(Job& job, const Options& options, std::uint32_t seed, Summary& summary, Report& report) {
-  if (job.again) read_and_find_or_fail(job, options, seed);
+  if (!job.same_as.empty()) return write_out_again(job, options, seed, summary);
   if (!job.rewrite.encoding.empty() && job.rewrite.encoding_not_read()) {
     summary.encoding_not_read(shown_name(job.name), job.rewrite.encoding);
   }
+  if (job.rewrite.not_utf8) summary.read_as_windows_1252(shown_name(job.name));
   // A file that its kind's syntax could not read is left as it is; the
   // report of --check names it, and otherwise this message does.  That is
   // no trouble for the run: as with an address in a page's script, what
@@ -147,14 +165,20 @@ int write_out_or_fail(Job& job, const Options& options, std::uint32_t seed, Summ
 
 // The jobs of a run: each operand's files in order, with a job for each
 // name that stands for none that can be had; *files counts the files to
-// read, *not_read those of a folder that are left.
-std::vector<Job> list_jobs(const Options& options, std::size_t* files, std::size_t* not_read) {
-  std::vector<Job> jobs;
+// read, *not_read those of a folder that are left.  False with *error for
+// an operand's settings that cannot be had: nothing is read then.
+bool list_jobs(const Options& options, SettingsCache& cache, std::vector<Job>* listed, std::size_t* files,
+               std::size_t* not_read, std::string* error) {
+  std::vector<Job>& jobs = *listed;
   *files = 0;
   *not_read = 0;
+  const Settings* settings = nullptr;
   const SiteCalls calls{
       [&](const std::string& name) {
+        // The run's own settings, where the walk of a site meets them.
+        if (name == settings->config) return;
         jobs.emplace_back(name);
+        jobs.back().settings = settings;
         ++*files;
       },
       [&](const std::string&) { ++*not_read; },
@@ -163,18 +187,28 @@ std::vector<Job> list_jobs(const Options& options, std::size_t* files, std::size
         warn(&jobs.back().messages, name, reason);
         jobs.back().status = 2;
       }};
-  for (const char* operand : options.files) for_each_file(operand, calls);
-  return jobs;
+  for (const char* operand : options.files) {
+    settings = cache.for_operand(operand, error);
+    if (settings == nullptr) return false;
+    for_each_file(operand, calls, settings->excludes);
+  }
+  return true;
 }
 
-// In place, a file named twice (or through a link) is read the second time
-// after its first rewrite, which leaves nothing more to hide.
-void mark_files_again(std::vector<Job>& jobs) {
-  std::set<std::string> files;
-  for (Job& job : jobs) {
-    if (job.status != 0) continue;
-    const std::string identity = file_identity(job.name.c_str());
-    job.again = !identity.empty() && !files.insert(identity).second;
+// A file reached twice (named twice, through a symbolic link or another
+// hard link, or named beside its folder) is read once, under the name that
+// reaches it first, in every mode (write_out_again): a site's links would
+// otherwise count its pages twice and report an address under each name,
+// and write it twice to standard output.  Standard input named twice is
+// read twice, the second time to its end.
+void mark_same_files(std::vector<Job>& jobs) {
+  std::map<std::string, std::size_t> first;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].status != 0 || jobs[i].name == "-") continue;
+    const std::string identity = file_identity(jobs[i].name.c_str());
+    if (identity.empty()) continue;
+    const auto [found, added] = first.emplace(identity, i);
+    if (!added) jobs[i].same_as = jobs[found->second].name;
   }
 }
 
@@ -206,16 +240,22 @@ std::size_t holds(const Job& job) {
 // 10,000 manual pages.
 int run_pages(const Options& options, std::uint32_t seed, Summary& summary, Report& report, int* output_error) {
   std::size_t pages, not_read;
-  std::vector<Job> jobs = list_jobs(options, &pages, &not_read);
+  std::vector<Job> jobs;
+  SettingsCache cache(options);  // which the jobs point into
+  *output_error = 0;
+  if (std::string error; !list_jobs(options, cache, &jobs, &pages, &not_read, &error)) {
+    fprintf(stderr, "veilmark-page: %s\n", error.c_str());
+    return 2;
+  }
   summary.add_not_read(not_read);
+  mark_same_files(jobs);
   const unsigned threads = thread_count(options, pages);
-  if (options.in_place && threads > 1) mark_files_again(jobs);
   int status = 0;
   *output_error = 0;
   for_each_in_order(
       jobs.size(), threads, std::size_t{32} << 20,
       [&](std::size_t i) {
-        if (jobs[i].status == 0 && !jobs[i].again) read_and_find_or_fail(jobs[i], options, seed);
+        if (jobs[i].status == 0 && jobs[i].same_as.empty()) read_and_find_or_fail(jobs[i], options, seed);
         return holds(jobs[i]);
       },
       [&](std::size_t i) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "config.h"
 #include "core/output.h"
 #include "html/encoding.h"
 #include "options.h"
@@ -45,7 +46,12 @@ const char usage_text[] =
     "      --references-only  hide text with character references alone, no\n"
     "                    filler comment, for pages that a framework hydrates\n"
     "      --encoding=LABEL  read a page that declares no encoding (no byte order\n"
-    "                    mark, no <meta charset>) in LABEL instead of UTF-8\n"
+    "                    mark, no <meta charset>) in LABEL instead of UTF-8, or\n"
+    "                    of windows-1252 for one that is not valid UTF-8\n"
+    "      --exclude=GLOB  leave out the files and folders whose path below the\n"
+    "                    folder FILE matches GLOB (*, ?, [a-z], ** for folders)\n"
+    "      --allow=ADDRESS  leave ADDRESS as it is and never report it\n"
+    "      --allow-file=FILE  the same for each address in FILE, one a line\n"
     "  -j, --jobs=N    read and rewrite up to N pages at once (1 to 1024); by\n"
     "                    default one for each processor when there is more than\n"
     "                    one page, the output and messages in order all the same\n"
@@ -57,6 +63,10 @@ const char usage_text[] =
     "                    seed on each run\n"
     "  -h, --help      display this help and exit\n"
     "      --version   output version information and exit\n"
+    "\n"
+    "A veilmark.json in the folder FILE or its parents gives the same settings\n"
+    "(exclude, allow, allowFile, referencesOnly); the command line's lists replace\n"
+    "its lists.\n"
     "\n"
     "Exit status: 0 if all went well, 1 if --check found an address or a file\n"
     "that the syntax of its kind could not read, 2 if there was trouble (bad\n"
@@ -70,8 +80,11 @@ int run_program(int argc, char* const argv[], const char* source_date_epoch) {
 
   Options options;
   std::string error = parse_options(argc, argv, source_date_epoch, &options);
+  if (error.empty()) error = usage_error_in_lists(options);
   if (error.empty() && options.encoding != nullptr && encoding_for_label(options.encoding).empty()) {
-    error = std::string("unknown encoding '") + options.encoding + "'";
+    error = std::string("unknown encoding '") + options.encoding +
+            "'; labels are those of the Encoding standard, such as utf-8, windows-1252, iso-8859-2, shift_jis, "
+            "euc-kr: see ENCODING LABELS in veilmark-page(1)";
   }
   if (!error.empty()) {
     fprintf(stderr, "veilmark-page: %s\nTry 'veilmark-page --help' for more information.\n", error.c_str());

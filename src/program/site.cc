@@ -24,7 +24,22 @@ std::optional<FileKind> site_kind(std::string_view name) {
 
 namespace {
 
-void walk_folder(const std::string& folder, const SiteCalls& calls) {
+// A named file's name as the patterns read it, its folders split by "/"
+// on Windows too.
+std::string slashed(std::string name) {
+#ifdef _WIN32
+  std::replace(name.begin(), name.end(), '\\', '/');
+#endif
+  return name;
+}
+
+bool excluded(std::string_view path, std::span<const Glob> excludes) {
+  return std::any_of(excludes.begin(), excludes.end(), [path](const Glob& glob) { return glob.matches(path); });
+}
+
+// below is the folder's path below the operand, "" for the operand itself.
+void walk_folder(const std::string& folder, const std::string& below, const SiteCalls& calls,
+                 std::span<const Glob> excludes) {
   std::vector<FolderEntry> entries;
   std::string error;
   if (!list_folder(folder, &entries, &error)) {
@@ -36,17 +51,29 @@ void walk_folder(const std::string& folder, const SiteCalls& calls) {
   for (const FolderEntry& entry : entries) {
     if (entry.name[0] == '.') continue;
     const std::string path = join_path(folder, entry.name);
+    const std::string path_below = below.empty() ? entry.name : below + "/" + entry.name;
+    if (!excludes.empty() && excluded(path_below, excludes)) continue;
     if (entry.kind == FolderEntry::folder) {
-      walk_folder(path, calls);
+      walk_folder(path, path_below, calls, excludes);
     } else if (entry.kind == FolderEntry::file) {
       (site_kind(entry.name).has_value() ? calls.file : calls.not_read)(path);
     }
   }
 }
 
+// A file that an operand's wildcard matched, on Windows, where the program
+// expands them: what a walk of its folder would read, is read, and the rest
+// is counted as not read, so that "*.*" is the folder's files as "." gives
+// them, not a .png to refuse.
+void matched_file(const std::string& name, const SiteCalls& calls) {
+  const std::string_view base = std::string_view(name).substr(name.find_last_of("\\/:") + 1);
+  if (base.empty() || base[0] == '.') return;
+  (site_kind(base).has_value() ? calls.file : calls.not_read)(name);
+}
+
 }  // namespace
 
-void for_each_file(const char* operand, const SiteCalls& calls) {
+void for_each_file(const char* operand, const SiteCalls& calls, std::span<const Glob> excludes) {
   if (std::strcmp(operand, "-") == 0) {
     calls.file(operand);
     return;
@@ -54,9 +81,16 @@ void for_each_file(const char* operand, const SiteCalls& calls) {
   std::vector<std::string> names;
   std::string error;
   if (!expand_operand(operand, &names, &error)) calls.trouble(operand, error);
+  // A match of a wildcard is never the operand itself, which holds a "*"
+  // or "?" that no name on Windows can.
+  const bool matched = names.size() != 1 || names.front() != operand;
   for (const std::string& name : names) {
     if (is_folder(name.c_str())) {
-      walk_folder(name, calls);
+      walk_folder(name, "", calls, excludes);
+    } else if (excluded(slashed(name), excludes)) {
+      continue;
+    } else if (matched) {
+      matched_file(name, calls);
     } else {
       calls.file(name);
     }

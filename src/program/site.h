@@ -6,10 +6,12 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "find/file_kind.h"
+#include "glob.h"
 
 // A page's name, *.html or *.htm in any case.
 bool is_page_name(std::string_view name);
@@ -34,12 +36,17 @@ struct SiteCalls {
 // Calls calls.file with the name of each file that operand stands for,
 // calls.not_read with each one that the walk leaves, and calls.trouble for
 // each that cannot be had.  "-" is standard input, and a file is taken as
-// it is; on Windows the operand's wildcards are expanded first.  A folder
+// it is; on Windows the operand's wildcards are expanded first, and of the
+// files they match those that a walk reads are read, the others counted as
+// not read and those whose names start with "." left out.  A folder
 // gives the files in it and in its folders, in the order of their paths
 // compared name by name ("a/z.html" before "a.html"), so that a run's
 // output and report are the same on every run.  The walk leaves out what
 // starts with "." (hidden files and folders, a site's .git), uncounted, and
-// symbolic links to folders; a link to a file is that file.
-void for_each_file(const char* operand, const SiteCalls& calls);
+// symbolic links to folders; a link to a file is that file.  It leaves out,
+// uncounted too, each file and folder whose path below the folder operand
+// ("blog/2024/a.html") one of the excludes matches, and a named file that
+// one matches as it is named; an excluded folder is not walked at all.
+void for_each_file(const char* operand, const SiteCalls& calls, std::span<const Glob> excludes = {});
 
 #endif  // VEILMARK_PAGE_SITE_H_

@@ -61,6 +61,14 @@ void Summary::encoding_not_read(const std::string& name, std::string_view encodi
           encoding.data());
 }
 
+void Summary::read_as_windows_1252(const std::string& name) const {
+  if (verbose_) fprintf(out_, "%s: not valid UTF-8 and no encoding declared: read as windows-1252\n", name.c_str());
+}
+
+void Summary::same_file(const std::string& name, const std::string& other) const {
+  if (verbose_) fprintf(out_, "%s: same file as %s\n", name.c_str(), other.c_str());
+}
+
 void Summary::finish() const {
   if (verbose_) {
     static const char* const nouns[read_kinds][2] = {

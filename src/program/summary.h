@@ -33,6 +33,15 @@ class Summary {
   // says "NAME: shift_jis page: non-ASCII bytes left as they are".
   void encoding_not_read(const std::string& name, std::string_view encoding) const;
 
+  // A page that declares no encoding and is not valid UTF-8: with -v it
+  // says "NAME: not valid UTF-8 and no encoding declared: read as
+  // windows-1252".
+  void read_as_windows_1252(const std::string& name) const;
+
+  // A file reached again under another name, which is not read again:
+  // with -v it says "NAME: same file as OTHER".
+  void same_file(const std::string& name, const std::string& other) const;
+
   // With -v the total and what was read ("12 pages, 4 feeds, 2 JSON files;
   // 31 other files not read") and, without --check, what stays exposed
   // ("1 address left exposed, in 1 file", then "NAME: 1 address left

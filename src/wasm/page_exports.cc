@@ -4,6 +4,7 @@
 // is a status, never output cut short: where the C++ library aborts instead
 // (an allocation inside the page module), the module traps, and the host
 // takes a new instance.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -28,12 +29,16 @@ extern "C" {
 
 // The page rewritten as veilmark-page writes it with the seed, read as the
 // kind that kind_word names (null for a page); with references_only in
-// flags, as with --references-only.  The count is 1 if the page changed.
+// flags, as with --references-only; the addresses that settings_of_lines
+// reads from allowed (null for none) left as they are.  The count is 1 if
+// the page changed.
 __attribute__((export_name("veilmark_rewrite"))) Result* veilmark_rewrite(const char* page, std::uint32_t size,
                                                                          std::uint32_t seed, std::uint32_t flags,
-                                                                         const char* kind_word) {
+                                                                         const char* kind_word, const char* allowed) {
   const std::string_view text(page, size);
   PageOptions options = page_options(flags, seed);
+  const Settings settings = settings_of_lines(allowed);
+  options.allowed = &settings.allowed;
   if (!kind_of_word(kind_word, &options.kind)) return text_result(trouble, unknown_kind(kind_word));
   if (wide_encoding(text) != nullptr) return refused(text);
   const PageRewrite rewrite = rewrite_page(text, options);
@@ -46,12 +51,15 @@ __attribute__((export_name("veilmark_rewrite"))) Result* veilmark_rewrite(const 
 // What veilmark-page --check prints for the page under the name, read as
 // the kind that kind_word names (null for a page); the count is its lines.
 // With plain_only, only the addresses that stand in plain form: in a page
-// that is rewritten already, those that could not be hidden.
+// that is rewritten already, those that could not be hidden.  The allowed
+// addresses are not reported.
 __attribute__((export_name("veilmark_check"))) Result* veilmark_check(const char* page, std::uint32_t size,
                                                                      const char* name, std::uint32_t plain_only,
-                                                                     const char* kind_word) {
+                                                                     const char* kind_word, const char* allowed) {
   const std::string_view text(page, size);
   PageOptions options;
+  const Settings settings = settings_of_lines(allowed);
+  options.allowed = &settings.allowed;
   if (!kind_of_word(kind_word, &options.kind)) return text_result(trouble, unknown_kind(kind_word));
   if (wide_encoding(text) != nullptr) return refused(text);
   PageRewrite rewrite = rewrite_page(text, options);
@@ -64,6 +72,15 @@ __attribute__((export_name("veilmark_check"))) Result* veilmark_check(const char
 __attribute__((export_name("veilmark_site_kind"))) Result* veilmark_site_kind(const char* name) {
   const std::optional<FileKind> kind = site_kind(name);
   return text_result(ok, kind.has_value() ? kind_word(*kind) : "");
+}
+
+// Whether a pattern of the settings (settings_of_lines) matches the
+// file's path: the count is 1 if one does.
+__attribute__((export_name("veilmark_excluded"))) Result* veilmark_excluded(const char* path, const char* settings) {
+  const Settings read = settings_of_lines(settings);
+  const bool excluded = std::any_of(read.excludes.begin(), read.excludes.end(),
+                                    [path](const Glob& glob) { return glob.matches(path); });
+  return text_result(ok, "", excluded ? 1 : 0);
 }
 
 }  // extern "C"

@@ -2,9 +2,12 @@
 // veilmark-page itself, run over the JavaScript host's files and streams
 // (host.h); the seed that SOURCE_DATE_EPOCH gives; and a built site's files
 // hidden in place, walked and replaced as veilmark-page -i does it.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,7 @@ std::string under(const std::string& folder, const std::string& name) {
 // named there, as --check names it); empty, or what went wrong.
 std::string hide_site_file(const std::string& folder, const std::string& name, PageOptions options,
                            FILE* report) {
+  // options.allowed is the site's, for the check as for the rewrite.
   std::string file, error;
   FileStamp stamp;
   if (!read_file(name.c_str(), &file, &error, &stamp)) return error;
@@ -61,6 +65,7 @@ std::string hide_site_file(const std::string& folder, const std::string& name, P
   // The rewrite read again: what it could not hide stands in plain form.
   PageOptions check_options;
   check_options.kind = options.kind;
+  check_options.allowed = options.allowed;
   PageRewrite exposed = rewrite_page(changed ? hidden : file, check_options);
   keep_plain(exposed.findings);
   exposed.write_report(under(folder, name).c_str(), report);
@@ -91,23 +96,63 @@ __attribute__((export_name("veilmark_environment_seed"))) Result* veilmark_envir
   return text_result(options.seed_given ? ok : no_seed, "", options.seed);
 }
 
+// The settings of a site whose project's root is the folder: those of its
+// veilmark.json (the nearest, in it or its parents), under the plug-in's own
+// (lines as settings_of_lines reads them: its exclude and allow, which
+// replace the file's as veilmark-page's command line does, and
+// referencesOnly), as lines of the same form; trouble with the message for
+// a pattern or an address that is none, or a veilmark.json or allow file
+// that cannot be read.
+__attribute__((export_name("veilmark_site_settings"))) Result* veilmark_site_settings(const char* root,
+                                                                                    const char* lines) {
+  std::vector<std::string> excludes, allows;
+  Options options;
+  for (std::string_view rest = lines; !rest.empty();) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (line.starts_with("exclude\t")) excludes.emplace_back(line.substr(8));
+    if (line.starts_with("allow\t")) allows.emplace_back(line.substr(6));
+    if (line == "referencesOnly") options.references_only = true;
+  }
+  for (const std::string& pattern : excludes) options.excludes.push_back(pattern.c_str());
+  for (const std::string& address : allows) options.allows.push_back(address.c_str());
+  std::string error = usage_error_in_lists(options, "exclude", "allow");
+  if (!error.empty()) return text_result(trouble, error);
+  SettingsCache cache(options);
+  const Settings* settings = cache.for_operand(root, &error);
+  if (settings == nullptr) return text_result(trouble, error);
+  return text_result(ok, lines_of_settings(*settings));
+}
+
 // Every file under the folder that veilmark-page -i reads (pages, feeds,
 // JSON files, scripts, text files) rewritten in place with the seed (and
-// references_only in flags), as it walks and rewrites them: one with
-// nothing to hide is not written.  Its data is the --check report
-// of what stays exposed, each file under its path from the folder; trouble
-// ends the walk, with "NAME: REASON" as its data.
-__attribute__((export_name("veilmark_hide_site_folder"))) Result* veilmark_hide_site_folder(const char* folder,
-                                                                                          std::uint32_t seed,
-                                                                                          std::uint32_t flags) {
-  const PageOptions options = page_options(flags, seed);
+// references_only in flags) and the site's settings (settings_of_lines;
+// null for none), as it walks and rewrites them: one with nothing to hide
+// is not written.  The files named in done (paths from the folder, each
+// closed by a NUL, the list by an empty one; or null) are left out: a
+// builder's plug-in has rewritten them as they were written.  Its data is
+// the --check report of what stays exposed, each file under its path from
+// the folder; trouble ends the walk, with "NAME: REASON" as its data.
+__attribute__((export_name("veilmark_hide_site_folder"))) Result* veilmark_hide_site_folder(
+    const char* folder, std::uint32_t seed, std::uint32_t flags, const char* settings_lines, const char* done) {
+  const Settings settings = settings_of_lines(settings_lines);
+  PageOptions options = page_options(flags, seed);
+  options.allowed = &settings.allowed;
+  std::set<std::string> left_out;
+  for (const char* name = done; name != nullptr && *name != '\0'; name += std::strlen(name) + 1) {
+    left_out.emplace(name);
+  }
   std::vector<std::string> files;
   std::string walk_trouble;
-  for_each_file(folder, {[&](const std::string& name) { if (walk_trouble.empty()) files.push_back(name); },
+  for_each_file(folder, {[&](const std::string& name) {
+                           if (walk_trouble.empty() && !left_out.contains(under(folder, name))) files.push_back(name);
+                         },
                          [](const std::string&) {},
                          [&](const std::string& name, const std::string& reason) {
                            if (walk_trouble.empty()) walk_trouble = name + ": " + reason;
-                         }});
+                         }},
+                settings.excludes);
   std::string page_trouble;
   Result* result = written_result([&](FILE* report) {
     for (const std::string& name : files) {
