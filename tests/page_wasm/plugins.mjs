@@ -24,7 +24,9 @@ async function attempt(name, run) {
 
 await attempt("eleventy", async () => {
   let transform;
-  const config = { directories: { output: "./_site/" }, addTransform: (_, t) => { transform = t; } };
+  // The transform alone: the build's end, where the plug-in rewrites what
+  // was copied through, is left to the real builds of the sites test.
+  const config = { directories: { output: "./_site/" }, addTransform: (_, t) => { transform = t; }, on() {} };
   (await load("eleventy.js"))(config, options);
   const out = {};
   for (const [name, content] of Object.entries(files)) {
@@ -35,7 +37,8 @@ await attempt("eleventy", async () => {
 
 await attempt("vite", async () => {
   const plugin = (await load("vite.js"))(options);
-  plugin.configResolved({ root: process.cwd() });
+  // A build that writes no files: the bundle is all there is.
+  plugin.configResolved({ root: process.cwd(), build: { write: false } });
   const bundle = {};
   for (const [name, content] of Object.entries(files)) bundle[name] = { type: "asset", source: content };
   plugin.generateBundle.call({ warn() {}, error(message) { throw new Error(message); } }, {}, bundle);
