@@ -426,6 +426,23 @@ class ActionTest(unittest.TestCase):
                          [["--check", "--format=json"], ["-i"], ["--check", "--format=github"],
                           ["--check", "--format=json"], ["--check"]])
 
+    def test_allow_and_exclude(self):
+        """The address allowed and the page excluded are neither reported
+        nor counted: the step passes."""
+        cases = [
+            # inputs, exposed, hidden, files
+            ({"mode": "both", "allow": "ann@example.org"}, "0", "2", "2"),
+            ({"mode": "check", "exclude": "a.html"}, "0", "0", "1"),
+            ({"mode": "check", "exclude": "blog/**\na.html"}, "0", "0", "0"),
+        ]
+        for inputs, exposed, hidden, files in cases:
+            with self.subTest(**inputs):
+                runner = self.runner(SITE)
+                done = runner.run({"path": "site", **inputs})
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                self.assertEqual(runner.outputs(), {"exposed": exposed, "hidden": hidden, "files": files})
+                self.assertEqual(self.annotations(done.stdout), [])
+
     def test_folder_names(self):
         """A folder named like an option is a folder; one whose name begins
         with ".." is inside the workspace, its annotations' files named from it."""
