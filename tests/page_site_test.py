@@ -223,16 +223,17 @@ class Site(unittest.TestCase):
                 self.assertEqual(result.returncode, 1)
                 prefix = operand.rstrip("/") + "/"
                 self.assertEqual(result.stdout, expected.replace(b"public/", prefix.encode()))
-                # A line for each kind of place, the text files' last; a
-                # page's names the markers, as no other can.
+                # A line for each cause, the text files' last, then how to
+                # publish an address on purpose: the markers for a page's.
                 advice = result.stderr.decode().splitlines()
-                self.assertRegex(advice[-1], r"^veilmark-page: no rewrite can hide an address in a text file: .*"
-                                 r"copy of a page's source.*html_copy_source = False.*; veilmark-page -i hides "
+                self.assertRegex(advice[-2], r"^veilmark-page: no rewrite can hide an address in a text file: .*"
+                                 r"copy of a page's source.*html_copy_source = False.*made from$")
+                self.assertRegex(advice[-1], r"^veilmark-page: to publish an address on purpose, pass "
+                                 r"--allow=ADDRESS, or in a page put <!--email_off--> .*; veilmark-page -i hides "
                                  r"the others$")
-                for line in advice:
+                for line in advice[:-1]:
                     self.assertTrue(line.startswith("veilmark-page: no rewrite can hide an address in "), line)
-                    self.assertEqual("email_off" in line, " in a file other than a page" not in line and
-                                     " in a text file" not in line, line)
+                    self.assertNotIn("email_off", line)
 
     def test_a_file_reached_twice_is_read_once(self):
         """Symbolic links and hard links to the site's pages, and a page
@@ -534,10 +535,13 @@ class Site(unittest.TestCase):
             with self.subTest(arguments=arguments):
                 # The folder's lines are its files' lines, and its total
                 # their sum, with the files that it did not read.
-                lines, addresses, counted, read = [], 0, 0, {}
+                # What stays exposed comes after the total, file by file.
+                lines, left, addresses, counted, read = [], [], 0, 0, {}
                 for name in path_order(files):
                     one = run(*arguments, name, cwd=self.root).stderr.decode().splitlines()
-                    lines += [line for line in one if not line.startswith("veilmark-page: ")]
+                    lines += [line for line in one if not line.startswith("veilmark-page: ")
+                              and not line.endswith(" left exposed")]
+                    left += [line for line in one if line.endswith(" left exposed")]
                     got = total(next(line for line in one if TOTAL.match(line)))
                     addresses, counted = addresses + got[0], counted + got[1]
                     for kind, number in got[2].items():
@@ -553,6 +557,11 @@ class Site(unittest.TestCase):
                 words = ("exposed address", "found") if "--check" in arguments else ("address", "hidden")
                 self.assertEqual(got[len(lines)], f"veilmark-page: {addresses} {words[0]}{'es' * (addresses != 1)} "
                                  f"{words[1]} in {counted} of {spelled(read, len(OTHERS))}")
+                if "--check" in arguments:
+                    self.assertEqual(left, [])
+                else:
+                    self.assertEqual(got[len(lines) + 2:], left)
+                    self.assertEqual(len(left), 4)
         check = run("--check", "-v", "public", cwd=self.root).stderr.decode().splitlines()
         self.assertIn("public/plain.html: clean", check)
         self.assertIn("public/empty.json: clean", check)
@@ -563,7 +572,9 @@ class Site(unittest.TestCase):
         # Done already: nothing hidden again, and still a total.
         result = run("--verbose", "-i", "public", cwd=self.root)
         self.assertRegex(result.stderr.decode(), r"^veilmark-page: 0 addresses hidden in 0 of 18 files: 9 pages, .*, "
-                         r"3 JSON files, 1 script, 3 text files; 7 other files not read\n$")
+                         r"3 JSON files, 1 script, 3 text files; 7 other files not read\n"
+                         r"veilmark-page: 5 addresses left exposed, in 4 files; --check says where, and what to do\n"
+                         r"(public/\S+: \d address(es)? left exposed\n){4}$")
         # Silent without it.
         self.assertEqual(run("-i", "public", cwd=self.root).stderr, b"")
         result = run("--check", "-v", input=b"<p>a@b.org</p><p>c@d.org</p>")

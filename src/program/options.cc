@@ -126,7 +126,7 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
   *options = Options();
   const char* seed_text = nullptr;
   const char* jobs_text = nullptr;
-  bool only_files = false;
+  bool only_files = false, format_given = false;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     if (only_files || argument[0] != '-' || argument[1] == '\0') {
@@ -163,6 +163,7 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
         case Long::encoding: options->encoding = value; break;
         case Long::format:
           if (!parse_format(value, &options->format)) return "invalid report format " + quoted(value);
+          format_given = true;
           break;
         case Long::exclude: options->excludes.push_back(value); break;
         case Long::allow: options->allows.push_back(value); break;
@@ -205,6 +206,8 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
 
   if (options->in_place && options->check) return "--check and --in-place cannot be used together";
   if (std::string error = output_alone(*options); !error.empty()) return error;
+  // Only --check writes a report: a rewrite's output is the files.
+  if (format_given && !options->check) return "--format needs --check";
   if (options->files.empty()) {
     if (options->in_place) return "--in-place needs a FILE";
     options->files.push_back("-");

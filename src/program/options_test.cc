@@ -236,6 +236,8 @@ TEST(Options, ReportsExclusionsAllowsAndOutput) {
   EXPECT_EQ(parse({"--check", "--format", "github"}).options.format, ReportFormat::github);
   EXPECT_EQ(parse({"--format=xml"}).error, "invalid report format 'xml'");
   EXPECT_EQ(parse({"--format=JSON"}).error, "invalid report format 'JSON'");
+  EXPECT_EQ(parse({"--format=json", "a.html"}).error, "--format needs --check");
+  EXPECT_EQ(parse({"--format=text", "-i", "a.html"}).error, "--format needs --check");
 
   const Parsed lists = parse({"--exclude=a/**", "--allow", "x@y.org", "--exclude", "*.map", "--allow-file=ok.txt",
                               "--allow=z@y.org", "site"});

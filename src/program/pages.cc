@@ -154,7 +154,7 @@ int write_out_again(Job& job, const Options& options, std::uint32_t seed, const 
 // in an encoding that is not read, which came first on one thread), the page
 // or its report on standard output, and its line in the summary.  0, 1 for a
 // --check that found an address, 2 for trouble.
-int write_out(Job& job, const Options& options, std::uint32_t seed, Summary& summary) {
+int write_out(Job& job, const Options& options, std::uint32_t seed, Summary& summary, Report& report) {
   if (!job.same_as.empty()) return write_out_again(job, options, seed, summary);
   if (!job.rewrite.encoding.empty() && job.rewrite.encoding_not_read()) {
     summary.encoding_not_read(shown_name(job.name), job.rewrite.encoding);
@@ -171,7 +171,7 @@ int write_out(Job& job, const Options& options, std::uint32_t seed, Summary& sum
   if (!job.found) return job.status;
   int status = 0;
   if (options.check) {
-    status = job.rewrite.write_report(shown_name(job.name).c_str(), stdout) > 0 || !job.rewrite.not_read.empty() ? 1 : 0;
+    status = report.add(job.name, job.rewrite) ? 1 : 0;
   } else if (!options.in_place && options.output == nullptr) {
     job.rewrite.write(stdout);
   }
@@ -180,10 +180,10 @@ int write_out(Job& job, const Options& options, std::uint32_t seed, Summary& sum
 }
 
 // write_out, with whatever it throws made the file's failure.
-int write_out_or_fail(Job& job, const Options& options, std::uint32_t seed, Summary& summary) {
+int write_out_or_fail(Job& job, const Options& options, std::uint32_t seed, Summary& summary, Report& report) {
   int status = 2;
   std::string what;
-  const Thrown thrown = thrown_by([&] { status = write_out(job, options, seed, summary); }, &what);
+  const Thrown thrown = thrown_by([&] { status = write_out(job, options, seed, summary, report); }, &what);
   if (thrown == Thrown::nothing) return status;
   fprintf(stderr, "veilmark-page: %s: %s\n", shown_name(job.name).c_str(),
           thrown == Thrown::out_of_memory ? error_words(ENOMEM) : what.c_str());
@@ -347,7 +347,7 @@ std::size_t holds(const Job& job) {
 // other threads go on with the small ones after it.  A window of four pages
 // a thread left fifteen threads idle two thirds of the time on a site of
 // 10,000 manual pages.
-int run_pages(const Options& options, std::uint32_t seed, Summary& summary, int* output_error) {
+int run_pages(const Options& options, std::uint32_t seed, Summary& summary, Report& report, int* output_error) {
   std::size_t pages, not_read;
   std::vector<Job> jobs;
   SettingsCache cache(options);  // which the jobs point into
@@ -373,7 +373,7 @@ int run_pages(const Options& options, std::uint32_t seed, Summary& summary, int*
         return holds(jobs[i]);
       },
       [&](std::size_t i) {
-        status = std::max(status, write_out_or_fail(jobs[i], options, seed, summary));
+        status = std::max(status, write_out_or_fail(jobs[i], options, seed, summary, report));
         if (*output_error == 0 && ferror(stdout)) *output_error = errno;
         // Moved out and destroyed: assigning an empty job would keep the
         // page's allocation for the empty string.

@@ -16,6 +16,7 @@
 #include "platform/streams.h"
 #include "platform/walk.h"
 #include "platform/write_error.h"
+#include "report.h"
 #include "shown_name.h"
 #include "summary.h"
 
@@ -44,6 +45,9 @@ const char usage_text[] =
     "                    FOLDER as it is\n"
     "      --check     change nothing: list each exposed address as\n"
     "                    FILE:LINE:COLUMN: ADDRESS: PLACE\n"
+    "      --format=FORMAT  with --check, write the report as text (the\n"
+    "                    default), as one JSON document (json), or as GitHub\n"
+    "                    Actions' workflow commands for annotations (github)\n"
     "      --take-ownership  with -i, rewrite a FILE whose owner and group cannot be\n"
     "                    kept, which then becomes yours; without it that FILE is\n"
     "                    left as it is\n"
@@ -144,7 +148,9 @@ int run_program(int argc, char* const argv[], const char* source_date_epoch) {
     // a file's output then depends on its own bytes alone.
     const std::uint32_t seed = options.seed_given ? options.seed : platform_seed();
     Summary summary(options.check, options.verbose, stderr);
-    status = run_pages(options, seed, summary, &output_error);
+    Report report(options.format, stdout);
+    status = run_pages(options, seed, summary, report, &output_error);
+    if (options.check) report.finish();
     // The report is all on standard output before the summary follows it.
     flush_standard_output();
     summary.finish();
