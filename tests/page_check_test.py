@@ -4,6 +4,7 @@ passes unless an address stands where it cannot be hidden."""
 
 import collections
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -132,17 +133,40 @@ def places(report: bytes) -> collections.Counter:
     return collections.Counter(tuple(line.split(b": ")[1:]) for line in report.splitlines())
 
 
+# What to do about an address in a page that no rewrite can hide, by the
+# place where browsers have it; raw text for any other.
+REMEDIES = [
+    ({"comment"}, "take it out of the comment, which browsers do not show but harvesters read"),
+    ({"script", "style"}, "take it out of the code (a comment in a script or a style sheet, most often), or write "
+     "it in the page's text or a mailto link, where -i hides it"),
+    (None, "the parser decodes no character reference there: write it in the page's text or a mailto link instead, "
+     "where -i hides it"),
+    ({"doctype", "tag"}, "the markup around it is broken, most often by angle brackets (\"Jo <jo@example.org>\" "
+     "makes the address a tag's name): write it as text, \"Jo (jo@example.org)\", where -i hides it"),
+]
+NAMED = set().union(*(places for places, _ in REMEDIES if places))
+
+
 def advice(report: str) -> bytes:
-    """The line that follows a report with an address that no rewrite can
-    hide."""
+    """The lines that follow a report with an address that no rewrite can
+    hide: one for each cause, in the order of REMEDIES, then how to publish
+    one on purpose."""
     reported = {line.rsplit(": ", 1)[1] for line in report.splitlines()}
     kept = sorted(reported - HIDDEN)
     if not kept:
         return b""
+    lines = []
+    for places, remedy in REMEDIES:
+        mine = [p for p in kept if (re.split(r", or | between ", p)[0] in places if places else
+                                    re.split(r", or | between ", p)[0] not in NAMED)]
+        if mine:
+            joined = ("; " if any("," in p for p in mine) else ", ").join(mine)
+            lines.append(f"veilmark-page: no rewrite can hide an address in {joined}: {remedy}\n")
     others = "; veilmark-page -i hides the others" if reported & HIDDEN else ""
-    return (f"veilmark-page: no rewrite can hide an address in {', '.join(kept)}: to publish it on purpose, put "
-            f"<!--email_off--> before the element or comment that holds it and <!--/email_off--> after it"
-            f"{others}\n").encode()
+    lines.append("veilmark-page: to publish an address on purpose, pass --allow=ADDRESS, or in a page put "
+                 f"<!--email_off--> before the element or comment that holds it and <!--/email_off--> after it"
+                 f"{others}\n")
+    return "".join(lines).encode()
 
 
 class Check(unittest.TestCase):

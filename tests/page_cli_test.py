@@ -9,6 +9,7 @@ VEILMARK_PAGE is then a command line, "node .../bin/veilmark-page.js"."""
 
 import errno
 import os
+import pty
 import re
 import resource
 import shlex
@@ -122,7 +123,7 @@ class Usage(unittest.TestCase):
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
                 text = result.stdout.decode()
                 self.assertTrue(text.startswith("Usage: veilmark-page [OPTION]... [FILE]...\n"), text)
-                for word in ["--in-place", "--check", "--verbose", "--seed", "SOURCE_DATE_EPOCH", "--version", "Exit status"]:
+                for word in ["--in-place", "--output", "--check", "--verbose", "--seed", "SOURCE_DATE_EPOCH", "--version", "Exit status"]:
                     self.assertIn(word, text)
                 self.assertLessEqual(max(len(line) for line in text.splitlines()), 79)
 
@@ -131,6 +132,34 @@ class Usage(unittest.TestCase):
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(result.stdout.decode(), f"veilmark-page {VERSION}\n"
                          "Copyright (c) 2026 the veilmark developers\nLicense: MIT.\n")
+
+    def test_no_file_in_a_terminal_prints_the_usage(self):
+        # Nobody types a page into a terminal: the usage, not a silent wait.
+        for arguments in [[], ["-v"], ["--check", "--seed=1"]]:
+            with self.subTest(arguments=arguments):
+                controller, terminal = pty.openpty()
+                try:
+                    result = run(*arguments, stdin=terminal)
+                finally:
+                    os.close(terminal)
+                    os.close(controller)
+                self.assertEqual((result.returncode, result.stdout), (2, b""))
+                lines = result.stderr.decode().splitlines()
+                self.assertEqual(lines[0], "Usage: veilmark-page [OPTION]... [FILE]...")
+                self.assertRegex(lines[2], r"^  veilmark-page -o OUT SITE +write the site")
+                self.assertEqual(lines[-1], TRY_HELP.decode().strip())
+        # Standard input named is read from the terminal as before: a page
+        # typed, then Ctrl-D.
+        page = b"<p>Write to jane@example.org today.</p>\n"
+        controller, terminal = pty.openpty()
+        try:
+            os.write(controller, page + b"\x04")
+            result = run("--seed=1", "-", stdin=terminal)
+        finally:
+            os.close(terminal)
+            os.close(controller)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(result.stdout, run("--seed=1", input=page).stdout)
 
     def test_output_that_cannot_be_written(self):
         for arguments in [["--help"], ["--version"], ["--seed=1"], ["--check"]]:
@@ -336,6 +365,40 @@ class InPlace(Files):
                                  .encode())
                 self.assert_untouched(path, content, before)
                 self.assert_files(self.folder, {"page.html"})
+
+    def test_output_folder_never_half_written(self):
+        # Past a file-size limit the rewrite of the big page and the copy of
+        # the big image fail; what stood in the output folder under their
+        # names stays, and no temporary file is left.
+        big_page = b"<p>" + b"x" * 60000 + b" jane@example.org</p>\n"
+        image = b"\x89PNG\r\n\x1a\n" + b"\0" * 70000
+        self.write("site/big.html", big_page)
+        self.write("site/img/big.png", image)
+        self.write("site/good.html", PAGE)
+        out = os.path.join(self.folder, "out")
+        old = self.write("out/big.html", b"old")
+        # A link to nothing has nothing to copy; a file that fails as it is
+        # read (the process's own memory, at an address it has not mapped)
+        # must not take the place of the old copy.
+        os.symlink("nowhere.png", os.path.join(self.folder, "site", "img", "gone.png"))
+        os.symlink("/proc/self/mem", os.path.join(self.folder, "site", "img", "memory.png"))
+        old_copy = self.write("out/img/memory.png", b"old copy")
+        result = run("-o", out, os.path.join(self.folder, "site"), preexec_fn=limit_file_size(len(big_page) + 10))
+        self.assertEqual((result.returncode, result.stdout), (2, b""))
+        too_large = os.strerror(errno.EFBIG)
+        self.assertEqual(result.stderr.decode().splitlines(), [
+            f"veilmark-page: {out}/big.html: write error: {too_large}",
+            f"veilmark-page: {out}/img/big.png: write error: {too_large}",
+            f"veilmark-page: {out}/img/gone.png: cannot read {self.folder}/site/img/gone.png: "
+            f"{os.strerror(errno.ENOENT)}",
+            f"veilmark-page: {out}/img/memory.png: cannot read {self.folder}/site/img/memory.png: "
+            f"{os.strerror(errno.EIO)}",
+        ])
+        self.assertEqual(self.read(old), b"old")
+        self.assertEqual(self.read(old_copy), b"old copy")
+        self.assert_hidden(self.read(os.path.join(out, "good.html")), PAGE)
+        self.assert_files(out, {"big.html", "good.html", "img"})
+        self.assert_files(os.path.join(out, "img"), {"memory.png"})
 
     def test_symbolic_links_stay_links(self):
         target = self.write("pages/target.html", PAGE)

@@ -71,10 +71,18 @@ class Jobs(unittest.TestCase):
             f.write(b"<p>Text.</p>\n" * 200000 + b"<p>loose@example.org</p>\n")
         os.symlink("loose.html", os.path.join(self.folder, "link.html"))
 
-    def operands(self, site: str, loose: str) -> list:
+    def operands(self, site: str, loose: str, mode=("-i",)) -> list:
+        """The operands of a run: the site's folder, or without -i or
+        --check, which a folder needs, its files one by one."""
         link = os.path.join(os.path.dirname(loose), "link.html")
-        return [loose, link, site, os.path.join(self.folder, "missing.html"), os.path.join(site, "c", "page03.html"),
-                loose]
+        pages = [site] if {"-i", "--check"} & set(mode) else self.site_pages(site)
+        return [loose, link, *pages, os.path.join(self.folder, "missing.html"),
+                os.path.join(site, "c", "page03.html"), loose]
+
+    @staticmethod
+    def site_pages(site: str) -> list:
+        """The site's pages and style sheet as named files, links too."""
+        return sorted(os.path.join(folder, name) for folder, _, names in os.walk(site) for name in names)
 
     def run_with(self, jobs, *arguments, cwd=None):
         option = [] if jobs is None else ["-j", jobs]
@@ -87,14 +95,14 @@ class Jobs(unittest.TestCase):
 
     def test_output_and_report_as_with_one_job(self):
         for mode in [["-v"], ["--check", "-v"], ["--check"], ["-v", "--encoding=euc-jp"]]:
-            expected = self.run_with("1", *mode, *self.operands(self.site, self.loose))
+            expected = self.run_with("1", *mode, *self.operands(self.site, self.loose, mode))
             self.assertEqual(expected.returncode, 2)
             self.assertIn(b"dangling.html", expected.stderr)
             if "-v" in mode:
                 self.assertIn(b"page02.html: shift_jis page: non-ASCII bytes left as they are", expected.stderr)
             for jobs in JOBS:
                 with self.subTest(mode=mode, jobs=jobs):
-                    self.assert_same_run(expected, self.run_with(jobs, *mode, *self.operands(self.site, self.loose)))
+                    self.assert_same_run(expected, self.run_with(jobs, *mode, *self.operands(self.site, self.loose, mode)))
 
     def copy(self, name: str) -> tuple:
         """A copy of the site and the loose page, times and all, and what
@@ -141,6 +149,23 @@ class Jobs(unittest.TestCase):
                     self.assertTrue(tree[path] == expected_tree[path], path)
                 self.assertEqual(untouched, expected_untouched)
 
+    def test_output_folder_as_with_one_job(self):
+        expected = self.run_with("1", "-v", "-o", os.path.join(self.folder, "out1"), self.site)
+        self.assertEqual(expected.returncode, 2)
+        self.assertIn(b"dangling.html", expected.stderr)
+        expected_tree = self.tree(os.path.join(self.folder, "out1"))
+        self.assertNotEqual(expected_tree["page00.html"], self.files["page00.html"])
+        self.assertEqual(expected_tree["a/page01.html"], self.files["a/page01.html"])
+        for jobs in JOBS:
+            with self.subTest(jobs=jobs):
+                out = os.path.join(self.folder, f"out-{jobs}")
+                result = self.run_with(jobs, "-v", "-o", out, self.site)
+                self.assert_same_run(expected, result)
+                tree = self.tree(out)
+                self.assertEqual(tree.keys(), expected_tree.keys())
+                for path in tree:
+                    self.assertTrue(tree[path] == expected_tree[path], path)
+
     def test_memory_held_is_a_few_pages(self):
         # 200 pages of 512 KiB: a run that kept every page it had written
         # would hold 100 MiB; four pages a thread on two threads are 4 MiB.
@@ -158,8 +183,8 @@ class Jobs(unittest.TestCase):
         environment = dict(os.environ, ASAN_OPTIONS=asan + (":" if asan else "") + "quarantine_size_mb=0")
         for jobs in ["1", "2"]:
             with self.subTest(jobs=jobs):
-                result = run_captured([sys.executable, "-c", measure, VEILMARK_PAGE, "-j", jobs, "--seed=1", folder],
-                                      env=environment)
+                result = run_captured([sys.executable, "-c", measure, VEILMARK_PAGE, "-j", jobs, "--seed=1",
+                                       *self.site_pages(folder)], env=environment)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertLess(int(result.stdout) * 1024, 32 * 1024 * 1024)
 
@@ -169,8 +194,8 @@ class Jobs(unittest.TestCase):
         # nothing of it ("write error: Success").
         for attempt in range(10):
             with self.subTest(attempt=attempt), open("/dev/full", "wb") as full:
-                result = run_captured([VEILMARK_PAGE, "--seed=7", "-j", "8", self.site], stdout=full, env=ENVIRONMENT,
-                                      timeout=120)
+                result = run_captured([VEILMARK_PAGE, "--seed=7", "-j", "8", *self.site_pages(self.site)], stdout=full,
+                                      env=ENVIRONMENT, timeout=120)
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stderr.decode().splitlines()[-1],
                                  "veilmark-page: write error: No space left on device")

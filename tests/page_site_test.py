@@ -223,27 +223,30 @@ class Site(unittest.TestCase):
                 self.assertEqual(result.returncode, 1)
                 prefix = operand.rstrip("/") + "/"
                 self.assertEqual(result.stdout, expected.replace(b"public/", prefix.encode()))
-                # A line for each kind of place, the text files' last; a
-                # page's names the markers, as no other can.
+                # A line for each cause, the text files' last, then how to
+                # publish an address on purpose: the markers for a page's.
                 advice = result.stderr.decode().splitlines()
-                self.assertRegex(advice[-1], r"^veilmark-page: no rewrite can hide an address in a text file: .*"
-                                 r"copy of a page's source.*html_copy_source = False.*; veilmark-page -i hides "
+                self.assertRegex(advice[-2], r"^veilmark-page: no rewrite can hide an address in a text file: .*"
+                                 r"copy of a page's source.*html_copy_source = False.*made from$")
+                self.assertRegex(advice[-1], r"^veilmark-page: to publish an address on purpose, pass "
+                                 r"--allow=ADDRESS, or in a page put <!--email_off--> .*; veilmark-page -i hides "
                                  r"the others$")
-                for line in advice:
+                for line in advice[:-1]:
                     self.assertTrue(line.startswith("veilmark-page: no rewrite can hide an address in "), line)
-                    self.assertEqual("email_off" in line, " in a file other than a page" not in line and
-                                     " in a text file" not in line, line)
+                    self.assertNotIn("email_off", line)
 
     def test_a_file_reached_twice_is_read_once(self):
         """Symbolic links and hard links to the site's pages, and a page
         named beside its folder: each file is read, written out, reported
         and counted under the name that reaches it first."""
         plain = {"--check": run("--check", "-v", "public", cwd=self.root),
-                 "out": run("--seed=4", "-v", "public", cwd=self.root)}
+                 "out": run("--seed=4", "-v", "-o", "plain", "public", cwd=self.root)}
         os.symlink("index.html", os.path.join(self.site, "a-index.html"))  # before index.html
         os.symlink("../../index.html", os.path.join(self.site, "blog", "2026", "home.html"))
         os.link(os.path.join(self.site, "a.html"), os.path.join(self.site, "z-hard.html"))
         os.link(os.path.join(self.site, "app.js"), os.path.join(self.site, "data", "app-again.js"))
+        # Hidden, and so not counted: a file that -o copies, reached twice.
+        os.link(os.path.join(self.site, "img", "photo.png"), os.path.join(self.site, ".well-known", "photo.png"))
         again = [("public/index.html", "public/a-index.html"), ("public/blog/2026/home.html", "public/a-index.html"),
                  ("public/data/app-again.js", "public/app.js"), ("public/z-hard.html", "public/a.html"),
                  ("public/a.html", "public/a.html"), ("public/blog/footer.html", "public/blog/footer.html")]
@@ -266,14 +269,27 @@ class Site(unittest.TestCase):
         self.assertEqual(sorted(notes(check)), sorted(again))
         self.assertIn(total(next(line for line in plain["--check"].stderr.decode().splitlines() if TOTAL.match(line))),
                       [total(line) for line in check.stderr.decode().splitlines() if TOTAL.match(line)])
-        out = run("--seed=4", "-v", *operands, cwd=self.root)
+        # On standard output, each file named once, under the name that
+        # reaches it first.
+        named = ["public/a-index.html", "public/index.html", "public/a.html", "public/z-hard.html", "public/a.html"]
+        out = run("--seed=4", *named, cwd=self.root)
         self.assertEqual(out.returncode, 0)
-        # The walk's files once each; the operands after it, all reached
-        # already, add nothing.
-        reached = path_order(self.files_in_order() + [name for name, _ in again[:4]] + ["public/a-index.html"])
-        expected = [run("--seed=4", name, cwd=self.root).stdout for name in reached if name not in dict(again[:4])]
-        self.assertEqual(out.stdout, b"".join(expected))
+        self.assertEqual(out.stdout, b"".join(run("--seed=4", name, cwd=self.root).stdout
+                                              for name in ["public/a-index.html", "public/a.html"]))
+        # -o writes each name, as its own file, and counts each file once.
+        out = run("--seed=4", "-v", "-o", "copy", "public", cwd=self.root)
+        self.assertEqual(out.returncode, 0)
         self.assertEqual(out.stderr.decode().splitlines()[-1], plain["out"].stderr.decode().splitlines()[-1])
+        copy = os.path.join(self.root, "copy")
+        for name, first in [("index.html", "a-index.html"), ("blog/2026/home.html", "a-index.html"),
+                            ("z-hard.html", "a.html"), ("data/app-again.js", "app.js"),
+                            (".well-known/photo.png", "img/photo.png")]:
+            with self.subTest(copy=name), open(os.path.join(copy, name), "rb") as f, \
+                    open(os.path.join(copy, first), "rb") as g:
+                self.assertFalse(os.path.islink(os.path.join(copy, name)))
+                self.assertEqual(f.read(), g.read())
+        with open(os.path.join(copy, "index.html"), "rb") as f:
+            self.assertNotIn(b"index@example.org", f.read())
         # In place, every name is rewritten: the hard links too, which the
         # rewrite of the first name split; the symbolic links stay links.
         result = run("-i", "-v", *operands, cwd=self.root)
@@ -302,9 +318,173 @@ class Site(unittest.TestCase):
 
     def test_standard_output_is_the_files_one_after_another(self):
         expected = b"".join(run("--seed=4", name, cwd=self.root).stdout for name in self.files_in_order())
-        result = run("--seed=4", "public", cwd=self.root)
+        result = run("--seed=4", *self.files_in_order(), cwd=self.root)
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(result.stdout, expected)
+
+    def output_tree(self, root: str, links: bool = False) -> dict:
+        """Every file under root by its path, as bytes, with its mode; and
+        every folder with its mode.  A link is left out with links, and
+        may not be there without."""
+        tree = {}
+        for folder, folders, names in os.walk(root):
+            for name in folders + names:
+                path = os.path.join(folder, name)
+                info = os.lstat(path)
+                if stat.S_ISLNK(info.st_mode) and links:
+                    continue
+                self.assertFalse(stat.S_ISLNK(info.st_mode), path)
+                content = None
+                if stat.S_ISREG(info.st_mode):
+                    with open(path, "rb") as f:
+                        content = f.read()
+                tree[os.path.relpath(path, root)] = (content, stat.S_IMODE(info.st_mode))
+        return tree
+
+    def test_output_folder_is_what_in_place_makes_of_a_copy(self):
+        # Modes of every kind, a read-only folder among them, which gets its
+        # mode only once its files are in.
+        modes = {"a.html": 0o640, "img/photo.png": 0o604, "humans.txt": 0o444, ".well-known/security.txt": 0o400,
+                 "blog/2026/post.Htm": 0o755, "fonts": 0o750, "img": 0o555, "a/deep": 0o700}
+        for name, mode in modes.items():
+            os.chmod(os.path.join(self.site, name), mode)
+        self.addCleanup(lambda: [os.chmod(os.path.join(top, name), 0o755) for top, names, _ in os.walk(self.root)
+                                 for name in names])
+        # What a rewrite cut short left behind is no file of the site's.
+        self.write("a/.veilmark-page-Ab12Cd", b"half a page")
+        names = [*PAGES, *FILES, *OTHERS, *HIDDEN]
+        past = time.time_ns() - 10 ** 12
+        for name in names:
+            os.utime(os.path.join(self.site, name), ns=(past, past))
+        # What -i makes of a copy (the FIFO left out, which nothing reads),
+        # links to folders kept as links, the page outside copied beside it.
+        copy = os.path.join(self.root, "copy")
+        shutil.copytree(self.root, copy, symlinks=True, ignore=lambda _, found: [n for n in found if n == "fifo.html"])
+        result = run("-i", "--seed=3", "public", cwd=copy)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        expected = {name: (content, mode) for name, (content, mode) in self.output_tree(os.path.join(copy, "public"), True)
+                    .items() if name.split("/")[0] != ".git" and ".veilmark-page-" not in name}
+        # A link to a page is written as the page, rewritten.
+        expected["blog/footer.html"] = (self.output_tree(os.path.join(copy, "shared"))["footer.html"][0], 0o644)
+        before = self.snapshot(names)
+        out = os.path.join(self.root, "out")
+        for arguments in [["-o", out], [f"--output={out}", "-j1"]]:
+            with self.subTest(arguments=arguments):
+                result = run(*arguments, "--seed=3", "public", cwd=self.root)
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
+                self.assertEqual(self.output_tree(out), expected)
+                self.assertEqual(stat.S_IMODE(os.stat(out).st_mode), stat.S_IMODE(os.stat(self.site).st_mode))
+                self.assert_as_before(before)
+        # The files it does not read copied as they are, hidden ones too,
+        # but not a version control system's folder.
+        for name, content in [*OTHERS.items(), *HIDDEN.items(), ("humans.txt", FILES["humans.txt"])]:
+            if not name.startswith(".git/"):
+                self.assertEqual(expected[name][0], content, name)
+        self.assertNotIn(".git", os.listdir(out))
+        self.assertNotEqual(expected["index.html"][0], PAGES["index.html"])
+        # An output folder that is there already is written into: what it
+        # held beside the site's files stays, theirs are replaced.
+        with open(os.path.join(out, "index.html"), "wb") as f:
+            f.write(b"old")
+        with open(os.path.join(out, "kept.txt"), "wb") as f:
+            f.write(b"kept")
+        self.assertEqual(run("-o", out, "--seed=3", "public", cwd=self.root).returncode, 0)
+        self.assertEqual(self.output_tree(out), {**expected, "kept.txt": (b"kept", 0o644)})
+
+    def test_output_folder_copies_what_the_run_leaves(self):
+        # Excluded files, and the run's own veilmark.json, are the site's
+        # files all the same: copied as they are.
+        settings = b'{"exclude": ["a/deep/**"]}\n'
+        self.write("veilmark.json", settings)
+        for arguments, left in [([], ["a/deep/er/Page.HTML"]), (["--exclude=*.js", "--exclude=blog"],
+                                                                ["app.js", "blog/2026/post.Htm", "blog/script.html"])]:
+            with self.subTest(arguments=arguments):
+                out = os.path.join(self.root, "out")
+                shutil.rmtree(out, ignore_errors=True)
+                result = run("-o", out, *arguments, "public", cwd=self.root)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                copied = self.output_tree(out)
+                self.assertEqual(copied["veilmark.json"][0], settings)
+                for name in left:
+                    self.assertEqual(copied[name][0], {**PAGES, **FILES}[name], name)
+                self.assertNotEqual(copied["a/z.html"][0], PAGES["a/z.html"])
+
+    def test_usage_errors_leave_the_site(self):
+        os.symlink("public", os.path.join(self.root, "alias"))
+        self.write("../file.txt", b"a file\n")
+        # A folder's pages run together on standard output are of no use:
+        # the message says what to add.
+        advice = ": a folder: add -i to rewrite its files in place, -o OUT to write the rewritten site to OUT, " \
+                 "or --check to report"
+        cases = [
+            (["public"], "public" + advice),
+            (["-v", "public/"], "public/" + advice),
+            (["--seed=1", "public/index.html", "public/a"], "public/a" + advice),
+            (["-", "public/blog/a-again"], "public/blog/a-again" + advice),
+            # -o's own.
+            (["-i", "-o", "out", "public"], "--output and --in-place cannot be used together"),
+            (["--check", "--output=out", "public"], "--output and --check cannot be used together"),
+            (["-o", "out"], "--output needs a FOLDER to copy"),
+            (["-o", "out", "-"], "--output needs a FOLDER to copy, not standard input"),
+            (["-oout", "public", "public/a"], "extra operand 'public/a' with --output: it takes one FOLDER"),
+            (["-o", "out", "public/index.html"], "--output needs a FOLDER to copy: 'public/index.html' is not a folder"),
+            (["-o", "out", "missing"], "--output needs a FOLDER to copy: 'missing' is not a folder"),
+            (["-o", "file.txt", "public"], "--output 'file.txt' is not a folder"),
+            (["-o", "public", "public"], "--output 'public' is the folder 'public' itself: -i rewrites it in place"),
+            (["-o", "alias/", "public"], "--output 'alias/' is the folder 'public' itself: -i rewrites it in place"),
+            (["-o", "public/a/new", "public"],
+             "--output 'public/a/new' is inside the folder 'public', whose copy would hold itself"),
+            (["-o", "alias/a", "public"], "--output 'alias/a' is inside the folder 'public', whose copy would hold itself"),
+            (["-o", "public/blog/a-again/new", "public"],
+             "--output 'public/blog/a-again/new' is inside the folder 'public', whose copy would hold itself"),
+            (["-o", ".", "public"], "the folder 'public' is inside --output '.', where its copy could overwrite it"),
+            (["-o", "..", "alias/a"], "the folder 'alias/a' is inside --output '..', where its copy could overwrite it"),
+        ]
+        before = self.snapshot([*PAGES, *FILES, *OTHERS, *HIDDEN])
+        for arguments, message in cases:
+            with self.subTest(arguments=arguments):
+                result = run(*arguments, cwd=self.root, input=b"<p>in@example.org</p>")
+                self.assertEqual((result.returncode, result.stdout), (2, b""))
+                self.assertEqual(result.stderr.decode().splitlines(),
+                                 [f"veilmark-page: {message}", "Try 'veilmark-page --help' for more information."])
+                self.assertEqual(sorted(os.listdir(self.root)), ["alias", "file.txt", "public", "shared"])
+                self.assertEqual(os.listdir(os.path.join(self.site, "a")).count("new"), 0)
+        self.assert_as_before(before)
+
+    def test_output_folder_that_cannot_be_written(self):
+        out = os.path.join(self.root, "out")
+        cases = [
+            # Where a folder of the site's should go, a file: the folder's
+            # files are named, each failing, and the rest is written.
+            ({"img": b"a file"}, ["veilmark-page: out/img: cannot make the folder: Not a directory",
+                                  "veilmark-page: out/img/Logo.PNG: cannot create a temporary file in out/img: "
+                                  "Not a directory",
+                                  "veilmark-page: out/img/photo.png: cannot create a temporary file in out/img: "
+                                  "Not a directory"]),
+            # A folder where a page should go: the rename fails, and no
+            # temporary file is left.
+            ({"index.html/x": b""}, ["veilmark-page: out/index.html: cannot rename the temporary file over it: "
+                                     "Is a directory"]),
+        ]
+        for there, messages in cases:
+            with self.subTest(there=list(there)):
+                shutil.rmtree(out, ignore_errors=True)
+                for name, content in there.items():
+                    os.makedirs(os.path.dirname(os.path.join(out, name)) or out, exist_ok=True)
+                    with open(os.path.join(out, name), "wb") as f:
+                        f.write(content)
+                result = run("-o", "out", "public", cwd=self.root)
+                self.assertEqual((result.returncode, result.stdout), (2, b""))
+                self.assertEqual(result.stderr.decode().splitlines(), messages)
+                with open(os.path.join(out, "a.html"), "rb") as f:
+                    self.assertNotIn(b"a@example.org", f.read())
+                leftovers = [name for _, _, found in os.walk(out) for name in found if name.startswith(".veilmark")]
+                self.assertEqual(leftovers, [])
+        # An output folder that cannot be made at all.
+        result = run("-o", "missing/out", "public", cwd=self.root)
+        self.assertEqual((result.returncode, result.stdout), (2, b""))
+        self.assertEqual(result.stderr.decode().splitlines(),
+                         ["veilmark-page: missing/out: cannot make the folder: No such file or directory"])
 
     def test_files_that_are_not_what_their_names_say_refused_when_named(self):
         self.write("img/photo-png.html", OTHERS["img/photo.png"])
@@ -355,10 +535,13 @@ class Site(unittest.TestCase):
             with self.subTest(arguments=arguments):
                 # The folder's lines are its files' lines, and its total
                 # their sum, with the files that it did not read.
-                lines, addresses, counted, read = [], 0, 0, {}
+                # What stays exposed comes after the total, file by file.
+                lines, left, addresses, counted, read = [], [], 0, 0, {}
                 for name in path_order(files):
                     one = run(*arguments, name, cwd=self.root).stderr.decode().splitlines()
-                    lines += [line for line in one if not line.startswith("veilmark-page: ")]
+                    lines += [line for line in one if not line.startswith("veilmark-page: ")
+                              and not line.endswith(" left exposed")]
+                    left += [line for line in one if line.endswith(" left exposed")]
                     got = total(next(line for line in one if TOTAL.match(line)))
                     addresses, counted = addresses + got[0], counted + got[1]
                     for kind, number in got[2].items():
@@ -366,12 +549,19 @@ class Site(unittest.TestCase):
                 self.assertEqual(sum(read.values()), len(files))
                 self.assertEqual((read["page"], read["JSON file"], read["script"], read["text file"]), (9, 3, 1, 3))
                 self.assertEqual(read.get("feed", 0) + read.get("XML document", 0), 2)
-                result = run(*arguments, "public", cwd=self.root)
+                # A folder's pages go to standard output only through -o.
+                output = [] if "--check" in arguments else ["-o", os.path.join(self.root, "out")]
+                result = run(*arguments, *output, "public", cwd=self.root)
                 got = result.stderr.decode().splitlines()
                 self.assertEqual(got[:len(lines)], lines)
                 words = ("exposed address", "found") if "--check" in arguments else ("address", "hidden")
                 self.assertEqual(got[len(lines)], f"veilmark-page: {addresses} {words[0]}{'es' * (addresses != 1)} "
                                  f"{words[1]} in {counted} of {spelled(read, len(OTHERS))}")
+                if "--check" in arguments:
+                    self.assertEqual(left, [])
+                else:
+                    self.assertEqual(got[len(lines) + 2:], left)
+                    self.assertEqual(len(left), 4)
         check = run("--check", "-v", "public", cwd=self.root).stderr.decode().splitlines()
         self.assertIn("public/plain.html: clean", check)
         self.assertIn("public/empty.json: clean", check)
@@ -382,7 +572,9 @@ class Site(unittest.TestCase):
         # Done already: nothing hidden again, and still a total.
         result = run("--verbose", "-i", "public", cwd=self.root)
         self.assertRegex(result.stderr.decode(), r"^veilmark-page: 0 addresses hidden in 0 of 18 files: 9 pages, .*, "
-                         r"3 JSON files, 1 script, 3 text files; 7 other files not read\n$")
+                         r"3 JSON files, 1 script, 3 text files; 7 other files not read\n"
+                         r"veilmark-page: 5 addresses left exposed, in 4 files; --check says where, and what to do\n"
+                         r"(public/\S+: \d address(es)? left exposed\n){4}$")
         # Silent without it.
         self.assertEqual(run("-i", "public", cwd=self.root).stderr, b"")
         result = run("--check", "-v", input=b"<p>a@b.org</p><p>c@d.org</p>")
@@ -499,14 +691,19 @@ class NotRead(unittest.TestCase):
                     self.assertTrue(all(line.endswith(": text file") for line in report
                                         if line.startswith(f"{path}:1:")))
                     reasons[name] = named[0].removeprefix(f"{path}: ")
-            result = run("-i", folder)
-            self.assertEqual(result.returncode, 0)
-            self.assertEqual(result.stderr.decode().splitlines(),
-                             [f"veilmark-page: {os.path.join(folder, name)}: {reason}; left as it is"
-                              for name, reason in reasons.items()])
-            for name, content in files.items():
-                with open(os.path.join(folder, name), "rb") as file:
-                    self.assertEqual(file.read(), content)
+            # -o copies them as they are, -i leaves them, each with a message.
+            out = folder + "-out"
+            self.addCleanup(shutil.rmtree, out, True)
+            for arguments, written in [(["-o", out], out), (["-i"], folder)]:
+                result = run(*arguments, folder)
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stderr.decode().splitlines(),
+                                 [f"veilmark-page: {os.path.join(folder, name)}: {reason}; left as it is"
+                                  for name, reason in reasons.items()])
+                for name, content in files.items():
+                    with open(os.path.join(written, name), "rb") as file:
+                        self.assertEqual(file.read(), content)
+            for name in files:
                 after = os.stat(os.path.join(folder, name))
                 self.assertEqual((after.st_ino, after.st_mtime_ns), (before[name].st_ino, before[name].st_mtime_ns))
             with open(good, "rb") as file:

@@ -158,6 +158,56 @@ class Windows(unittest.TestCase):
         with open(os.path.join(folder, "site", ".git", "x.html"), "rb") as f:
             self.assertEqual(f.read(), b"<p>git@example.org</p>\n")
 
+    def test_output_folder(self):
+        folder = self.site()
+        extra = {"site/.well-known/security.txt": b"Contact: mailto:sec@example.org\n", "site/img/logo.png": b"\x89PNG",
+                 "site/.htaccess": b"Deny from all\n", "site/read-only.html": b"<p>ro@example.org</p>\n"}
+        for name, content in extra.items():
+            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(content)
+        os.chmod(os.path.join(folder, "site", "read-only.html"), 0o444)
+        before = self.tree(os.path.join(folder, "site"))
+        native_run("--seed=5", "-o", "native", "site", cwd=folder, check=True)
+        result = wine.run(PAGE_EXE, b"--seed=5", b"-o", b"out", b"site", cwd=folder)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
+        expected = self.tree(os.path.join(folder, "native"))
+        self.assertEqual(self.tree(os.path.join(folder, "out")), expected)
+        self.assertIn(".well-known/security.txt", expected)
+        self.assertNotIn(".git/x.html", expected)
+        self.assertNotIn(b"index@", expected["index.html"][0])
+        # Read-only, as its source is.
+        self.assertEqual(expected["read-only.html"][1] & 0o222, 0)
+        self.assertEqual(self.tree(os.path.join(folder, "site")), before)
+        cases = [
+            ([b"site"], b"site: a folder: add -i to rewrite its files in place, -o OUT to write the rewritten site to "
+                        b"OUT, or --check to report"),
+            ([b"-o", b"site\\about\\new", b"site"],
+             b"--output 'site\\about\\new' is inside the folder 'site', whose copy would hold itself"),
+            ([b"-o", b".\\site\\", b"site"], b"--output '.\\site\\' is the folder 'site' itself: -i rewrites it in place"),
+            ([b"-o", b".", b"site\\about"], b"the folder 'site\\about' is inside --output '.', where its copy could "
+                                           b"overwrite it"),
+        ]
+        for arguments, message in cases:
+            with self.subTest(arguments=arguments):
+                result = wine.run(PAGE_EXE, *arguments, cwd=folder)
+                self.assertEqual((result.returncode, result.stdout), (2, b""))
+                self.assertEqual(result.stderr.replace(b"\r\n", b"\n").splitlines()[0], b"veilmark-page: " + message)
+
+    @staticmethod
+    def tree(root: str) -> dict:
+        """Each file and folder under root, with its bytes and mode."""
+        found = {}
+        for top, folders, names in os.walk(root):
+            for name in folders + names:
+                path = os.path.join(top, name)
+                content = None
+                if os.path.isfile(path) and not os.path.islink(path):
+                    with open(path, "rb") as f:
+                        content = f.read()
+                found[os.path.relpath(path, root)] = (content, os.lstat(path).st_mode)
+        return found
+
     def test_settings_as_on_posix(self):
         """veilmark.json found from a folder or a file named with
         backslashes, and patterns matched with folders split by "/"."""
@@ -184,12 +234,14 @@ class Windows(unittest.TestCase):
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "wb") as f:
                     f.write(content)
-        for mode in [[b"--check", b"-v"], [b"-v"]]:
-            expected = wine.run(PAGE_EXE, b"--seed=5", b"-j1", *mode, b"one", cwd=folder)
+        # A folder's pages go to standard output only named one by one.
+        pages = [b"one\\" + name.replace("/", "\\").encode() for name in sorted(site_files())]
+        for mode in [[b"--check", b"-v", b"one"], [b"-v", *pages]]:
+            expected = wine.run(PAGE_EXE, b"--seed=5", b"-j1", *mode, cwd=folder)
             self.assertEqual(expected.returncode, 2)
             for jobs in [[], [b"-j2"], [b"--jobs=8"]]:
-                with self.subTest(mode=mode, jobs=jobs):
-                    result = wine.run(PAGE_EXE, b"--seed=5", *jobs, *mode, b"one", cwd=folder)
+                with self.subTest(mode=mode[:2], jobs=jobs):
+                    result = wine.run(PAGE_EXE, b"--seed=5", *jobs, *mode, cwd=folder)
                     self.assertEqual((result.returncode, result.stderr), (expected.returncode, expected.stderr))
                     self.assertTrue(result.stdout == expected.stdout, "standard output differs")
         one = wine.run(PAGE_EXE, b"--seed=5", b"-j1", b"-i", b"-v", b"one", cwd=folder)

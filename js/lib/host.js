@@ -4,6 +4,7 @@
 // output and error and the files it writes.  What the program does with
 // them, from its options to its messages, is all in the module.
 import * as fs from "node:fs";
+import * as tty from "node:tty";
 import { REFERENCES_ONLY, TROUBLE, callIn, instantiate, nameBytes, outOfMemory, place } from "./module.js";
 
 // WASI's error numbers, in order; Node.js names a system error the same way.
@@ -195,6 +196,9 @@ function imports(module) {
     fchown: (fd, owner, group) => attempt(() => fs.fchownSync(fd, owner, group)),
     rename: (from, fromSize, to, toSize) => attempt(() => fs.renameSync(bytes(from, fromSize), bytes(to, toSize))),
     unlink: (path, size) => attempt(() => fs.unlinkSync(bytes(path, size))),
+    mkdir: (path, size, mode) => attempt(() => fs.mkdirSync(bytes(path, size), mode)),
+    chmod: (path, size, mode) => attempt(() => fs.chmodSync(bytes(path, size), mode)),
+    input_is_terminal: () => (tty.isatty(0) ? 1 : 0),
     owner: (owner, group) => {
       memory().setUint32(owner, process.geteuid(), true);
       memory().setUint32(group, process.getegid(), true);

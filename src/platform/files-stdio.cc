@@ -41,7 +41,9 @@ bool read_file(const char* name, std::string* bytes, std::string* error, FileSta
   // default.  One for each thread, as -j reads pages on several.
   static thread_local char buffer[65536];
   size_t count;
-  while (!ferror(in) && (count = fread(buffer, 1, sizeof buffer, in)) > 0) bytes->append(buffer, count);
+  // At the end, as a terminal's Ctrl-D ends it, no more is read: another
+  // read would wait for a second one.
+  while (!ferror(in) && !feof(in) && (count = fread(buffer, 1, sizeof buffer, in)) > 0) bytes->append(buffer, count);
   const bool ok = !ferror(in);
   if (!ok) *error = error_words(errno);
   if (!standard_input) fclose(in);

@@ -54,7 +54,7 @@ bool sync_file(FILE* out, std::string* error) {
   return fail(error, "cannot flush to disk", GetLastError());
 }
 
-bool write_temporary(HANDLE file, const std::function<void(FILE*)>& write, std::string* error) {
+bool write_temporary(HANDLE file, const std::function<bool(FILE*)>& write, std::string* error) {
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY | _O_WRONLY);
   if (fd < 0) {
     CloseHandle(file);
@@ -67,7 +67,8 @@ bool write_temporary(HANDLE file, const std::function<void(FILE*)>& write, std::
     *error = "cannot write a temporary file";
     return false;
   }
-  return write_and_close(out, write, sync_file, error);
+  bool wrote = true;
+  return write_and_close(out, [&](FILE* stream) { wrote = write(stream); }, sync_file, error) && wrote;
 }
 
 // Whether the file at target is still the one read, by its size and its
@@ -79,15 +80,14 @@ bool unchanged_since_read(const std::wstring& target, const FileStamp* read) {
          static_cast<std::int64_t>(info.st_mtime) * 1000000000 == read->modified;
 }
 
-}  // namespace
-
-bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error,
-                  const Replacing& how) {
-  std::wstring target;
-  DWORD attributes;
-  if (!resolve(path, &target, &attributes, error)) return false;
-
-  std::wstring folder = target.substr(0, target.rfind(L'\\'));
+// The temporary file's steps, from its creation in target's folder to its
+// rename over target, with what stands for permissions here (hidden,
+// system, archive...) taken from attributes, and for a replace the check
+// that the file is still the one read.
+bool put_in_place(const std::wstring& target, DWORD attributes, DWORD kept, const std::function<bool(FILE*)>& write,
+                  const FileStamp* read, std::string* error) {
+  const std::size_t separator = target.find_last_of(L"\\/");
+  std::wstring folder = separator == std::wstring::npos ? L"." : target.substr(0, separator);
   std::wstring temporary;
   HANDLE file = create_temporary(folder, &temporary);
   if (file == INVALID_HANDLE_VALUE) return fail(error, "cannot create a temporary file", GetLastError());
@@ -102,16 +102,12 @@ bool replace_file(const char* path, const std::function<void(FILE*)>& write, std
     DeleteFileW(temporary.c_str());
     return false;
   }
-  // What stands for permissions here (hidden, system, archive...).  A
-  // read-only original refuses the rename, as it should.
-  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   if ((attributes & kept) != 0 && !SetFileAttributesW(temporary.c_str(), attributes & kept)) {
     DWORD code = GetLastError();
     DeleteFileW(temporary.c_str());
     return fail(error, "cannot set the attributes", code);
   }
-  if (!unchanged_since_read(target, how.read)) {
+  if (!unchanged_since_read(target, read)) {
     DeleteFileW(temporary.c_str());
     *error = "changed while it was being rewritten; left as it is";
     return false;
@@ -122,4 +118,31 @@ bool replace_file(const char* path, const std::function<void(FILE*)>& write, std
     return fail(error, "cannot rename the temporary file over it", code);
   }
   return true;
+}
+
+// What stands for permissions here.  A read-only original refuses the
+// rename, as it should.
+constexpr DWORD kept_attributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+}  // namespace
+
+bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error,
+                  const Replacing& how) {
+  std::wstring target;
+  DWORD attributes;
+  if (!resolve(path, &target, &attributes, error)) return false;
+  const auto writing = [&](FILE* out) {
+    write(out);
+    return true;
+  };
+  return put_in_place(target, attributes, kept_attributes, writing, how.read, error);
+}
+
+// A new file is read-only if its source is: it is put in place before the
+// attribute could stop its rename.
+bool write_file_like(const char* path, const char* like, const std::function<bool(FILE*)>& write, std::string* error) {
+  const DWORD attributes = GetFileAttributesW(wide(like).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return fail(error, "cannot read its attributes", GetLastError());
+  return put_in_place(wide(path), attributes, kept_attributes | FILE_ATTRIBUTE_READONLY, write, nullptr, error);
 }

@@ -55,6 +55,37 @@ bool write_temporary(FILE* out, const std::string& target, const FileStatus& ori
   return write_and_close(out, write, sync_file, error);
 }
 
+// A new temporary file in folder, *temporary its name, as a stream for
+// writing; null with *error set.
+FILE* open_temporary(const std::string& folder, std::string* temporary, std::string* error) {
+  *temporary = (folder == "/" ? "" : folder) + "/.veilmark-page-XXXXXX";
+  int fd;
+  if (int failed = create_temporary(temporary, &fd); failed != 0) {
+    fail(error, "cannot create a temporary file in " + folder, failed);
+    return nullptr;
+  }
+  FILE* out = stream_for_writing(fd);
+  if (out == nullptr) {
+    int saved = errno;
+    close_descriptor(fd);
+    remove_file(*temporary);
+    fail(error, "cannot write a temporary file", saved);
+  }
+  return out;
+}
+
+// The temporary file, written, renamed over target, and its folder flushed
+// to disk; removed if the rename fails.
+bool rename_into_place(const std::string& temporary, const std::string& target, const std::string& folder,
+                       std::string* error) {
+  if (int failed = rename_file(temporary, target); failed != 0) {
+    remove_file(temporary);
+    return fail(error, "cannot rename the temporary file over it", failed);
+  }
+  sync_folder(folder);
+  return true;
+}
+
 // Whether the file at target is still the one read, looked at as late as
 // can be, right before the rename.
 bool unchanged_since_read(const std::string& target, const FileStamp* read) {
@@ -74,18 +105,9 @@ bool replace_file(const char* path, const std::function<void(FILE*)>& write, std
   std::string folder = target.substr(0, target.rfind('/'));
   // Not folder = "/", which GCC 12 wrongly warns about when it inlines it.
   if (folder.empty()) folder.push_back('/');
-  std::string temporary = (folder == "/" ? "" : folder) + "/.veilmark-page-XXXXXX";
-  int fd;
-  if (int failed = create_temporary(&temporary, &fd); failed != 0) {
-    return fail(error, "cannot create a temporary file in " + folder, failed);
-  }
-  FILE* out = stream_for_writing(fd);
-  if (out == nullptr) {
-    int saved = errno;
-    close_descriptor(fd);
-    remove_file(temporary);
-    return fail(error, "cannot write a temporary file", saved);
-  }
+  std::string temporary;
+  FILE* out = open_temporary(folder, &temporary, error);
+  if (out == nullptr) return false;
 
   const bool written = cleaning_up_on_throw([&] { return write_temporary(out, target, original, how, write, error); },
                                             [&] { remove_file(temporary); });
@@ -98,10 +120,32 @@ bool replace_file(const char* path, const std::function<void(FILE*)>& write, std
     *error = "changed while it was being rewritten; left as it is";
     return false;
   }
-  if (int failed = rename_file(temporary, target); failed != 0) {
+  return rename_into_place(temporary, target, folder, error);
+}
+
+// The new file gets the permissions alone: neither another's owner nor its
+// extended attributes, which the output's file system may not take.
+bool write_file_like(const char* path, const char* like, const std::function<bool(FILE*)>& write, std::string* error) {
+  FileStatus source;
+  if (int failed = file_status(like, &source); failed != 0) return fail(error, "cannot read its permissions", failed);
+  const std::string target = path;
+  const std::size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+  if (folder.empty()) folder.push_back('/');
+  std::string temporary;
+  FILE* out = open_temporary(folder, &temporary, error);
+  if (out == nullptr) return false;
+  const auto write_new = [&] {
+    if (int failed = give_mode(fileno(out), source.mode); failed != 0) {
+      fclose(out);
+      return fail(error, "cannot set the permissions", failed);
+    }
+    bool wrote = true;
+    return write_and_close(out, [&](FILE* stream) { wrote = write(stream); }, sync_file, error) && wrote;
+  };
+  if (!cleaning_up_on_throw(write_new, [&] { remove_file(temporary); })) {
     remove_file(temporary);
-    return fail(error, "cannot rename the temporary file over it", failed);
+    return false;
   }
-  sync_folder(folder);
-  return true;
+  return rename_into_place(temporary, target, folder, error);
 }

@@ -36,4 +36,12 @@ struct Replacing {
 bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error,
                   const Replacing& how = {});
 
+// Puts a new file at path through a temporary file beside it, as
+// replace_file does, with the permissions of the file at like (its mode;
+// on Windows its attributes) and the process's own owner.  A file at path
+// is replaced, a symbolic link there itself and not what it points to.
+// write returns false, with *error set, to leave path as it was: a copy
+// whose source could not be read to its end must not take its place.
+bool write_file_like(const char* path, const char* like, const std::function<bool(FILE*)>& write, std::string* error);
+
 #endif  // VEILMARK_REPLACE_H_

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "streams.h"
@@ -5,4 +7,8 @@
 // The streams are binary already.
 void set_up_standard_streams() {
   setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+}
+
+bool input_is_terminal() {
+  return isatty(STDIN_FILENO) != 0;
 }

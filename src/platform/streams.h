@@ -16,4 +16,8 @@ void set_up_standard_streams();
 // to report.
 void flush_standard_output();
 
+// Whether standard input is a terminal (on Windows, a console), where no
+// page is coming unless someone types one.
+bool input_is_terminal();
+
 #endif  // VEILMARK_STREAMS_H_

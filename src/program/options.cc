@@ -109,13 +109,24 @@ bool parse_format(std::string_view text, ReportFormat* format) {
   return false;
 }
 
+// -o writes one folder's copy, and does nothing else.
+std::string output_alone(const Options& options) {
+  if (options.output == nullptr) return "";
+  if (options.in_place) return "--output and --in-place cannot be used together";
+  if (options.check) return "--output and --check cannot be used together";
+  if (options.files.empty()) return "--output needs a FOLDER to copy";
+  if (options.files.size() > 1) return "extra operand " + quoted(options.files[1]) + " with --output: it takes one FOLDER";
+  if (std::strcmp(options.files.front(), "-") == 0) return "--output needs a FOLDER to copy, not standard input";
+  return "";
+}
+
 }  // namespace
 
 std::string parse_options(int argc, char* const argv[], const char* source_date_epoch, Options* options) {
   *options = Options();
   const char* seed_text = nullptr;
   const char* jobs_text = nullptr;
-  bool only_files = false;
+  bool only_files = false, format_given = false;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     if (only_files || argument[0] != '-' || argument[1] == '\0') {
@@ -152,6 +163,7 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
         case Long::encoding: options->encoding = value; break;
         case Long::format:
           if (!parse_format(value, &options->format)) return "invalid report format " + quoted(value);
+          format_given = true;
           break;
         case Long::exclude: options->excludes.push_back(value); break;
         case Long::allow: options->allows.push_back(value); break;
@@ -193,9 +205,13 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
   }
 
   if (options->in_place && options->check) return "--check and --in-place cannot be used together";
+  if (std::string error = output_alone(*options); !error.empty()) return error;
+  // Only --check writes a report: a rewrite's output is the files.
+  if (format_given && !options->check) return "--format needs --check";
   if (options->files.empty()) {
     if (options->in_place) return "--in-place needs a FILE";
     options->files.push_back("-");
+    options->no_operand = true;
   }
   for (const char* file : options->files) {
     if (options->in_place && std::strcmp(file, "-") == 0) return "--in-place cannot rewrite standard input";

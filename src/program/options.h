@@ -33,6 +33,7 @@ struct Options {
   std::vector<const char*> allow_files;  // --allow-file's names
   const char* output = nullptr;          // -o's folder; null when not given
   std::vector<const char*> files;  // "-" is standard input; never empty
+  bool no_operand = false;         // files is "-" for want of any
 };
 
 // Parses argv[1] to argv[argc - 1], with source_date_epoch the value of

@@ -76,6 +76,15 @@ TEST(Options, FilesAndOptionsInAnyOrder) {
   }
 }
 
+// Standard input for want of an operand, which a terminal cannot give, is
+// told from "-" named.
+TEST(Options, NoOperand) {
+  EXPECT_TRUE(parse({}).options.no_operand);
+  EXPECT_TRUE(parse({"-v", "--check"}).options.no_operand);
+  EXPECT_FALSE(parse({"-"}).options.no_operand);
+  EXPECT_FALSE(parse({"--", "a.html"}).options.no_operand);
+}
+
 TEST(Options, Errors) {
   // Vectors: the list a pair is made from ends with the pair's constructor.
   const std::pair<std::vector<const char*>, std::string> cases[] = {
@@ -227,6 +236,8 @@ TEST(Options, ReportsExclusionsAllowsAndOutput) {
   EXPECT_EQ(parse({"--check", "--format", "github"}).options.format, ReportFormat::github);
   EXPECT_EQ(parse({"--format=xml"}).error, "invalid report format 'xml'");
   EXPECT_EQ(parse({"--format=JSON"}).error, "invalid report format 'JSON'");
+  EXPECT_EQ(parse({"--format=json", "a.html"}).error, "--format needs --check");
+  EXPECT_EQ(parse({"--format=text", "-i", "a.html"}).error, "--format needs --check");
 
   const Parsed lists = parse({"--exclude=a/**", "--allow", "x@y.org", "--exclude", "*.map", "--allow-file=ok.txt",
                               "--allow=z@y.org", "site"});

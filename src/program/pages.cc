@@ -12,8 +12,10 @@
 #include "core/thrown.h"
 #include "find/rewrite.h"
 #include "in_order.h"
+#include "output_folder.h"
 #include "platform/error_words.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/replace.h"
 #include "platform/threads.h"
 #include "platform/walk.h"
@@ -44,6 +46,8 @@ struct Job {
   explicit Job(std::string page_name = "") : name(std::move(page_name)) {}
 
   std::string name;
+  std::string output;                  // with -o, where its rewrite or copy goes
+  bool copy = false;                   // with -o, a file that is copied, not read
   const Settings* settings = nullptr;  // of its operand
   std::string messages;  // for standard error, before the output
   std::string same_as;   // the earlier job's name, for a file reached again,
@@ -55,6 +59,27 @@ struct Job {
   FileStamp stamp;      // the file's as it was read
   PageRewrite rewrite;  // of the page, once it is read
 };
+
+// With -o, the page rewritten, or as it is when it holds nothing to hide or
+// its syntax could not be read, to its place in the output folder.
+bool write_output(Job& job) {
+  const bool rewritten = job.rewrite.not_read.empty() && job.rewrite.changed();
+  const auto write = [&](FILE* out) {
+    if (rewritten) {
+      job.rewrite.write(out);
+    } else {
+      std::fwrite(job.page.data(), 1, job.page.size(), out);
+    }
+    return true;
+  };
+  std::string error;
+  if (!write_file_like(job.output.c_str(), job.name.c_str(), write, &error)) {
+    warn(&job.messages, job.output, error);
+    return false;
+  }
+  std::string().swap(job.page);
+  return true;
+}
 
 // The part of a page's work that needs no other: reading it, finding its
 // addresses and, in place, rewriting it through its own temporary file.
@@ -92,6 +117,7 @@ void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
     }
     std::string().swap(job.page);
   }
+  if (options.output != nullptr && !write_output(job)) return;
   job.status = 0;
   job.found = true;
 }
@@ -114,10 +140,11 @@ void read_and_find_or_fail(Job& job, const Options& options, std::uint32_t seed)
 // again.  It is not read again, but in place, after the earlier name's
 // rewrite: where that split a hard link, this name still has the old file
 // and the addresses in it, and gets a rewrite of its own (through a
-// symbolic link, nothing is left to hide).
+// symbolic link, nothing is left to hide); and with -o, where this name
+// needs its own copy of the rewrite.
 int write_out_again(Job& job, const Options& options, std::uint32_t seed, const Summary& summary) {
   summary.same_file(shown_name(job.name), shown_name(job.same_as));
-  if (!options.in_place) return 0;
+  if (!options.in_place && options.output == nullptr) return 0;
   read_and_find_or_fail(job, options, seed);
   fwrite(job.messages.data(), 1, job.messages.size(), stderr);
   return job.status;
@@ -127,7 +154,7 @@ int write_out_again(Job& job, const Options& options, std::uint32_t seed, const 
 // in an encoding that is not read, which came first on one thread), the page
 // or its report on standard output, and its line in the summary.  0, 1 for a
 // --check that found an address, 2 for trouble.
-int write_out(Job& job, const Options& options, std::uint32_t seed, Summary& summary) {
+int write_out(Job& job, const Options& options, std::uint32_t seed, Summary& summary, Report& report) {
   if (!job.same_as.empty()) return write_out_again(job, options, seed, summary);
   if (!job.rewrite.encoding.empty() && job.rewrite.encoding_not_read()) {
     summary.encoding_not_read(shown_name(job.name), job.rewrite.encoding);
@@ -144,8 +171,8 @@ int write_out(Job& job, const Options& options, std::uint32_t seed, Summary& sum
   if (!job.found) return job.status;
   int status = 0;
   if (options.check) {
-    status = job.rewrite.write_report(shown_name(job.name).c_str(), stdout) > 0 || !job.rewrite.not_read.empty() ? 1 : 0;
-  } else if (!options.in_place) {
+    status = report.add(job.name, job.rewrite) ? 1 : 0;
+  } else if (!options.in_place && options.output == nullptr) {
     job.rewrite.write(stdout);
   }
   summary.add(shown_name(job.name), job.rewrite);
@@ -153,27 +180,84 @@ int write_out(Job& job, const Options& options, std::uint32_t seed, Summary& sum
 }
 
 // write_out, with whatever it throws made the file's failure.
-int write_out_or_fail(Job& job, const Options& options, std::uint32_t seed, Summary& summary) {
+int write_out_or_fail(Job& job, const Options& options, std::uint32_t seed, Summary& summary, Report& report) {
   int status = 2;
   std::string what;
-  const Thrown thrown = thrown_by([&] { status = write_out(job, options, seed, summary); }, &what);
+  const Thrown thrown = thrown_by([&] { status = write_out(job, options, seed, summary, report); }, &what);
   if (thrown == Thrown::nothing) return status;
   fprintf(stderr, "veilmark-page: %s: %s\n", shown_name(job.name).c_str(),
           thrown == Thrown::out_of_memory ? error_words(ENOMEM) : what.c_str());
   return 2;
 }
 
+// A folder of -o's output, made when the walk comes to it, and the one of
+// the site whose permissions it takes once its files are written: a
+// read-only folder would refuse them.
+struct MadeFolder {
+  std::string output, source;
+};
+
+// The output folder of -o, made unless it is there already.
+bool make_output_folder(const Options& options, std::vector<MadeFolder>* made, std::string* error) {
+  bool fresh = false;
+  if (!make_folder(options.output, &fresh, error)) {
+    *error = shown_name(options.output) + ": " + *error;
+    return false;
+  }
+  if (fresh) made->push_back({options.output, options.files.front()});
+  return true;
+}
+
+// With -o, the walk's calls that also copy what is not read, hidden files
+// too, each file under its path in the output folder, and make the output's
+// folders as they come.
+void add_output_calls(SiteCalls& calls, const Options& options, std::vector<Job>& jobs,
+                      std::vector<MadeFolder>* made) {
+  const std::string operand = options.files.front(), output = options.output;
+  const auto copy = [&jobs, operand, output](const std::string& name) {
+    jobs.emplace_back(name);
+    jobs.back().output = output_path(operand, output, name);
+    jobs.back().copy = true;
+  };
+  // What the walk reads but the run leaves (its own settings file) is
+  // copied too.
+  calls.file = [&jobs, copy, operand, output, read = calls.file](const std::string& name) {
+    const std::size_t listed = jobs.size();
+    read(name);
+    if (jobs.size() == listed) return copy(name);
+    jobs.back().output = output_path(operand, output, name);
+  };
+  calls.not_read = [copy, counted = calls.not_read](const std::string& name) {
+    counted(name);
+    copy(name);
+  };
+  calls.hidden = copy;
+  calls.folder = [&jobs, made, operand, output](const std::string& name) {
+    std::string path = output_path(operand, output, name), error;
+    bool fresh = false;
+    if (!make_folder(path, &fresh, &error)) {
+      jobs.emplace_back(path);
+      warn(&jobs.back().messages, path, error);
+      jobs.back().status = 2;
+    } else if (fresh) {
+      made->push_back({std::move(path), name});
+    }
+  };
+}
+
 // The jobs of a run: each operand's files in order, with a job for each
 // name that stands for none that can be had; *files counts the files to
-// read, *not_read those of a folder that are left.  False with *error for
-// an operand's settings that cannot be had: nothing is read then.
+// read, *not_read those of a folder that are left; with -o, the output
+// folder made first, and *made the folders made.  False with *error for
+// an operand's settings that cannot be had, or an output folder that
+// cannot be made: nothing is read then.
 bool list_jobs(const Options& options, SettingsCache& cache, std::vector<Job>* listed, std::size_t* files,
-               std::size_t* not_read, std::string* error) {
+               std::size_t* not_read, std::vector<MadeFolder>* made, std::string* error) {
   std::vector<Job>& jobs = *listed;
   *files = 0;
   *not_read = 0;
   const Settings* settings = nullptr;
-  const SiteCalls calls{
+  SiteCalls calls{
       [&](const std::string& name) {
         // The run's own settings, where the walk of a site meets them.
         if (name == settings->config) return;
@@ -190,6 +274,10 @@ bool list_jobs(const Options& options, SettingsCache& cache, std::vector<Job>* l
   for (const char* operand : options.files) {
     settings = cache.for_operand(operand, error);
     if (settings == nullptr) return false;
+    if (options.output != nullptr) {
+      if (!make_output_folder(options, made, error)) return false;
+      add_output_calls(calls, options, jobs, made);
+    }
     for_each_file(operand, calls, settings->excludes);
   }
   return true;
@@ -204,7 +292,7 @@ bool list_jobs(const Options& options, SettingsCache& cache, std::vector<Job>* l
 void mark_same_files(std::vector<Job>& jobs) {
   std::map<std::string, std::size_t> first;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (jobs[i].status != 0 || jobs[i].name == "-") continue;
+    if (jobs[i].status != 0 || jobs[i].name == "-" || jobs[i].copy) continue;
     const std::string identity = file_identity(jobs[i].name.c_str());
     if (identity.empty()) continue;
     const auto [found, added] = first.emplace(identity, i);
@@ -225,6 +313,27 @@ unsigned thread_count(const Options& options, std::size_t pages) {
   return pages > 1 ? processor_count() : 1;
 }
 
+// A file that -o copies as it is; a link is copied as the file it points to.
+void copy_out(Job& job) {
+  std::string error;
+  if (copy_file(job.name, job.output, &error)) return;
+  warn(&job.messages, job.output, error);
+  job.status = 2;
+}
+
+// The folders that -o made, given their permissions once their files are
+// in them, the deepest first; 2 if one could not be.
+int give_modes(const std::vector<MadeFolder>& made) {
+  int status = 0;
+  for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
+    if (std::string error; !give_mode_of(folder->output, folder->source, &error)) {
+      fprintf(stderr, "veilmark-page: %s: %s\n", shown_name(folder->output).c_str(), error.c_str());
+      status = 2;
+    }
+  }
+  return status;
+}
+
 // What a job holds from its reading until it is written out.
 std::size_t holds(const Job& job) {
   return job.page.capacity() + job.rewrite.findings.capacity() * sizeof(Finding) + job.messages.capacity();
@@ -238,12 +347,13 @@ std::size_t holds(const Job& job) {
 // other threads go on with the small ones after it.  A window of four pages
 // a thread left fifteen threads idle two thirds of the time on a site of
 // 10,000 manual pages.
-int run_pages(const Options& options, std::uint32_t seed, Summary& summary, int* output_error) {
+int run_pages(const Options& options, std::uint32_t seed, Summary& summary, Report& report, int* output_error) {
   std::size_t pages, not_read;
   std::vector<Job> jobs;
   SettingsCache cache(options);  // which the jobs point into
+  std::vector<MadeFolder> made;
   *output_error = 0;
-  if (std::string error; !list_jobs(options, cache, &jobs, &pages, &not_read, &error)) {
+  if (std::string error; !list_jobs(options, cache, &jobs, &pages, &not_read, &made, &error)) {
     fprintf(stderr, "veilmark-page: %s\n", error.c_str());
     return 2;
   }
@@ -255,16 +365,20 @@ int run_pages(const Options& options, std::uint32_t seed, Summary& summary, int*
   for_each_in_order(
       jobs.size(), threads, std::size_t{32} << 20,
       [&](std::size_t i) {
-        if (jobs[i].status == 0 && jobs[i].same_as.empty()) read_and_find_or_fail(jobs[i], options, seed);
+        if (jobs[i].copy) {
+          copy_out(jobs[i]);
+        } else if (jobs[i].status == 0 && jobs[i].same_as.empty()) {
+          read_and_find_or_fail(jobs[i], options, seed);
+        }
         return holds(jobs[i]);
       },
       [&](std::size_t i) {
-        status = std::max(status, write_out_or_fail(jobs[i], options, seed, summary));
+        status = std::max(status, write_out_or_fail(jobs[i], options, seed, summary, report));
         if (*output_error == 0 && ferror(stdout)) *output_error = errno;
         // Moved out and destroyed: assigning an empty job would keep the
         // page's allocation for the empty string.
         Job written = std::move(jobs[i]);
       });
-  return status;
+  return std::max(status, give_modes(made));
 }
 

@@ -4,15 +4,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "config.h"
 #include "core/output.h"
 #include "html/encoding.h"
 #include "options.h"
+#include "output_folder.h"
 #include "pages.h"
 #include "platform/seed.h"
 #include "platform/streams.h"
+#include "platform/walk.h"
 #include "platform/write_error.h"
+#include "report.h"
+#include "shown_name.h"
 #include "summary.h"
 
 namespace {
@@ -24,18 +29,25 @@ const char usage_text[] =
     "as before, and reports those in text files.  Writes each file to standard\n"
     "output.\n"
     "\n"
-    "A FILE that is a folder stands for every file in it and in its folders that\n"
-    "is read (*.html and *.htm pages, *.xml, *.rss, *.atom, *.json,\n"
-    "*.webmanifest, *.js, *.txt, *.md, *.css...), in the order of their paths;\n"
-    "the others are not read.  With no FILE, or when FILE is -, reads a page on\n"
-    "standard input.  A FILE is read by the kind its name gives, as a page when\n"
-    "the name gives none; one that its name or its bytes say is none that is\n"
-    "read (an image, a font, an archive...) is left as it is.\n"
+    "A FILE that is a folder, which -i, -o or --check must go with, stands for\n"
+    "every file in it and in its folders that is read (*.html and *.htm pages,\n"
+    "*.xml, *.rss, *.atom, *.json, *.webmanifest, *.js, *.txt, *.md, *.css...),\n"
+    "in the order of their paths; the others are not read.  With no FILE, or\n"
+    "when FILE is -, reads a page on standard input.  A FILE is read by the kind\n"
+    "its name gives, as a page when the name gives none; one that its name or its\n"
+    "bytes say is none that is read (an image, a font, an archive...) is left as\n"
+    "it is.\n"
     "\n"
     "  -i, --in-place  rewrite each FILE in place; a FILE with nothing to hide\n"
     "                    is not written at all\n"
+    "  -o, --output=OUT  write the rewritten site of one FOLDER to the folder\n"
+    "                    OUT, the files it does not read copied, and leave\n"
+    "                    FOLDER as it is\n"
     "      --check     change nothing: list each exposed address as\n"
     "                    FILE:LINE:COLUMN: ADDRESS: PLACE\n"
+    "      --format=FORMAT  with --check, write the report as text (the\n"
+    "                    default), as one JSON document (json), or as GitHub\n"
+    "                    Actions' workflow commands for annotations (github)\n"
     "      --take-ownership  with -i, rewrite a FILE whose owner and group cannot be\n"
     "                    kept, which then becomes yours; without it that FILE is\n"
     "                    left as it is\n"
@@ -69,6 +81,38 @@ const char usage_text[] =
     "usage, a file that could not be read or written, or that is none that is\n"
     "read).\n";
 
+// For a run with no FILE in a terminal, where nobody is typing a page:
+// what the usual runs look like.
+const char short_usage_text[] =
+    "Usage: veilmark-page [OPTION]... [FILE]...\n"
+    "  veilmark-page -i SITE        hide every address in the site's files, in place\n"
+    "  veilmark-page -o OUT SITE    write the site, its addresses hidden, to OUT\n"
+    "  veilmark-page --check SITE   list the addresses that are exposed\n"
+    "  veilmark-page < IN > OUT     hide the addresses of a page on standard input\n"
+    "Try 'veilmark-page --help' for more information.\n";
+
+// What the operands' files say against the options: a folder's pages run
+// together on standard output are of no use to anyone, and -o's folders
+// must be apart.
+std::string operands_error(const Options& options) {
+  if (options.help || options.version) return "";
+  if (options.output != nullptr) return output_folder_error(options.files.front(), options.output);
+  if (options.in_place || options.check) return "";
+  for (const char* operand : options.files) {
+    std::vector<std::string> names;
+    std::string not_found;
+    if (std::string(operand) == "-" || !expand_operand(operand, &names, &not_found)) continue;
+    for (const std::string& name : names) {
+      if (is_folder(name.c_str())) {
+        return shown_name(name) +
+               ": a folder: add -i to rewrite its files in place, -o OUT to write the rewritten site to OUT, or "
+               "--check to report";
+      }
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 int run_program(int argc, char* const argv[], const char* source_date_epoch) {
@@ -82,8 +126,14 @@ int run_program(int argc, char* const argv[], const char* source_date_epoch) {
             "'; labels are those of the Encoding standard, such as utf-8, windows-1252, iso-8859-2, shift_jis, "
             "euc-kr: see ENCODING LABELS in veilmark-page(1)";
   }
+  if (error.empty()) error = operands_error(options);
   if (!error.empty()) {
     fprintf(stderr, "veilmark-page: %s\nTry 'veilmark-page --help' for more information.\n", error.c_str());
+    return 2;
+  }
+
+  if (options.no_operand && !options.help && !options.version && input_is_terminal()) {
+    fputs(short_usage_text, stderr);
     return 2;
   }
 
@@ -98,7 +148,9 @@ int run_program(int argc, char* const argv[], const char* source_date_epoch) {
     // a file's output then depends on its own bytes alone.
     const std::uint32_t seed = options.seed_given ? options.seed : platform_seed();
     Summary summary(options.check, options.verbose, stderr);
-    status = run_pages(options, seed, summary, &output_error);
+    Report report(options.format, stdout);
+    status = run_pages(options, seed, summary, report, &output_error);
+    if (options.check) report.finish();
     // The report is all on standard output before the summary follows it.
     flush_standard_output();
     summary.finish();

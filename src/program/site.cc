@@ -24,6 +24,15 @@ std::optional<FileKind> site_kind(std::string_view name) {
 
 namespace {
 
+// What no server publishes: a version control system's own folders (or a
+// worktree's .git file), and the temporary file of a rewrite that was cut
+// short.
+bool is_never_published(const std::string& name) {
+  constexpr std::string_view names[] = {".git", ".hg", ".svn", ".bzr", ".jj", ".pijul"};
+  return std::find(std::begin(names), std::end(names), name) != std::end(names) ||
+         name.starts_with(".veilmark-page-");
+}
+
 // A named file's name as the patterns read it, its folders split by "/"
 // on Windows too.
 std::string slashed(std::string name) {
@@ -38,8 +47,10 @@ bool excluded(std::string_view path, std::span<const Glob> excludes) {
 }
 
 // below is the folder's path below the operand, "" for the operand itself.
+// What is hidden or excluded, and all that is in such a folder, is given to
+// calls.hidden, which -o copies as it is, or else left out.
 void walk_folder(const std::string& folder, const std::string& below, const SiteCalls& calls,
-                 std::span<const Glob> excludes) {
+                 std::span<const Glob> excludes, bool in_hidden = false) {
   std::vector<FolderEntry> entries;
   std::string error;
   if (!list_folder(folder, &entries, &error)) {
@@ -49,14 +60,15 @@ void walk_folder(const std::string& folder, const std::string& below, const Site
   std::sort(entries.begin(), entries.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   for (const FolderEntry& entry : entries) {
-    if (entry.name[0] == '.') continue;
     const std::string path = join_path(folder, entry.name);
     const std::string path_below = below.empty() ? entry.name : below + "/" + entry.name;
-    if (!excludes.empty() && excluded(path_below, excludes)) continue;
+    const bool hidden = in_hidden || entry.name[0] == '.' || (!excludes.empty() && excluded(path_below, excludes));
+    if (hidden && (!calls.hidden || is_never_published(entry.name))) continue;
     if (entry.kind == FolderEntry::folder) {
-      walk_folder(path, path_below, calls, excludes);
+      if (calls.folder) calls.folder(path);
+      walk_folder(path, path_below, calls, excludes, hidden);
     } else if (entry.kind == FolderEntry::file) {
-      (site_kind(entry.name).has_value() ? calls.file : calls.not_read)(path);
+      (hidden ? calls.hidden : site_kind(entry.name).has_value() ? calls.file : calls.not_read)(path);
     }
   }
 }

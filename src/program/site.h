@@ -31,6 +31,13 @@ struct SiteCalls {
   std::function<void(const std::string& name)> not_read;
   // A name that cannot be had, and why.
   std::function<void(const std::string& name, const std::string& reason)> trouble;
+  // When set, each folder of the walk, before what is in it.
+  std::function<void(const std::string& name)> folder = nullptr;
+  // When set, each file that starts with "." or is in a folder that does,
+  // which a server may publish too (.htaccess, .well-known/security.txt),
+  // apart from a version control system's folders, and each that an
+  // exclude leaves out of a folder's walk: never read, never counted.
+  std::function<void(const std::string& name)> hidden = nullptr;
 };
 
 // Calls calls.file with the name of each file that operand stands for,
@@ -42,11 +49,12 @@ struct SiteCalls {
 // gives the files in it and in its folders, in the order of their paths
 // compared name by name ("a/z.html" before "a.html"), so that a run's
 // output and report are the same on every run.  The walk leaves out what
-// starts with "." (hidden files and folders, a site's .git), uncounted, and
-// symbolic links to folders; a link to a file is that file.  It leaves out,
-// uncounted too, each file and folder whose path below the folder operand
-// ("blog/2024/a.html") one of the excludes matches, and a named file that
-// one matches as it is named; an excluded folder is not walked at all.
+// starts with "." (hidden files and folders, a site's .git), uncounted,
+// unless calls.hidden takes it, and symbolic links to folders; a link to a
+// file is that file.  It leaves out, uncounted too, each file and folder
+// whose path below the folder operand ("blog/2024/a.html") one of the
+// excludes matches, and a named file that one matches as it is named; an
+// excluded folder is not walked at all.
 void for_each_file(const char* operand, const SiteCalls& calls, std::span<const Glob> excludes = {});
 
 #endif  // VEILMARK_PAGE_SITE_H_

@@ -22,27 +22,20 @@ std::string listed(const std::set<std::string>& places) {
 }  // namespace
 
 void Summary::add(const std::string& name, const PageRewrite& rewrite) {
-  std::size_t count = 0;
-  // A mailto: link's further addresses lie inside its first one's finding,
-  // and are hidden with it.
-  std::size_t changed_until = 0;
-  for (const Finding& finding : rewrite.findings) {
-    if (check_ ? exposed(finding) : finding.changed) ++count;
-    if (finding.changed) {
-      ++hideable_;
-      changed_until = std::max(changed_until, finding.end);
-    } else if (finding.plain && finding.begin >= changed_until) {
-      // Each kind of place with its own advice: a file not read by its
-      // syntax has its own line, and the causes of a text file's addresses
-      // are not a feed's.
-      if (!rewrite.not_read.empty()) continue;
-      if (rewrite.kind == FileKind::text) {
-        text_file_addresses_ = true;
-      } else {
-        (rewrite.kind == FileKind::page ? page_places_ : file_places_).insert(place_words(finding));
-      }
-    }
-  }
+  std::size_t count = 0, left = 0;
+  if (!check_) count = std::count_if(rewrite.findings.begin(), rewrite.findings.end(), [](const Finding& finding) {
+    return finding.changed;
+  });
+  // What stays exposed is told only with -v, and after --check.
+  if (check_ || verbose_) for_each_reported(rewrite, [&](const Finding& finding, Cause cause) {
+    if (check_) ++count;
+    if (finding.changed) ++hideable_;
+    if (cause == Cause::hidden) return;
+    // Each cause with its own advice: a file not read by its syntax has
+    // its own line, which names no place.
+    ++left;
+    if (cause != Cause::not_read) places_[static_cast<int>(cause)].insert(place_words(finding));
+  });
   switch (rewrite.kind) {
     case FileKind::page: ++read_[pages]; break;
     case FileKind::xml: ++read_[rewrite.feed ? feeds : xml_documents]; break;
@@ -54,6 +47,10 @@ void Summary::add(const std::string& name, const PageRewrite& rewrite) {
   if (count > 0) ++files_counted_;
   addresses_ += count;
   if (!verbose_) return;
+  if (!check_ && left > 0) {
+    left_exposed_ += left;
+    left_exposed_lines_.push_back(name + ": " + count_of(left, "address", "addresses") + " left exposed");
+  }
   if (check_ && count == 0 && rewrite.not_read.empty()) fprintf(out_, "%s: clean\n", name.c_str());
   if (!check_ && count > 0) fprintf(out_, "%s: %s hidden\n", name.c_str(), count_of(count, "address", "addresses").c_str());
 }
@@ -93,39 +90,56 @@ void Summary::finish() const {
             count_of(addresses_, check_ ? "exposed address" : "address", check_ ? "exposed addresses" : "addresses")
                 .c_str(),
             check_ ? "found" : "hidden", files_counted_, read.c_str(), others.c_str());
+    if (!check_) tell_left_exposed();
   }
   if (check_) advise();
 }
 
-// Each line names what no rewrite can hide, why it is there as a rule, and
-// what the site's owner can do; the last one adds that -i hides the rest.
+// After the total, so that the last lines of a long run say what is still
+// to be done: "-i -v" that said "9 addresses hidden" alone hid that one
+// more stays in a script.
+void Summary::tell_left_exposed() const {
+  if (left_exposed_ == 0) return;
+  fprintf(out_, "veilmark-page: %s left exposed, in %s; --check says where, and what to do\n",
+          count_of(left_exposed_, "address", "addresses").c_str(),
+          count_of(left_exposed_lines_.size(), "file", "files").c_str());
+  for (const std::string& line : left_exposed_lines_) fprintf(out_, "%s\n", line.c_str());
+}
+
+// Each line names what no rewrite can hide and what the site's owner can
+// do, cause by cause; the last says how to publish an address on purpose,
+// and adds that -i hides the rest.
 void Summary::advise() const {
   std::vector<std::string> advice;
-  if (!page_places_.empty()) {
-    advice.push_back("no rewrite can hide an address in " + listed(page_places_) +
-                     ": to publish it on purpose, put <!--email_off--> before the element or comment that holds it "
-                     "and <!--/email_off--> after it");
+  const auto places = [this](Cause cause) -> const std::set<std::string>& { return places_[static_cast<int>(cause)]; };
+  bool in_pages = false;
+  for (Cause cause : {Cause::comment, Cause::code, Cause::raw_text, Cause::markup}) {
+    if (places(cause).empty()) continue;
+    advice.push_back("no rewrite can hide an address in " + listed(places(cause)) + ": " + remedy(cause));
+    in_pages = true;
   }
-  if (!file_places_.empty()) {
-    advice.push_back("no rewrite can hide an address in " + listed(file_places_) +
-                     " in a file other than a page: take it out of the source that the file is made from, or leave the "
-                     "file out of the published site");
+  if (!places(Cause::other_file).empty()) {
+    advice.push_back("no rewrite can hide an address in " + listed(places(Cause::other_file)) +
+                     " in a file other than a page: " + remedy(Cause::other_file));
   }
-  if (text_file_addresses_) {
-    advice.push_back(
-        "no rewrite can hide an address in a text file: most often it is a copy of a page's source, or a text copy "
-        "or search index of the pages, that the site's builder published (Sphinx copies the sources to _sources/ "
-        "unless conf.py sets html_copy_source = False); leave such files out of the published site, or take the "
-        "address out of the source that they are made from");
+  if (!places(Cause::text_file).empty()) {
+    advice.push_back(std::string("no rewrite can hide an address in a text file: ") + remedy(Cause::text_file));
   }
   if (files_not_read_by_syntax_ == 1) {
     advice.push_back("1 file was not read by the syntax of its kind, as the report says: nothing in it is hidden, and "
-                     "its addresses are reported as a text file's");
+                     "its addresses are reported as a text file's; correct it, and -i hides what it can");
   } else if (files_not_read_by_syntax_ > 1) {
     advice.push_back(std::to_string(files_not_read_by_syntax_) +
                      " files were not read by the syntax of their kind, as the report says: nothing in them is "
-                     "hidden, and their addresses are reported as a text file's");
+                     "hidden, and their addresses are reported as a text file's; correct them, and -i hides what it "
+                     "can");
   }
+  if (advice.empty()) return;
+  // The markers mark nothing outside pages.
+  advice.push_back(std::string("to publish an address on purpose, pass --allow=ADDRESS") +
+                   (in_pages ? ", or in a page put <!--email_off--> before the element or comment that holds it and "
+                               "<!--/email_off--> after it"
+                             : ""));
   for (std::size_t i = 0; i < advice.size(); ++i) {
     const bool last = i + 1 == advice.size();
     fprintf(out_, "veilmark-page: %s%s\n", advice[i].c_str(),

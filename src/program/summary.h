@@ -9,7 +9,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "advice.h"
 #include "find/rewrite.h"
 
 class Summary {
@@ -18,7 +20,8 @@ class Summary {
 
   // A file done: its addresses hidden, or with --check reported.  With -v
   // it says "NAME: 3 addresses hidden", or with --check "NAME: clean" for a
-  // file with nothing exposed that its syntax read.
+  // file with nothing exposed that its syntax read; without --check, a file
+  // that keeps an address in plain form is kept for the end.
   void add(const std::string& name, const PageRewrite& rewrite);
 
   // Files of a site that are not read (images, fonts, names that the walk
@@ -40,9 +43,11 @@ class Summary {
   void same_file(const std::string& name, const std::string& other) const;
 
   // With -v the total and what was read ("12 pages, 4 feeds, 2 JSON files;
-  // 31 other files not read"); after --check, for each kind of place where
-  // an address stands that no rewrite can hide, its usual cause and what
-  // can be done.
+  // 31 other files not read") and, without --check, what stays exposed
+  // ("1 address left exposed, in 1 file", then "NAME: 1 address left
+  // exposed" for each); after --check, for each cause of an address that
+  // no rewrite can hide, what can be done, and how to publish one on
+  // purpose.
   void finish() const;
 
  private:
@@ -51,13 +56,16 @@ class Summary {
 
   void advise() const;
 
+  void tell_left_exposed() const;
+
   bool check_, verbose_;
   FILE* out_;
   std::size_t read_[read_kinds] = {};
   std::size_t others_ = 0, files_counted_ = 0, addresses_ = 0;
-  std::size_t hideable_ = 0, files_not_read_by_syntax_ = 0;
-  bool text_file_addresses_ = false;
-  std::set<std::string> page_places_, file_places_;  // that no rewrite can hide
+  std::size_t hideable_ = 0, files_not_read_by_syntax_ = 0, left_exposed_ = 0;
+  // The places of the addresses that no rewrite can hide, by their cause.
+  std::set<std::string> places_[static_cast<int>(Cause::not_read) + 1];
+  std::vector<std::string> left_exposed_lines_;  // "NAME: 1 address left exposed"
 };
 
 #endif  // VEILMARK_PAGE_SUMMARY_H_

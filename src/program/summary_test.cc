@@ -89,14 +89,47 @@ TEST(SummaryTest, VerboseFileLines) {
             std::string::npos);
 }
 
+// Without --check, -v ends with the addresses that stay in plain form and
+// the files that keep them; a mailto link's second address goes with its
+// first, and a file not read by its syntax keeps all of its own.
+TEST(SummaryTest, VerboseEndsWithWhatStaysExposed) {
+  Finding mailto = hidden(Place::mailto_link);
+  Finding second = {2, 4, "b@c.d", Place::mailto_link, true, false};
+  const std::string text = summarized(false, true, {
+      file(FileKind::page, {mailto, second, exposed_in(Place::script), exposed_in(Place::comment)}),
+      file(FileKind::page, {hidden(Place::text)}),
+      file(FileKind::json, {exposed_in(Place::text_file)}, false, "not valid JSON"),
+  });
+  EXPECT_TRUE(text.ends_with("veilmark-page: 2 addresses hidden in 2 of 3 files: 2 pages, 1 JSON file\n"
+                             "veilmark-page: 3 addresses left exposed, in 2 files; --check says where, and what to do\n"
+                             "0: 2 addresses left exposed\n"
+                             "2: 1 address left exposed\n"))
+      << text;
+  EXPECT_EQ(summarized(false, true, {file(FileKind::page, {hidden(Place::text)})}).find("left exposed"),
+            std::string::npos);
+  EXPECT_EQ(summarized(true, true, {file(FileKind::page, {exposed_in(Place::script)})}).find("left exposed"),
+            std::string::npos);
+}
+
 // Each line of --check's advice, for the places where addresses stand that
 // no rewrite can hide: what it says of each kind of file.
 TEST(SummaryTest, AdvicePerPlace) {
   const auto advice = [](const std::vector<PageRewrite>& files) { return summarized(true, false, files); };
   const std::string in_page = advice({file(FileKind::page, {exposed_in(Place::comment), exposed_in(Place::script)})});
   EXPECT_EQ(in_page,
-            "veilmark-page: no rewrite can hide an address in comment, script: to publish it on purpose, put "
-            "<!--email_off--> before the element or comment that holds it and <!--/email_off--> after it\n");
+            "veilmark-page: no rewrite can hide an address in comment: take it out of the comment, which browsers do "
+            "not show but harvesters read\n"
+            "veilmark-page: no rewrite can hide an address in script: take it out of the code (a comment in a script "
+            "or a style sheet, most often), or write it in the page's text or a mailto link, where -i hides it\n"
+            "veilmark-page: to publish an address on purpose, pass --allow=ADDRESS, or in a page put <!--email_off--> "
+            "before the element or comment that holds it and <!--/email_off--> after it\n");
+  // Places of one cause share its line.
+  const std::string raw = advice({file(FileKind::page, {exposed_in(Place::xmp), exposed_in(Place::noembed)}),
+                                  file(FileKind::page, {exposed_in(Place::tag)})});
+  EXPECT_TRUE(raw.starts_with("veilmark-page: no rewrite can hide an address in noembed, xmp: the parser decodes no "
+                              "character reference there"));
+  EXPECT_NE(raw.find("\nveilmark-page: no rewrite can hide an address in tag: the markup around it is broken"),
+            std::string::npos);
   const std::string in_text = advice({file(FileKind::text, {exposed_in(Place::text_file)})});
   EXPECT_NE(in_text.find("in a text file: most often it is a copy of a page's source"), std::string::npos);
   EXPECT_NE(in_text.find("html_copy_source = False"), std::string::npos);
@@ -106,11 +139,13 @@ TEST(SummaryTest, AdvicePerPlace) {
   const std::string in_json = advice({file(FileKind::json, {exposed_in(Place::text_file)})});
   EXPECT_EQ(in_json,
             "veilmark-page: no rewrite can hide an address in text file in a file other than a page: take it out of "
-            "the source that the file is made from, or leave the file out of the published site\n");
+            "the source that the file is made from, or leave the file out of the published site\n"
+            "veilmark-page: to publish an address on purpose, pass --allow=ADDRESS\n");
   const std::string not_read = advice({file(FileKind::json, {exposed_in(Place::text_file)}, false, "not valid JSON")});
   EXPECT_EQ(not_read,
             "veilmark-page: 1 file was not read by the syntax of its kind, as the report says: nothing in it is "
-            "hidden, and its addresses are reported as a text file's\n");
+            "hidden, and its addresses are reported as a text file's; correct it, and -i hides what it can\n"
+            "veilmark-page: to publish an address on purpose, pass --allow=ADDRESS\n");
   EXPECT_NE(advice({file(FileKind::json, {}, false, "x"), file(FileKind::script, {}, false, "y")})
                 .find("2 files were not read by the syntax of their kind"),
             std::string::npos);
@@ -118,7 +153,7 @@ TEST(SummaryTest, AdvicePerPlace) {
   const std::string both = advice({file(FileKind::page, {hidden(Place::text), exposed_in(Place::script)}),
                                    file(FileKind::text, {exposed_in(Place::text_file)})});
   EXPECT_EQ(both.find("\nveilmark-page: no rewrite can hide an address in a text file"), both.find('\n'));
-  EXPECT_TRUE(both.ends_with("out of the source that they are made from; veilmark-page -i hides the others\n"));
+  EXPECT_TRUE(both.ends_with("<!--/email_off--> after it; veilmark-page -i hides the others\n"));
   EXPECT_EQ(both.find("hides the others"), both.rfind("hides the others"));
   EXPECT_EQ(advice({file(FileKind::page, {hidden(Place::text)}), file(FileKind::json, {hidden(Place::json_string)})}),
             "");

@@ -51,6 +51,10 @@ VEILMARK_HOST(fchmod) int host_fchmod(int fd, std::uint32_t mode);
 VEILMARK_HOST(fchown) int host_fchown(int fd, std::uint32_t owner, std::uint32_t group);
 VEILMARK_HOST(rename) int host_rename(const char* from, std::size_t from_size, const char* to, std::size_t to_size);
 VEILMARK_HOST(unlink) int host_unlink(const char* path, std::size_t size);
+VEILMARK_HOST(mkdir) int host_mkdir(const char* path, std::size_t size, std::uint32_t mode);
+VEILMARK_HOST(chmod) int host_chmod(const char* path, std::size_t size, std::uint32_t mode);
+// Whether standard input is a terminal.
+VEILMARK_HOST(input_is_terminal) int host_input_is_terminal();
 // The process's effective user and group.
 VEILMARK_HOST(owner) void host_owner(std::uint32_t* owner, std::uint32_t* group);
 // Writes out what the host holds of standard output (see

@@ -12,6 +12,7 @@
 #include "host.h"
 #include "platform/error_words.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/replace-steps.h"
 #include "platform/walk.h"
 
@@ -184,4 +185,23 @@ void sync_folder(const std::string& folder) {
   if (host_open(folder.data(), folder.size(), folder_to_sync, &fd) != 0) return;
   host_fsync(fd);
   close(fd);
+}
+
+bool make_folder(const std::string& path, bool* made, std::string* error) {
+  const int failed = host_mkdir(path.data(), path.size(), 0700);
+  *made = failed == 0;
+  if (*made) return true;
+  HostStatus status;
+  if (failed == EEXIST && stat_path(path, true, &status) == 0 && status.kind == HostStatus::folder) return true;
+  *error = std::string("cannot make the folder: ") + error_words(failed == EEXIST ? ENOTDIR : failed);
+  return false;
+}
+
+bool give_mode_of(const std::string& path, const std::string& like, std::string* error) {
+  HostStatus status;
+  int failed = stat_path(like, true, &status);
+  if (failed == 0) failed = host_chmod(path.data(), path.size(), status.mode & 07777);
+  if (failed == 0) return true;
+  *error = std::string("cannot set the permissions: ") + error_words(failed);
+  return false;
 }

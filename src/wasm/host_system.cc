@@ -51,3 +51,7 @@ void set_up_standard_streams() {
 void flush_standard_output() {
   host_flush_output();
 }
+
+bool input_is_terminal() {
+  return host_input_is_terminal() != 0;
+}
