@@ -1,5 +1,6 @@
-"""Random pages, rewritten by veilmark-page, read by html5lib and Chromium
-with scripting on and off: each reading builds the same document from the
+"""Random pages, rewritten by veilmark-page, read by html5lib (or parse5
+where html5lib cannot, as for a template) and Chromium with scripting on
+and off: each reading builds the same document from the
 rewrite as from the original; an address that every reading puts in text
 or in the same attribute value is hidden; a second run changes nothing.
 Each page and its rewrite are read besides by page_scan_paths (beside
@@ -17,6 +18,9 @@ of pages.  A failing page is shrunk, a node at a time, to one that still
 fails in the same way, and printed with what went wrong.
 
     VEILMARK_PAGE=build/test/veilmark-page python3 tests/page_differential_test.py -v
+
+parse5 comes from the build's copy of tests/sites (VEILMARK_SITES, or
+beside veilmark-page), whose packages the test sites_packages installs.
 """
 
 import difflib
@@ -119,6 +123,10 @@ REGRESSIONS = [
           "a@b.co"),
     # A second <body> makes a frameset too late: the text stays the body's.
     fixed("<p><body><frameset>a@b.co", "a@b.co"),
+    # Before 2025 a select ignores math and reads a template by the head's
+    # rules: the iframe in its contents holds raw text, which stays as it
+    # is; by the rules of 2025 all of it is MathML.  parse5 reads it.
+    fixed("<select><math><template><iframe>c&#x40l.xa", "c&#x40l.xa"),
 ]
 
 # In a CDATA section no reference can stand for a character, so the tool
@@ -288,9 +296,10 @@ def failures(case: Case, after: bytes, again: bytes, documents: list, every_pars
     if not every_parser:
         return found
     readings = [(document, scripting) for document, scripting in zip(documents[::2], SCRIPTING) if document]
-    # Where html5lib cannot read the page, Chromium's readings alone do not
-    # show what the select rules before 2025 make of it.
-    if len(readings) < len(READINGS) and b"<select" in before.lower():
+    # Where neither html5lib nor parse5 reads the page, Chromium's readings
+    # alone do not show what the select rules before 2025 make of it.
+    before_2025 = [documents[0] or documents[8], documents[2] or documents[10]]
+    if None in before_2025 and b"<select" in before.lower():
         return found
     for source, address in case.addresses.items():
         if not must_be_hidden(before, source, address, readings):
@@ -334,7 +343,7 @@ def shrink(case: Case, kinds: tuple, seed: int, rounds: int = 60) -> Case:
     each round tries every case one step smaller, in one run of each
     parser (html5lib or Chromium alone where that shows the failure), and
     goes on from the smallest that still fails so."""
-    parsers = {"chromium": any("html5lib" not in kind for kind in kinds),
+    parsers = {"chromium": any("html5lib" not in kind and "parse5" not in kind for kind in kinds),
                "html5lib_too": any("Chromium" not in kind for kind in kinds)}
     for _ in range(rounds):
         candidates = smaller_cases(case)
@@ -371,6 +380,7 @@ class Differential(unittest.TestCase):
             missing("python3-html5lib is not installed (.ci/install-deps installs it)")
         page_diff.program()
         scan_paths_program()
+        page_readings.parse5_folder()
 
     def failures_shown(self, cases: list, seed: int, shrinking: bool = True) -> str:
         """What fails, with the pages shrunk (one for each kind of failure,
@@ -400,6 +410,25 @@ class Differential(unittest.TestCase):
             return ""
         return (", ".join(f"{kind}: {count} pages" for kind, count in counts.items()) + "\n\n"
                 + "\n\n".join(shown))
+
+    def test_0_parse5_reads_templates_as_chromium(self):
+        """parse5's reading stands in for html5lib's where a page holds a
+        template: where the rules of both agree, it is Chromium's, template
+        contents, namespaced attributes, merged text and reinserted
+        noscripts included."""
+        pages = [b'<!doctype html><template><p title=a@b.co>x<!--Bc-->y</p><noscript><b>q</b></noscript>'
+                 b'<svg xlink:href=1 viewBox="0 0 1 1"><desc>d</desc></svg><!-- c --></template>'
+                 b'<noscript><i>w</i></noscript><math><mi>m</mi></math>',
+                 b'<table><template><tr><td>a<template><b>c</b></template></td></tr></template></table>',
+                 # The svg template is no HTML template when </select>
+                 # resets the insertion mode: the second desc is HTML, and
+                 # the CDATA section in it a comment.
+                 b'<svg><template><desc><select></select><desc><![CDATA[x]]> a@b.co']
+        for page, documents in zip(pages, page_readings.read_all([(page, None) for page in pages])):
+            for scripting in range(2):
+                parse5, chromium = documents[8 + 2 * scripting], documents[4 + 2 * scripting]
+                self.assertIsNotNone(parse5, page)
+                self.assertEqual(parse5, chromium, page)
 
     def test_1_pages_that_tree_construction_got_wrong(self):
         failed = self.failures_shown(REGRESSIONS, 1, shrinking=False)

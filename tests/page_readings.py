@@ -1,8 +1,9 @@
 """The documents that independent parsers build from many pages, in one
 form for all: html5lib (the select rules before 2025; four of its older
-departures from the HTML standard are mended here, and pages with a
-template are left to Chromium) and Chromium (the current rules), each with
-scripting on and off.
+departures from the HTML standard are mended here), parse5 7.3 (the same
+rules, and templates, which html5lib does not know: it reads the pages
+html5lib gives no document for) and Chromium (the current rules), each
+with scripting on and off.
 
 A node is a string (text, adjacent text merged), ["#comment", data],
 ["#doctype", name, public id, system id] or [namespace, local name,
@@ -19,11 +20,13 @@ import json
 import multiprocessing
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 
 import page_diff
 from chromium import chromium_command
+from fragment import require_file
 
 try:
     import html5lib
@@ -32,9 +35,10 @@ except ImportError:
 
 HTML = "http://www.w3.org/1999/xhtml"
 FILLER = re.compile(r"[1-8B-Yb-y]{1,8}\Z")
-READINGS = ["html5lib, scripting on", "html5lib, scripting off", "Chromium, scripting on", "Chromium, scripting off"]
+READINGS = ["html5lib, scripting on", "html5lib, scripting off", "Chromium, scripting on", "Chromium, scripting off",
+            "parse5, scripting on", "parse5, scripting off"]
 # The scripting flag of each reading.
-SCRIPTING = [True, False, True, False]
+SCRIPTING = [True, False, True, False, True, False]
 
 
 def keep_frameset_whitespace():
@@ -314,6 +318,63 @@ def chromium_finish(process: subprocess.Popen, folder: str, count: int) -> list:
     return [found[i:i + 4] for i in range(0, len(found), 4)]
 
 
+def parse5_folder() -> str:
+    """The build's copy of tests/sites, whose node_modules holds parse5
+    (VEILMARK_SITES, or beside veilmark-page)."""
+    beside = os.path.join(os.path.dirname(page_diff.program()), "sites")
+    folder = os.environ.get("VEILMARK_SITES", beside)
+    require_file(os.path.join(folder, "node_modules", "parse5", "package.json"))
+    return folder
+
+
+def parse5_children(node: dict) -> list:
+    """parse5's node (as parse5_reading.mjs writes it) as a node list, in
+    the form of html5lib_children; a template's children are its
+    contents."""
+    children = []
+    for child in (node["content"] if "content" in node else node).get("childNodes", []):
+        kind = child["nodeName"]
+        if kind == "#text":
+            if children and isinstance(children[-1], str):
+                children[-1] += child["value"]
+            else:
+                children.append(child["value"])
+        elif kind == "#comment":
+            if not FILLER.match(child["data"]):
+                children.append(["#comment", child["data"]])
+        elif kind == "#documentType":
+            children.append(["#doctype", child.get("name") or "", child.get("publicId") or "",
+                             child.get("systemId") or ""])
+        else:
+            attributes = [[a.get("namespace"), a["name"], a["value"]] for a in child["attrs"]]
+            inner = [["#reinserted", parse5_children(child["reinserted"])]] if "reinserted" in child \
+                else parse5_children(child)
+            children.append([child["namespaceURI"], child["tagName"], attributes, inner])
+    return children
+
+
+def parse5_pairs(pairs: list) -> list:
+    """For each (text, text or None), [original, rewrite or None where it
+    is the same] with scripting on, then off, by parse5 in one Node
+    process."""
+    if not pairs:
+        return []
+    folder = parse5_folder()
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "parse5_reading.mjs")
+    node = require_file(os.environ.get("NODE") or shutil.which("node") or "node")
+    result = subprocess.run([node, script], input=json.dumps(pairs).encode(), capture_output=True, timeout=600,
+                            env=dict(os.environ, VEILMARK_SITES=folder))
+    if result.returncode != 0:
+        raise AssertionError(f"parse5_reading.mjs exited {result.returncode}: {result.stderr[:2000]!r}")
+    trees = json.loads(result.stdout)
+    found = []
+    for i in range(0, len(trees), 2):
+        original = parse5_children(trees[i])
+        rewrite = original if trees[i + 1] is None else parse5_children(trees[i + 1])
+        found += [original, None if rewrite == original else rewrite]
+    return [found[i:i + 4] for i in range(0, len(found), 4)]
+
+
 def text_of(page: bytes) -> str:
     return page.decode("utf-8", "replace")
 
@@ -322,9 +383,14 @@ def read_all(pairs: list, chromium: bool = True, html5lib_too: bool = True) -> l
     """For each (original, rewrite or None), the documents in READINGS'
     order: [original, rewrite or None where it is the same] for each, None
     for the parsers left out.  Chromium runs in a few processes beside the
-    html5lib workers."""
+    html5lib workers; parse5 reads, with html5lib, the pages that html5lib
+    gives no document for with scripting on or off (a template, or a
+    stack it asserts on), and those alone: elsewhere it would add its own
+    departures from the standard and nothing that html5lib does not
+    show."""
     count = len(pairs)
     empty = [[None, None, None, None] for _ in range(count)]
+    unread = empty
     with tempfile.TemporaryDirectory() as folder:
         processes = []
         if chromium:
@@ -339,6 +405,12 @@ def read_all(pairs: list, chromium: bool = True, html5lib_too: bool = True) -> l
         if html5lib_too:
             with multiprocessing.Pool() as pool:
                 parsed = html5lib_pairs(pairs, pool)
+            left = [i for i, found in enumerate(parsed) if found[0] is None or found[2] is None]
+            read = parse5_pairs([(text_of(before), None if after is None else text_of(after))
+                                 for before, after in (pairs[i] for i in left)])
+            unread = list(empty)
+            for i, found in zip(left, read):
+                unread[i] = found
         else:
             parsed = empty
         browser = []
@@ -346,4 +418,4 @@ def read_all(pairs: list, chromium: bool = True, html5lib_too: bool = True) -> l
             browser += chromium_finish(process, sub, size)
         if not chromium:
             browser = empty
-    return [first + second for first, second in zip(parsed, browser)]
+    return [first + second + third for first, second, third in zip(parsed, browser, unread)]

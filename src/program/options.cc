@@ -205,9 +205,9 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
   }
 
   if (options->in_place && options->check) return "--check and --in-place cannot be used together";
+  if (std::string error = output_alone(*options); !error.empty()) return error;
   // Only --check writes a report: a rewrite's output is the files.
   if (format_given && !options->check) return "--format needs --check";
-  if (std::string error = output_alone(*options); !error.empty()) return error;
   if (options->files.empty()) {
     if (options->in_place) return "--in-place needs a FILE";
     options->files.push_back("-");
