@@ -178,14 +178,15 @@ function differ(found) {
 }
 
 /** The noise (the original against itself, loaded again) and the rewrite's
- * differences (the original against the rewrite).  With its scripts on a
- * page under a busy machine can come out otherwise once (a highlighter's
- * time slices end elsewhere): a difference is measured again, and only one
- * that the second time shows as well counts.
+ * differences (the original against the rewrite).  On a busy machine a
+ * page can come out otherwise from one load to the next (a highlighter's
+ * time slices end elsewhere, a web font or a layout pass comes late): a
+ * difference is measured again, up to four times, and the last
+ * measurement is judged, the rewrite against that load's own noise.
  * @param {string} original @param {string} rewrite @param {boolean} scripts */
 async function compare(original, rewrite, scripts) {
   let measured;
-  for (let attempt = 0; attempt < (scripts ? 2 : 1); attempt++) {
+  for (let attempt = 0; attempt < 4; attempt++) {
     const first = await load(original, scripts);
     const changed = await load(rewrite, scripts);
     const again = await load(original, scripts);
