@@ -28,9 +28,17 @@ struct Place {
 
 Place places[place_count];
 
+// Set by the handler before it looks at the places.  The other threads go
+// on until the signal ends them: one that makes a temporary file meanwhile
+// sees this after it has made its place ready, and removes the file
+// itself.  Both in sequential consistency, so that either the handler sees
+// the place ready or the thread sees this set.
+std::atomic<bool> ending{false};
+
 extern "C" void remove_and_end(int signal_number) {
+  ending.store(true);
   for (Place& place : places) {
-    if (place.state.load(std::memory_order_acquire) == ready) unlink(place.name);
+    if (place.state.load() == ready) unlink(place.name);
   }
   // The handler was reset as it began: raised again, the signal ends the
   // program as it would have, with the status that tells of it.
@@ -62,7 +70,8 @@ int remember_temporary(const std::string& name) {
       place.name = place.buffers.back().get();
     }
     std::memcpy(place.name, name.c_str(), name.size() + 1);
-    place.state.store(ready, std::memory_order_release);
+    place.state.store(ready);
+    if (ending.load()) unlink(place.name);
     return i;
   }
   return -1;
