@@ -35,10 +35,7 @@ int file_status(const std::string& path, FileStatus* status) {
 thread_local int temporary_place = -1;
 
 int create_temporary(std::string* name, int* fd) {
-  *fd = mkstemp(name->data());
-  if (*fd < 0) return errno;
-  temporary_place = remember_temporary(*name);
-  return 0;
+  return make_temporary(name, fd, &temporary_place);
 }
 
 FILE* stream_for_writing(int fd) {

@@ -1,11 +1,13 @@
 #include "temporaries.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -28,15 +30,38 @@ struct Place {
 
 Place places[place_count];
 
-// Set by the handler before it looks at the places.  The other threads go
-// on until the signal ends them: one that makes a temporary file meanwhile
-// sees this after it has made its place ready, and removes the file
-// itself.  Both in sequential consistency, so that either the handler sees
-// the place ready or the thread sees this set.
+// The other threads go on while the handler runs, until the signal ends
+// them.  A thread counts itself in making while it makes a file and readies
+// its place, and makes none once ending is set; the handler sets ending,
+// then waits for making to fall to 0.  Both in sequential consistency:
+// either the handler sees the thread counted, and waits for its place, or
+// the thread sees ending, and makes no file.
 std::atomic<bool> ending{false};
+std::atomic<int> making{0};
+
+// The place taken for the name, ready; -1 when every place is taken.
+int remember(const std::string& name) {
+  for (int i = 0; i < place_count; ++i) {
+    Place& place = places[i];
+    int expected = free_place;
+    if (!place.state.compare_exchange_strong(expected, writing, std::memory_order_acquire)) continue;
+    if (place.room < name.size() + 1) {
+      place.room = name.size() + 1;
+      place.buffers.push_back(std::make_unique<char[]>(place.room));
+      place.name = place.buffers.back().get();
+    }
+    std::memcpy(place.name, name.c_str(), name.size() + 1);
+    place.state.store(ready);
+    return i;
+  }
+  return -1;
+}
 
 extern "C" void remove_and_end(int signal_number) {
   ending.store(true);
+  // A while, not for ever: a thread stopped in a debugger holds it.
+  for (long spins = 0; making.load() != 0 && spins < 200000000; ++spins) {
+  }
   for (Place& place : places) {
     if (place.state.load() == ready) unlink(place.name);
   }
@@ -59,24 +84,27 @@ void remove_temporaries_on_signals() {
   }
 }
 
-int remember_temporary(const std::string& name) {
-  for (int i = 0; i < place_count; ++i) {
-    Place& place = places[i];
-    int expected = free_place;
-    if (!place.state.compare_exchange_strong(expected, writing, std::memory_order_acquire)) continue;
-    if (place.room < name.size() + 1) {
-      place.room = name.size() + 1;
-      place.buffers.push_back(std::make_unique<char[]>(place.room));
-      place.name = place.buffers.back().get();
-    }
-    std::memcpy(place.name, name.c_str(), name.size() + 1);
-    place.state.store(ready);
-    if (ending.load()) unlink(place.name);
-    return i;
+int make_temporary(std::string* name, int* fd, int* place) {
+  // No signal is handled on this thread meanwhile: the handler would wait
+  // for it.
+  sigset_t held, old;
+  sigemptyset(&held);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal_number);
+  pthread_sigmask(SIG_BLOCK, &held, &old);
+  making.fetch_add(1);
+  int failed = 0;
+  if (ending.load()) {
+    failed = EINTR;
+  } else if ((*fd = mkstemp(name->data())) < 0) {
+    failed = errno;
+  } else {
+    *place = remember(*name);
   }
-  return -1;
+  making.fetch_sub(1);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return failed;
 }
 
 void forget_temporary(int place) {
-  if (place >= 0) places[place].state.store(free_place, std::memory_order_release);
+  if (place >= 0) places[place].state.store(free_place);
 }
