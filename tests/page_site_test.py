@@ -658,6 +658,39 @@ class InPlaceForEveryKind(unittest.TestCase):
             self.assertFalse({"humans.txt", "clean.html", "clean.xml", "clean.json", "clean.js", "clean.txt"} & changed)
 
 
+class LinksReadByTheirTargets(unittest.TestCase):
+    def test_a_link_is_read_as_its_target_is(self):
+        # A page's name on a script or a text file, inside the site or out
+        # of it, does not make it a page: rewritten as one, the script's
+        # string would hold character references, and a text file, which
+        # nothing rewrites, would change.
+        with tempfile.TemporaryDirectory() as folder:
+            site, outside = os.path.join(folder, "site"), os.path.join(folder, "outside")
+            os.makedirs(site)
+            os.makedirs(outside)
+            script, notes = FILES["app.js"], b"Write to notes@example.org\n"
+            for path, content in [(os.path.join(site, "app.js"), script), (os.path.join(outside, "notes.txt"), notes)]:
+                with open(path, "wb") as file:
+                    file.write(content)
+            os.symlink("app.js", os.path.join(site, "x.html"))
+            os.symlink("../outside/notes.txt", os.path.join(site, "y.html"))
+            expected_script = run("--seed=9", os.path.join(site, "app.js")).stdout
+            self.assertNotEqual(expected_script, script)
+            for operands in [[site], [os.path.join(site, "x.html"), os.path.join(site, "y.html")]]:
+                with self.subTest(operands=operands):
+                    for path, content in [(os.path.join(site, "app.js"), script),
+                                          (os.path.join(outside, "notes.txt"), notes)]:
+                        with open(path, "wb") as file:
+                            file.write(content)
+                    result = run("-i", "--seed=9", *operands)
+                    self.assertEqual((result.returncode, result.stderr), (0, b""))
+                    with open(os.path.join(site, "app.js"), "rb") as file:
+                        self.assertEqual(file.read(), expected_script)
+                    with open(os.path.join(outside, "notes.txt"), "rb") as file:
+                        self.assertEqual(file.read(), notes)
+                    self.assertTrue(os.path.islink(os.path.join(site, "x.html")))
+
+
 class NotRead(unittest.TestCase):
     """A file that its kind's syntax cannot read is left as it is, and its
     addresses reported as a text file's; --check names it with the reason

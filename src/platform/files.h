@@ -33,6 +33,12 @@ bool read_file(const char* name, std::string* bytes, std::string* error, FileSta
 // The file at name opened for reading bytes, or null with errno set.
 FILE* open_for_reading(const char* name);
 
+// The name that path leads to where it is a symbolic link, its links
+// followed ("site/x.html" linked to "../app.js" gives the script's own
+// path); path itself where it is none, or the link leads nowhere.  A file
+// is read as the kind its own name says, not as the link's name says.
+std::string final_name(const char* path);
+
 // Whether path, links followed, names something other than a regular file:
 // a FIFO, a device, a folder.  False for a regular file, and for a name
 // with nothing behind it, whose reading then says why.

@@ -92,7 +92,7 @@ void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
     return;
   }
   FileKind kind;
-  if (std::string why = why_refused(name, job.page, &kind); !why.empty()) {
+  if (std::string why = why_refused(final_name(name), job.page, &kind); !why.empty()) {
     warn(&job.messages, name, why);
     return;
   }

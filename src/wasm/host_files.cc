@@ -42,6 +42,14 @@ FILE* open_for_reading(const char* name) {
   return in;
 }
 
+std::string final_name(const char* path) {
+  HostStatus status;
+  HostBytes bytes;
+  if (stat_path(path, false, &status) != 0 || status.kind != HostStatus::link) return path;
+  if (host_real_path(path, std::strlen(path), &bytes) != 0) return path;
+  return taken(bytes);
+}
+
 bool is_other_than_regular_file(const char* path) {
   HostStatus status;
   return stat_path(path, true, &status) == 0 && status.kind != HostStatus::regular;

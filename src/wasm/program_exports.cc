@@ -53,7 +53,7 @@ std::string hide_site_file(const std::string& folder, const std::string& name, P
   std::string file, error;
   FileStamp stamp;
   if (!read_file(name.c_str(), &file, &error, &stamp)) return error;
-  if (std::string why = why_refused(name, file, &options.kind); !why.empty()) return why;
+  if (std::string why = why_refused(final_name(name.c_str()), file, &options.kind); !why.empty()) return why;
   const PageRewrite rewrite = rewrite_page(file, options);
   std::string hidden;
   const bool changed = rewrite.not_read.empty() && rewrite.changed();
