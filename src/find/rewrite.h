@@ -50,6 +50,9 @@ struct PageRewrite {
 
   // Whether the rewrite changes anything at all.
   bool changed() const { return rewrite_changes(findings); }
+  // Whether the file is written anew: its syntax read it, and the rewrite
+  // changes it.  One that its syntax could not read is left as it is.
+  bool rewrites() const { return not_read.empty() && changed(); }
   // An encoding whose bytes beyond ASCII are left as they are: only
   // addresses of ASCII alone are found.
   bool encoding_not_read() const { return bytes == ByteEncoding::unread; }

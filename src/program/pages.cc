@@ -63,9 +63,8 @@ struct Job {
 // With -o, the page rewritten, or as it is when it holds nothing to hide or
 // its syntax could not be read, to its place in the output folder.
 bool write_output(Job& job) {
-  const bool rewritten = job.rewrite.not_read.empty() && job.rewrite.changed();
   const auto write = [&](FILE* out) {
-    if (rewritten) {
+    if (job.rewrite.rewrites()) {
       job.rewrite.write(out);
     } else {
       std::fwrite(job.page.data(), 1, job.page.size(), out);
@@ -111,7 +110,8 @@ void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
     // it.
     std::string error;
     auto write = [&](FILE* out) { job.rewrite.write(out); };
-    if (job.rewrite.not_read.empty() && job.rewrite.changed() && !replace_file(name, write, &error, {&job.stamp, options.take_ownership})) {
+    const Replacing how{&job.stamp, options.take_ownership};
+    if (job.rewrite.rewrites() && !replace_file(name, write, &error, how)) {
       warn(&job.messages, name, error);
       return;
     }
@@ -361,7 +361,6 @@ int run_pages(const Options& options, std::uint32_t seed, Summary& summary, Repo
   mark_same_files(jobs);
   const unsigned threads = thread_count(options, pages);
   int status = 0;
-  *output_error = 0;
   for_each_in_order(
       jobs.size(), threads, std::size_t{32} << 20,
       [&](std::size_t i) {

@@ -44,7 +44,7 @@ __attribute__((export_name("veilmark_rewrite"))) Result* veilmark_rewrite(const 
   const PageRewrite rewrite = rewrite_page(text, options);
   return written_result([&](FILE* out) {
     rewrite.write(out);
-    return rewrite.not_read.empty() && rewrite.changed() ? 1u : 0u;
+    return rewrite.rewrites() ? 1u : 0u;
   });
 }
 

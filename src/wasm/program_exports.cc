@@ -56,7 +56,7 @@ std::string hide_site_file(const std::string& folder, const std::string& name, P
   if (std::string why = why_refused(final_name(name.c_str()), file, &options.kind); !why.empty()) return why;
   const PageRewrite rewrite = rewrite_page(file, options);
   std::string hidden;
-  const bool changed = rewrite.not_read.empty() && rewrite.changed();
+  const bool changed = rewrite.rewrites();
   if (changed) {
     if (!written_string([&](FILE* out) { rewrite.write(out); }, &hidden)) return error_words(ENOMEM);
     const auto write = [&](FILE* out) { std::fwrite(hidden.data(), 1, hidden.size(), out); };
