@@ -257,14 +257,14 @@ class MetadataTest(unittest.TestCase):
         self.assertIsInstance(ACTION["name"], str)
         self.assertIsInstance(ACTION["description"], str)
         self.assertEqual(ACTION["runs"]["using"], "composite")
-        for name, spec in ACTION["inputs"].items():
+        for name, declared in ACTION["inputs"].items():
             self.assertRegex(name, r"^[A-Za-z_][\w-]*$")
-            self.assertLessEqual(set(spec), {"description", "required", "default", "deprecationMessage"})
-            self.assertIn("description", spec, name)
-            self.assertIsInstance(spec.get("default", ""), str, name)
-        for name, spec in ACTION["outputs"].items():
-            self.assertEqual(set(spec), {"description", "value"}, name)
-            self.assertRegex(spec["value"], r"^\$\{\{ steps\.[\w-]+\.outputs\.[\w-]+ \}\}$")
+            self.assertLessEqual(set(declared), {"description", "required", "default", "deprecationMessage"})
+            self.assertIn("description", declared, name)
+            self.assertIsInstance(declared.get("default", ""), str, name)
+        for name, declared in ACTION["outputs"].items():
+            self.assertEqual(set(declared), {"description", "value"}, name)
+            self.assertRegex(declared["value"], r"^\$\{\{ steps\.[\w-]+\.outputs\.[\w-]+ \}\}$")
         ids = [step["id"] for step in ACTION["runs"]["steps"]]
         self.assertEqual(len(ids), len(set(ids)))
         step_keys = {"id", "name", "if", "run", "shell", "uses", "with", "env",
@@ -284,8 +284,8 @@ class MetadataTest(unittest.TestCase):
                 # A step's outputs are read after it, never before.
                 for earlier in re.findall(r"steps\.([\w-]+)\.", str(text)):
                     self.assertIn(earlier, ids[:ids.index(step["id"])], step["id"])
-        for spec in ACTION["outputs"].values():
-            self.assertIn(re.search(r"steps\.([\w-]+)\.", spec["value"]).group(1), ids)
+        for declared in ACTION["outputs"].values():
+            self.assertIn(re.search(r"steps\.([\w-]+)\.", declared["value"]).group(1), ids)
         self.assertEqual(used, set(ACTION["inputs"]))
         self.assertEqual({"path", "mode", "format", "exclude", "allow", "allow-file", "fail-on-exposed"}
                          - set(ACTION["inputs"]), set())
