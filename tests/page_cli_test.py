@@ -377,9 +377,8 @@ class InPlace(Files):
         self.write("site/good.html", PAGE)
         out = os.path.join(self.folder, "out")
         old = self.write("out/big.html", b"old")
-        # A link to nothing has nothing to copy; a file that fails as it is
-        # read (the process's own memory, at an address it has not mapped)
-        # must not take the place of the old copy.
+        # Links are not followed: neither the one to nothing nor the one to
+        # the process's own memory is copied, and the old copy stays.
         os.symlink("nowhere.png", os.path.join(self.folder, "site", "img", "gone.png"))
         os.symlink("/proc/self/mem", os.path.join(self.folder, "site", "img", "memory.png"))
         old_copy = self.write("out/img/memory.png", b"old copy")
@@ -389,10 +388,6 @@ class InPlace(Files):
         self.assertEqual(result.stderr.decode().splitlines(), [
             f"veilmark-page: {out}/big.html: write error: {too_large}",
             f"veilmark-page: {out}/img/big.png: write error: {too_large}",
-            f"veilmark-page: {out}/img/gone.png: cannot read {self.folder}/site/img/gone.png: "
-            f"{os.strerror(errno.ENOENT)}",
-            f"veilmark-page: {out}/img/memory.png: cannot read {self.folder}/site/img/memory.png: "
-            f"{os.strerror(errno.EIO)}",
         ])
         self.assertEqual(self.read(old), b"old")
         self.assertEqual(self.read(old_copy), b"old copy")
@@ -483,7 +478,7 @@ class InPlaceFaults(Files):
         strace = require_program("strace")
         log = os.path.join(tempfile.mkdtemp(), "trace")
         self.addCleanup(shutil.rmtree, os.path.dirname(log))
-        command = [strace, "-f", "-y", "-o", log, "-e", "trace=fsync,fdatasync,close,rename,renameat,renameat2,unlink"]
+        command = [strace, "-f", "-y", "-o", log, "-e", "trace=fsync,fdatasync,close,rename,renameat,renameat2,unlink,unlinkat"]
         if inject:
             command += ["-e", inject]
         # The sanitize build's leak checker cannot work under ptrace.
@@ -499,9 +494,9 @@ class InPlaceFaults(Files):
         self.assert_success(result)
         kinds = [call.split("(")[0] for call in calls]
         self.assertIn("fsync", kinds, calls)
-        self.assertIn("rename", kinds, calls)
+        self.assertIn("renameat", kinds, calls)
         self.assertLess(kinds.index("fsync"), kinds.index("close"), calls)
-        self.assertLess(kinds.index("close"), kinds.index("rename"), calls)
+        self.assertLess(kinds.index("close"), kinds.index("renameat"), calls)
         self.assert_hidden(self.read(path), PAGE)
 
     def test_folder_flushed_to_disk_after_the_rename(self):
@@ -511,9 +506,9 @@ class InPlaceFaults(Files):
         result, calls = self.traced("-i", path, folder=os.path.realpath(self.folder))
         self.assert_success(result)
         kinds = [call.split("(")[0] for call in calls]
-        self.assertIn("rename", kinds, calls)
+        self.assertIn("renameat", kinds, calls)
         folder_syncs = [i for i, call in enumerate(calls) if call.startswith("fsync(") and self.folder in call]
-        self.assertTrue(folder_syncs and folder_syncs[-1] > kinds.index("rename"), calls)
+        self.assertTrue(folder_syncs and folder_syncs[-1] > kinds.index("renameat"), calls)
 
     def changed_while_flushed(self, change) -> tuple:
         """-i on a page, its temporary file's flush held for a second and a

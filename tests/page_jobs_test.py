@@ -152,7 +152,7 @@ class Jobs(unittest.TestCase):
     def test_output_folder_as_with_one_job(self):
         expected = self.run_with("1", "-v", "-o", os.path.join(self.folder, "out1"), self.site)
         self.assertEqual(expected.returncode, 2)
-        self.assertIn(b"dangling.html", expected.stderr)
+        self.assertIn(b"dangling.html: a symbolic link; not followed\n", expected.stderr)
         expected_tree = self.tree(os.path.join(self.folder, "out1"))
         self.assertNotEqual(expected_tree["page00.html"], self.files["page00.html"])
         self.assertEqual(expected_tree["a/page01.html"], self.files["a/page01.html"])

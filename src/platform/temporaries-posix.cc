@@ -3,11 +3,14 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +26,7 @@ enum State { free_place, writing, ready };
 
 struct Place {
   std::atomic<int> state{free_place};
+  int folder = -1;
   char* name = nullptr;
   std::size_t room = 0;
   std::vector<std::unique_ptr<char[]>> buffers;  // the last one is name's
@@ -40,7 +44,7 @@ std::atomic<bool> ending{false};
 std::atomic<int> making{0};
 
 // The place taken for the name, ready; -1 when every place is taken.
-int remember(const std::string& name) {
+int remember(int folder, const std::string& name) {
   for (int i = 0; i < place_count; ++i) {
     Place& place = places[i];
     int expected = free_place;
@@ -51,6 +55,7 @@ int remember(const std::string& name) {
       place.name = place.buffers.back().get();
     }
     std::memcpy(place.name, name.c_str(), name.size() + 1);
+    place.folder = folder;
     place.state.store(ready);
     return i;
   }
@@ -63,7 +68,7 @@ extern "C" void remove_and_end(int signal_number) {
   for (long spins = 0; making.load() != 0 && spins < 200000000; ++spins) {
   }
   for (Place& place : places) {
-    if (place.state.load() == ready) unlink(place.name);
+    if (place.state.load() == ready) unlinkat(place.folder, place.name, 0);
   }
   // The handler was reset as it began: raised again, the signal ends the
   // program as it would have, with the status that tells of it.
@@ -84,7 +89,32 @@ void remove_temporaries_on_signals() {
   }
 }
 
-int make_temporary(std::string* name, int* fd, int* place) {
+namespace {
+
+// As mkstemp makes one: six letters or digits, drawn again while the name
+// is taken, from the clock and the address of a local variable, which
+// differs from thread to thread.
+int create_in(int folder, std::string* name) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t state = static_cast<std::uint64_t>(now.tv_nsec) ^ reinterpret_cast<std::uintptr_t>(&now) ^
+                        static_cast<std::uint64_t>(getpid()) << 32;
+  const std::size_t end = name->size();
+  for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+    for (std::size_t i = end - 6; i < end; ++i) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      (*name)[i] = letters[(state >> 33) % (sizeof letters - 1)];
+    }
+    const int fd = openat(folder, name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int make_temporary(int folder, std::string* name, int* fd, int* place) {
   // No signal is handled on this thread meanwhile: the handler would wait
   // for it.
   sigset_t held, old;
@@ -95,10 +125,10 @@ int make_temporary(std::string* name, int* fd, int* place) {
   int failed = 0;
   if (ending.load()) {
     failed = EINTR;
-  } else if ((*fd = mkstemp(name->data())) < 0) {
+  } else if ((*fd = create_in(folder, name)) < 0) {
     failed = errno;
   } else {
-    *place = remember(*name);
+    *place = remember(folder, *name);
   }
   making.fetch_sub(1);
   pthread_sigmask(SIG_SETMASK, &old, nullptr);

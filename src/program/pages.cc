@@ -46,6 +46,8 @@ struct Job {
   explicit Job(std::string page_name = "") : name(std::move(page_name)) {}
 
   std::string name;
+  std::size_t walked = 0;              // where the walk's part of name begins, as files.h has it
+  bool link = false;                   // a symbolic link that the walk met, not followed
   std::string output;                  // with -o, where its rewrite or copy goes
   bool copy = false;                   // with -o, a file that is copied, not read
   const Settings* settings = nullptr;  // of its operand
@@ -72,7 +74,7 @@ bool write_output(Job& job) {
     return true;
   };
   std::string error;
-  if (!write_file_like(job.output.c_str(), job.name.c_str(), write, &error)) {
+  if (!write_file_like(job.output.c_str(), job.name.c_str(), job.walked, write, &error)) {
     warn(&job.messages, job.output, error);
     return false;
   }
@@ -86,12 +88,15 @@ void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
   const char* name = job.name.c_str();
   job.status = 2;
   if (options.in_place && !is_regular_file(name, &job.messages)) return;
-  if (std::string error; !read_file(name, &job.page, &error, &job.stamp)) {
+  if (std::string error; !read_file(name, &job.page, &error, &job.stamp, job.walked)) {
     warn(&job.messages, name, error);
     return;
   }
   FileKind kind;
-  if (std::string why = why_refused(final_name(name), job.page, &kind); !why.empty()) {
+  // A named link is read as the kind of the file it leads to; the walk
+  // follows none.
+  const std::string kind_name = job.walked != 0 ? job.name : final_name(name);
+  if (std::string why = why_refused(kind_name, job.page, &kind); !why.empty()) {
     warn(&job.messages, name, why);
     return;
   }
@@ -110,7 +115,7 @@ void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
     // it.
     std::string error;
     auto write = [&](FILE* out) { job.rewrite.write(out); };
-    const Replacing how{&job.stamp, options.take_ownership};
+    const Replacing how{&job.stamp, options.take_ownership, job.walked};
     if (job.rewrite.rewrites() && !replace_file(name, write, &error, how)) {
       warn(&job.messages, name, error);
       return;
@@ -155,6 +160,10 @@ int write_out_again(Job& job, const Options& options, std::uint32_t seed, const 
 // or its report on standard output, and its line in the summary.  0, 1 for a
 // --check that found an address, 2 for trouble.
 int write_out(Job& job, const Options& options, std::uint32_t seed, Summary& summary, Report& report) {
+  if (job.link) {
+    summary.not_followed(shown_name(job.name));
+    return 0;
+  }
   if (!job.same_as.empty()) return write_out_again(job, options, seed, summary);
   if (!job.rewrite.encoding.empty() && job.rewrite.encoding_not_read()) {
     summary.encoding_not_read(shown_name(job.name), job.rewrite.encoding);
@@ -214,8 +223,10 @@ bool make_output_folder(const Options& options, std::vector<MadeFolder>* made, s
 void add_output_calls(SiteCalls& calls, const Options& options, std::vector<Job>& jobs,
                       std::vector<MadeFolder>* made) {
   const std::string operand = options.files.front(), output = options.output;
-  const auto copy = [&jobs, operand, output](const std::string& name) {
+  const std::size_t walked = join_path(operand, "").size();
+  const auto copy = [&jobs, operand, output, walked](const std::string& name) {
     jobs.emplace_back(name);
+    jobs.back().walked = walked;
     jobs.back().output = output_path(operand, output, name);
     jobs.back().copy = true;
   };
@@ -257,11 +268,14 @@ bool list_jobs(const Options& options, SettingsCache& cache, std::vector<Job>* l
   *files = 0;
   *not_read = 0;
   const Settings* settings = nullptr;
+  std::string operand_name;
+  std::size_t walked = 0;  // for the files that the operand's walk finds
   SiteCalls calls{
       [&](const std::string& name) {
         // The run's own settings, where the walk of a site meets them.
         if (name == settings->config) return;
         jobs.emplace_back(name);
+        if (name != operand_name) jobs.back().walked = walked;
         jobs.back().settings = settings;
         ++*files;
       },
@@ -271,9 +285,15 @@ bool list_jobs(const Options& options, SettingsCache& cache, std::vector<Job>* l
         warn(&jobs.back().messages, name, reason);
         jobs.back().status = 2;
       }};
+  calls.link = [&](const std::string& name) {
+    jobs.emplace_back(name);
+    jobs.back().link = true;
+  };
   for (const char* operand : options.files) {
     settings = cache.for_operand(operand, error);
     if (settings == nullptr) return false;
+    operand_name = operand;
+    walked = is_folder(operand) ? join_path(operand, "").size() : 0;
     if (options.output != nullptr) {
       if (!make_output_folder(options, made, error)) return false;
       add_output_calls(calls, options, jobs, made);
@@ -292,7 +312,7 @@ bool list_jobs(const Options& options, SettingsCache& cache, std::vector<Job>* l
 void mark_same_files(std::vector<Job>& jobs) {
   std::map<std::string, std::size_t> first;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (jobs[i].status != 0 || jobs[i].name == "-" || jobs[i].copy) continue;
+    if (jobs[i].status != 0 || jobs[i].name == "-" || jobs[i].copy || jobs[i].link) continue;
     const std::string identity = file_identity(jobs[i].name.c_str());
     if (identity.empty()) continue;
     const auto [found, added] = first.emplace(identity, i);
@@ -316,7 +336,7 @@ unsigned thread_count(const Options& options, std::size_t pages) {
 // A file that -o copies as it is; a link is copied as the file it points to.
 void copy_out(Job& job) {
   std::string error;
-  if (copy_file(job.name, job.output, &error)) return;
+  if (copy_file(job.name, job.walked, job.output, &error)) return;
   warn(&job.messages, job.output, error);
   job.status = 2;
 }
@@ -366,7 +386,7 @@ int run_pages(const Options& options, std::uint32_t seed, Summary& summary, Repo
       [&](std::size_t i) {
         if (jobs[i].copy) {
           copy_out(jobs[i]);
-        } else if (jobs[i].status == 0 && jobs[i].same_as.empty()) {
+        } else if (jobs[i].status == 0 && jobs[i].same_as.empty() && !jobs[i].link) {
           read_and_find_or_fail(jobs[i], options, seed);
         }
         return holds(jobs[i]);

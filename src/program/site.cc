@@ -53,7 +53,8 @@ void walk_folder(const std::string& folder, const std::string& below, const Site
                  std::span<const Glob> excludes, bool in_hidden = false) {
   std::vector<FolderEntry> entries;
   std::string error;
-  if (!list_folder(folder, &entries, &error)) {
+  // The folder's path is the operand's, then below.
+  if (!list_folder(folder, folder.size() - below.size(), &entries, &error)) {
     calls.trouble(folder, error);
     return;
   }
@@ -69,6 +70,8 @@ void walk_folder(const std::string& folder, const std::string& below, const Site
       walk_folder(path, path_below, calls, excludes, hidden);
     } else if (entry.kind == FolderEntry::file) {
       (hidden ? calls.hidden : site_kind(entry.name).has_value() ? calls.file : calls.not_read)(path);
+    } else if (entry.kind == FolderEntry::link && !hidden && calls.link) {
+      calls.link(path);
     }
   }
 }
