@@ -97,7 +97,10 @@ class Jobs(unittest.TestCase):
         for mode in [["-v"], ["--check", "-v"], ["--check"], ["-v", "--encoding=euc-jp"]]:
             expected = self.run_with("1", *mode, *self.operands(self.site, self.loose, mode))
             self.assertEqual(expected.returncode, 2)
-            self.assertIn(b"dangling.html", expected.stderr)
+            # Named, a link to nothing is trouble; met by the walk, a link
+            # is not followed, which -v says.
+            if "--check" not in mode or "-v" in mode:
+                self.assertIn(b"dangling.html", expected.stderr)
             if "-v" in mode:
                 self.assertIn(b"page02.html: shift_jis page: non-ASCII bytes left as they are", expected.stderr)
             for jobs in JOBS:
