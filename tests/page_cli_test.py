@@ -467,6 +467,13 @@ class InPlace(Files):
                     self.assert_untouched(path, pages[name], before[name])
 
 
+def renames_as_one(kinds: list) -> list:
+    """System calls' names, renameat's and renameat2's as rename's: the
+    native program renames through the folder's descriptor, Node.js by
+    the paths."""
+    return ["rename" if kind.startswith("rename") else kind for kind in kinds]
+
+
 class InPlaceFaults(Files):
     """What --in-place must do that a rewrite which merely looks right would
     not: each case here fails if one step of the replacement goes."""
@@ -492,11 +499,11 @@ class InPlaceFaults(Files):
         path = self.write("page.html", PAGE)
         result, calls = self.traced("-i", path)
         self.assert_success(result)
-        kinds = [call.split("(")[0] for call in calls]
+        kinds = renames_as_one([call.split("(")[0] for call in calls])
         self.assertIn("fsync", kinds, calls)
-        self.assertIn("renameat", kinds, calls)
+        self.assertIn("rename", kinds, calls)
         self.assertLess(kinds.index("fsync"), kinds.index("close"), calls)
-        self.assertLess(kinds.index("close"), kinds.index("renameat"), calls)
+        self.assertLess(kinds.index("close"), kinds.index("rename"), calls)
         self.assert_hidden(self.read(path), PAGE)
 
     def test_folder_flushed_to_disk_after_the_rename(self):
@@ -505,10 +512,10 @@ class InPlaceFaults(Files):
         path = self.write("page.html", PAGE)
         result, calls = self.traced("-i", path, folder=os.path.realpath(self.folder))
         self.assert_success(result)
-        kinds = [call.split("(")[0] for call in calls]
-        self.assertIn("renameat", kinds, calls)
+        kinds = renames_as_one([call.split("(")[0] for call in calls])
+        self.assertIn("rename", kinds, calls)
         folder_syncs = [i for i, call in enumerate(calls) if call.startswith("fsync(") and self.folder in call]
-        self.assertTrue(folder_syncs and folder_syncs[-1] > kinds.index("renameat"), calls)
+        self.assertTrue(folder_syncs and folder_syncs[-1] > kinds.index("rename"), calls)
 
     def changed_while_flushed(self, change) -> tuple:
         """-i on a page, its temporary file's flush held for a second and a
