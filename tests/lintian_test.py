@@ -27,9 +27,6 @@ ALLOWED = {
     # version string; CMake's strip leaves it, and it costs 39 bytes.
     "binary-has-unneeded-section",
     "static-library-has-unneeded-sections",
-    # The static library's objects carry GCC's link-time bytecode beside
-    # their machine code (-ffat-lto-objects): any linker can link them.
-    "static-link-time-optimization",
 }
 PACKAGES = {"veilmark", "libveilmark-page1", "libveilmark-page-dev"}
 TAG = re.compile(r"^([EWIPX]): ([a-z0-9.+-]+)(?: [a-z]+)?: (\S+)(.*)$")
