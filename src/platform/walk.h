@@ -36,7 +36,9 @@ struct FolderEntry {
 // part of path begins, after the folder operand (files.h): on a system with
 // POSIX's calls the folders from there on are opened without following a
 // link, each through the one above it, so that no path is longer than a
-// name.  The walk lists a folder's folders right after it (depth first).
+// name.  The walk lists a folder's folders right after it (depth first),
+// on one thread; the folders above the last one listed stay open (a
+// bounded number of them) until the next operand's walk.
 bool list_folder(const std::string& path, std::size_t walked, std::vector<FolderEntry>* entries, std::string* error);
 
 // The names that operand stands for: on Windows, where the shell leaves
