@@ -288,10 +288,12 @@ class DeepTrees(unittest.TestCase):
             self.assertNotIn(b"@example.org", read_deep(site, path), path)
         self.assertEqual(temporaries(self.root), [])
 
-    def test_thousands_deep_on_few_descriptors(self):
+    def test_100000_deep_on_few_descriptors(self):
+        # Neither a descriptor for each level nor a call's frame on the
+        # stack for each would do.
         site = os.path.join(self.root, "site")
         os.mkdir(site)
-        pages = make_deep(site, ["d"] * 5000, 1000)
+        pages = make_deep(site, ["d"] * 100000, 25000)
 
         def few_descriptors():
             resource.setrlimit(resource.RLIMIT_NOFILE, (256, 256))

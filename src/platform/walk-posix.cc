@@ -32,14 +32,18 @@ constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 // The folders from the operand down to the one listed last, each opened
 // through the one above it.  The walk goes depth first on one thread, so
-// the folder listed next is one right below one of these.  Each is held
-// open while it is among the last 32, and every 32nd for good: the
+// the folder listed next is one right below one of these.  A folder whose
+// folders have all been opened is let go, as it is needed no more: a chain
+// of folders, however deep, holds two or three.  Of the others, each is
+// held open while it is among the last 32, and every 32nd for good: the
 // descriptors held stay under 32 plus a 32nd of the depth (190 for a tree
-// 5,000 deep), and a folder let go is opened again through at most 31.
+// 5,000 deep with a second folder at each level), and a folder let go is
+// opened again through at most 31.
 struct Held {
   std::size_t end;      // its path is the deepest one's up to here
   std::size_t name_at;  // where its own name begins there
   int fd;
+  std::size_t folders_left = 0;  // of its folders, those not yet opened
 };
 std::vector<Held> branch;
 std::string deepest;  // the path of the branch's last folder
@@ -96,6 +100,8 @@ int open_on_branch(const std::string& path, std::size_t walked) {
   deepest = path;
   const std::size_t name_at = path.rfind('/') + 1;
   branch.push_back({path.size(), name_at, open_below(parent, name_at, path.size())});
+  Held& above = branch[branch.size() - 2];
+  if (above.folders_left > 0 && --above.folders_left == 0) let_go(above);
   if (branch.size() > kept) {
     const std::size_t old = branch.size() - 1 - kept;
     if (old % kept != 0) let_go(branch[old]);
@@ -145,6 +151,7 @@ bool list_folder(const std::string& path, std::size_t walked, std::vector<Folder
   }
   int saved = errno;
   closedir(folder);
+  for (const FolderEntry& entry : *entries) branch.back().folders_left += entry.kind == FolderEntry::folder;
   if (saved != 0) *error = std::strerror(saved);
   return saved == 0;
 }
