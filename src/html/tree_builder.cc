@@ -612,17 +612,106 @@ void TreeBuilder::insert_formatting(const Tag& tag) {
   ++alike_count;
 }
 
+// 13.2.4.3's reconstruction, with one difference: where two or more
+// entries are made again, they go onto the stack as one element, a run,
+// that stands for them all.  A page that closes a paragraph on each of its
+// formatting elements ("<p><b id=1>x</p><p><b id=2>x</p>...") has the
+// standard make every earlier one again in each paragraph, N of them in the
+// Nth; kept as a run, they are made once, and a run popped leaves the list
+// knowing that its entries are closed, so that the next reconstruction
+// takes them in one step.  A run's elements are formatting elements, HTML,
+// neither special nor a scope's boundary: to every rule that does not name
+// them, the run is the same as they are.  Where a rule needs one of them as
+// an element of its own (the adoption agency, an "a" or "nobr" start tag,
+// the list changing among them), the run is opened first (open_run).
 void TreeBuilder::reconstruct_active_formatting_elements() {
   if (formatting_.empty()) return;
-  auto open = [this](const Formatting& entry) { return entry.marker || open_.slot_of(entry.id) != OpenElements::none; };
-  if (open(formatting_.back())) return;
-  std::size_t i = formatting_.size() - 1;
-  while (i > 0 && !open(formatting_[i - 1])) --i;
-  for (; i < formatting_.size(); ++i) {
-    const Tag tag{static_cast<Name>(std::min(formatting_[i].name, static_cast<std::uint32_t>(Name::count))),
-                  formatting_[i].name, true, false, nullptr, formatting_[i].counted};
-    formatting_[i].id = open_.at(insert(tag)).id;
+  forget_popped_runs();
+  const std::size_t end = formatting_.size();
+  // The open runs' entries are open, and they come before any entry that
+  // can be closed after them.
+  const std::size_t open_end = runs_.empty() ? 0 : runs_.back().end;
+  auto open = [&](std::size_t i) {
+    return formatting_[i].marker || i < open_end || open_.slot_of(formatting_[i].id) != OpenElements::none;
+  };
+  if (open(end - 1)) return;
+  std::size_t i = end - 1, counted = formatting_[i].counted;
+  bool holds_nobr = formatting_[i].name == static_cast<std::uint32_t>(nobr);
+  while (i > 0) {
+    if (!closed_runs_.empty() && closed_runs_.back().end == i) {
+      counted += closed_runs_.back().counted;
+      holds_nobr = holds_nobr || closed_runs_.back().holds_nobr;
+      i = closed_runs_.back().first;
+      closed_runs_.pop_back();
+    } else if (!open(i - 1)) {
+      --i;
+      counted += formatting_[i].counted;
+      holds_nobr = holds_nobr || formatting_[i].name == static_cast<std::uint32_t>(nobr);
+    } else {
+      break;
+    }
   }
+  if (end - i == 1) {
+    reconstruct_entry(i);
+    return;
+  }
+  OpenElement run{static_cast<std::uint32_t>(Name::count), Namespace::html, false, next_id_++, true, counted != 0};
+  open_.push(run);
+  runs_.push_back({run.id, i, end, counted, holds_nobr});
+}
+
+void TreeBuilder::reconstruct_entry(std::size_t index) {
+  const Formatting& entry = formatting_[index];
+  const Tag tag{static_cast<Name>(std::min(entry.name, static_cast<std::uint32_t>(Name::count))), entry.name, true,
+                false, nullptr, entry.counted};
+  formatting_[index].id = open_.at(insert(tag)).id;
+}
+
+// Runs leave the stack only from its top (by a pop, never a removal or a
+// move, as they are opened before those), so the popped ones are the last.
+void TreeBuilder::forget_popped_runs() {
+  std::size_t open = runs_.size();
+  while (open > 0 && open_.slot_of(runs_[open - 1].id) == OpenElements::none) --open;
+  closed_runs_.insert(closed_runs_.end(), runs_.begin() + static_cast<std::ptrdiff_t>(open), runs_.end());
+  runs_.resize(open);
+}
+
+// The list is about to lose its entry at index, or take one in there: a
+// run that holds that place is opened, and those after it move with their
+// entries.  For example, with a run of entries 2 to 4, an entry taken in at
+// 2 moves it to 3 to 5; one taken in at 3, or one at 3 leaving, opens it.
+void TreeBuilder::before_list_change(std::size_t index, bool inserting) {
+  forget_popped_runs();
+  closed_runs_.clear();
+  for (std::size_t r = runs_.size(); r-- > 0 && runs_[r].end > index;) {
+    Run& run = runs_[r];
+    if (run.first < index || (!inserting && run.first == index)) {
+      open_run(r);
+    } else {
+      run.first = inserting ? run.first + 1 : run.first - 1;
+      run.end = inserting ? run.end + 1 : run.end - 1;
+    }
+  }
+}
+
+// Opens every run that holds the entry at index or comes after it, so that
+// the entry's element and those above it are elements of their own.
+void TreeBuilder::open_runs_from(std::size_t index) {
+  forget_popped_runs();
+  while (!runs_.empty() && runs_.back().end > index) open_run(runs_.size() - 1);
+}
+
+// The run's element becomes the elements it stands for, each numbered as
+// its entry's; those above it come off and go back on.
+void TreeBuilder::open_run(std::size_t r) {
+  const Run run = runs_[r];
+  runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(r));
+  const Slot slot = open_.slot_of(run.id);
+  std::vector<OpenElement> above;
+  for (Slot s = slot + 1; s <= open_.current(); ++s) above.push_back(open_.at(s));
+  open_.pop_through(slot);
+  for (std::size_t i = run.first; i < run.end; ++i) reconstruct_entry(i);
+  for (const OpenElement& element : above) open_.push(element);
 }
 
 void TreeBuilder::clear_active_formatting_elements_to_last_marker() {
@@ -645,6 +734,7 @@ void TreeBuilder::push_marker() {
 }
 
 void TreeBuilder::add_formatting(std::size_t index, const Formatting& entry) {
+  before_list_change(index, true);
   formatting_.insert(formatting_.begin() + static_cast<std::ptrdiff_t>(index), entry);
   ++alike_[kind_of(entry)];
 }
@@ -652,6 +742,7 @@ void TreeBuilder::add_formatting(std::size_t index, const Formatting& entry) {
 // Entries leave the list from after the last marker only, but for the
 // marker itself.
 void TreeBuilder::erase_formatting(std::size_t index) {
+  before_list_change(index, false);
   const Formatting entry = formatting_[index];
   formatting_.erase(formatting_.begin() + static_cast<std::ptrdiff_t>(index));
   if (entry.marker) {
@@ -687,6 +778,7 @@ bool TreeBuilder::adoption_agency_once(const Tag& tag) {
     any_other_end_tag(tag);
     return false;
   }
+  open_runs_from(fi);
   const Slot formatting = open_.slot_of(formatting_[fi].id);
   if (formatting == OpenElements::none) {
     erase_formatting(fi);
@@ -1026,6 +1118,7 @@ TreeBuilder::Step TreeBuilder::in_body_start_inline(const Tag& tag) {
     case a:
       for (std::size_t i = formatting_.size(); i-- > 0 && !formatting_[i].marker;) {
         if (formatting_[i].name != static_cast<std::uint32_t>(a)) continue;
+        open_runs_from(i);
         const std::uint32_t id = formatting_[i].id;
         adoption_agency(tag);
         if (const std::size_t k = formatting_index(id); k < formatting_.size()) {
@@ -1044,6 +1137,9 @@ TreeBuilder::Step TreeBuilder::in_body_start_inline(const Tag& tag) {
       return Step::done;
     case nobr:
       reconstruct_active_formatting_elements();
+      for (std::size_t r = runs_.size(); r-- > 0;) {
+        if (runs_[r].holds_nobr) open_run(r);
+      }
       if (in_scope(nobr, scope_boundary)) {
         adoption_agency(tag);
         reconstruct_active_formatting_elements();

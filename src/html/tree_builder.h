@@ -146,6 +146,9 @@ class TreeBuilder {
     after_after_frameset,
   };
   Mode mode() const { return mode_; }
+  // How many elements the stack of open elements has taken in, for the
+  // tests that the work stays in proportion to the page.
+  std::uint64_t elements_pushed() const { return open_.pushed(); }
 
  private:
   using Slot = OpenElements::Slot;
@@ -168,6 +171,16 @@ class TreeBuilder {
     std::uint32_t id;
     std::uint32_t name;
     std::uint64_t attributes;  // a digest of its attributes, for the Noah's Ark clause
+  };
+  // Entries first to end - 1 of the list, reconstructed together and open
+  // as one element of the stack, numbered id (see
+  // reconstruct_active_formatting_elements); once that element is popped,
+  // the same entries, all closed.
+  struct Run {
+    std::uint32_t id;
+    std::size_t first, end;
+    std::size_t counted;  // entries with a counted attribute
+    bool holds_nobr;
   };
 
   Tag intern(std::string_view name, bool start, const TagToken* token);
@@ -246,6 +259,11 @@ class TreeBuilder {
   void close_the_cell();
   void reset_insertion_mode();
   void reconstruct_active_formatting_elements();
+  void reconstruct_entry(std::size_t index);
+  void forget_popped_runs();
+  void before_list_change(std::size_t index, bool inserting);
+  void open_runs_from(std::size_t index);
+  void open_run(std::size_t run);
   void clear_active_formatting_elements_to_last_marker();
   std::uint64_t kind_of(const Formatting& entry) const;
   void push_marker();
@@ -283,6 +301,8 @@ class TreeBuilder {
   std::vector<Mode> template_modes_;
   OpenElements open_;
   std::vector<Formatting> formatting_;
+  std::vector<Run> runs_;         // open, the lowest first, in the list's order too
+  std::vector<Run> closed_runs_;  // popped since, and the list unchanged before their ends
   std::size_t markers_ = 0;  // on the list
   FlatMap<std::uint64_t, std::uint32_t> alike_;  // entries since the last marker, by kind
   std::uint32_t next_id_ = 1;
