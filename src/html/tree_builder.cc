@@ -638,6 +638,7 @@ void TreeBuilder::reconstruct_active_formatting_elements() {
   std::size_t i = end - 1, counted = formatting_[i].counted;
   bool holds_nobr = formatting_[i].name == static_cast<std::uint32_t>(nobr);
   while (i > 0) {
+    ++entries_looked_at_;
     if (!closed_runs_.empty() && closed_runs_.back().end == i) {
       counted += closed_runs_.back().counted;
       holds_nobr = holds_nobr || closed_runs_.back().holds_nobr;
@@ -677,19 +678,31 @@ void TreeBuilder::forget_popped_runs() {
 }
 
 // The list is about to lose its entry at index, or take one in there: a
-// run that holds that place is opened, and those after it move with their
-// entries.  For example, with a run of entries 2 to 4, an entry taken in at
-// 2 moves it to 3 to 5; one taken in at 3, or one at 3 leaving, opens it.
+// run that holds that place is opened (a closed one forgotten), and those
+// after it move with their entries.  For example, with a run of entries 2
+// to 4, an entry taken in at 2 moves it to 3 to 5; one taken in at 3, or
+// one at 3 leaving, opens it.
 void TreeBuilder::before_list_change(std::size_t index, bool inserting) {
   forget_popped_runs();
-  closed_runs_.clear();
+  const auto holds = [index, inserting](const Run& run) {
+    return run.first < index || (!inserting && run.first == index);
+  };
+  const auto move = [inserting](Run& run) {
+    run.first = inserting ? run.first + 1 : run.first - 1;
+    run.end = inserting ? run.end + 1 : run.end - 1;
+  };
+  for (std::size_t r = closed_runs_.size(); r-- > 0 && closed_runs_[r].end > index;) {
+    if (holds(closed_runs_[r])) {
+      closed_runs_.erase(closed_runs_.begin() + static_cast<std::ptrdiff_t>(r));
+    } else {
+      move(closed_runs_[r]);
+    }
+  }
   for (std::size_t r = runs_.size(); r-- > 0 && runs_[r].end > index;) {
-    Run& run = runs_[r];
-    if (run.first < index || (!inserting && run.first == index)) {
+    if (holds(runs_[r])) {
       open_run(r);
     } else {
-      run.first = inserting ? run.first + 1 : run.first - 1;
-      run.end = inserting ? run.end + 1 : run.end - 1;
+      move(runs_[r]);
     }
   }
 }

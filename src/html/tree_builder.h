@@ -146,9 +146,10 @@ class TreeBuilder {
     after_after_frameset,
   };
   Mode mode() const { return mode_; }
-  // How many elements the stack of open elements has taken in, for the
-  // tests that the work stays in proportion to the page.
-  std::uint64_t elements_pushed() const { return open_.pushed(); }
+  // The elements the stack of open elements has taken in and the entries
+  // of the list of active formatting elements that reconstruction looked
+  // at, for the tests that this work stays in proportion to the page.
+  std::uint64_t work() const { return open_.pushed() + entries_looked_at_; }
 
  private:
   using Slot = OpenElements::Slot;
@@ -303,6 +304,7 @@ class TreeBuilder {
   std::vector<Formatting> formatting_;
   std::vector<Run> runs_;         // open, the lowest first, in the list's order too
   std::vector<Run> closed_runs_;  // popped since, and the list unchanged before their ends
+  std::uint64_t entries_looked_at_ = 0;
   std::size_t markers_ = 0;  // on the list
   FlatMap<std::uint64_t, std::uint32_t> alike_;  // entries since the last marker, by kind
   std::uint32_t next_id_ = 1;
