@@ -65,6 +65,7 @@ std::string decoded_value(std::string_view value) {
 
 TreeBuilder::TreeBuilder(const ParserSettings& settings)
     : scripting_(settings.scripting),
+      runs_of_formatting_elements_(settings.runs_of_formatting_elements),
       departures_(settings.departures),
       counted_attributes_(settings.counted_attributes),
       open_(follows_select_rules_before_2025()) {
@@ -635,8 +636,8 @@ void TreeBuilder::reconstruct_active_formatting_elements() {
     return formatting_[i].marker || i < open_end || open_.slot_of(formatting_[i].id) != OpenElements::none;
   };
   if (open(end - 1)) return;
-  std::size_t i = end - 1, counted = formatting_[i].counted;
-  bool holds_nobr = formatting_[i].name == static_cast<std::uint32_t>(nobr);
+  std::size_t i = end, counted = 0;
+  bool holds_nobr = false;
   while (i > 0) {
     ++entries_looked_at_;
     if (!closed_runs_.empty() && closed_runs_.back().end == i) {
@@ -652,8 +653,8 @@ void TreeBuilder::reconstruct_active_formatting_elements() {
       break;
     }
   }
-  if (end - i == 1) {
-    reconstruct_entry(i);
+  if (end - i == 1 || !runs_of_formatting_elements_) {
+    for (; i < end; ++i) reconstruct_entry(i);
     return;
   }
   OpenElement run{static_cast<std::uint32_t>(Name::count), Namespace::html, false, next_id_++, true, counted != 0};
@@ -669,11 +670,17 @@ void TreeBuilder::reconstruct_entry(std::size_t index) {
 }
 
 // Runs leave the stack only from its top (by a pop, never a removal or a
-// move, as they are opened before those), so the popped ones are the last.
+// move, as they are opened before those), so the popped ones are the last
+// open; the closed ones are kept in the list's order, the last the latest,
+// which is the first that reconstruction meets.
 void TreeBuilder::forget_popped_runs() {
   std::size_t open = runs_.size();
   while (open > 0 && open_.slot_of(runs_[open - 1].id) == OpenElements::none) --open;
-  closed_runs_.insert(closed_runs_.end(), runs_.begin() + static_cast<std::ptrdiff_t>(open), runs_.end());
+  if (open == runs_.size()) return;
+  // In the list's order: those closed before may stand after these.
+  const auto at = std::lower_bound(closed_runs_.begin(), closed_runs_.end(), runs_[open].first,
+                                   [](const Run& run, std::size_t first) { return run.first < first; });
+  closed_runs_.insert(at, runs_.begin() + static_cast<std::ptrdiff_t>(open), runs_.end());
   runs_.resize(open);
 }
 
@@ -703,6 +710,28 @@ void TreeBuilder::before_list_change(std::size_t index, bool inserting) {
       open_run(r);
     } else {
       move(runs_[r]);
+    }
+  }
+}
+
+// A formatting element's end tag with no entry of its name after the
+// list's last marker can still close an element of a run made before that
+// marker, once the marker's own element is gone: in
+// "<p><u><u><li><marquee><table><marquee></table></marquee></u>" the
+// second marquee's end closed the first, whose marker stays, and the </u>
+// closes the second u, made again before the first marquee.  Such runs,
+// above every special element, are opened; a run is made before a marker
+// once, so it is opened so once.
+void TreeBuilder::open_runs_before_last_marker() {
+  forget_popped_runs();
+  std::size_t marker = formatting_.size();
+  while (marker > 0 && !formatting_[marker - 1].marker) --marker;
+  for (std::size_t r = 0; r < runs_.size() && runs_[r].first < marker;) {
+    const Slot boundary = open_.topmost(special);
+    if (boundary == OpenElements::none || open_.slot_of(runs_[r].id) > boundary) {
+      open_run(r);
+    } else {
+      ++r;
     }
   }
 }
@@ -849,6 +878,7 @@ void TreeBuilder::adoption_agency_inner_loop(Slot formatting, Slot furthest, std
 // 13.2.6.4.7's "any other end tag": the topmost HTML element of that name,
 // unless a special element stands above it.
 void TreeBuilder::any_other_end_tag(const Tag& tag) {
+  if (is_formatting_element(tag.name)) open_runs_before_last_marker();
   const Slot slot = open_.topmost_named(tag.number, Namespace::html);
   const Slot boundary = open_.topmost(special);
   if (slot == OpenElements::none || (boundary != OpenElements::none && slot < boundary)) return;

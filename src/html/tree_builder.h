@@ -57,6 +57,11 @@ struct ParserSettings {
   // Attributes that make their HTML element counted, whatever its name;
   // they must outlive the parser too.
   std::span<const CountedAttribute> counted_attributes;
+  // Formatting elements made again together stand on the stack as one
+  // (TreeBuilder::Run); off, each is made on its own, as the standard
+  // words it, at a cost that can grow with the square of the page.  The
+  // tests compare the two.
+  bool runs_of_formatting_elements = true;
 };
 
 struct Attribute {
@@ -264,6 +269,7 @@ class TreeBuilder {
   void forget_popped_runs();
   void before_list_change(std::size_t index, bool inserting);
   void open_runs_from(std::size_t index);
+  void open_runs_before_last_marker();
   void open_run(std::size_t run);
   void clear_active_formatting_elements_to_last_marker();
   std::uint64_t kind_of(const Formatting& entry) const;
@@ -291,6 +297,7 @@ class TreeBuilder {
   bool has_counted_attribute(const Tag& tag) const;
 
   bool scripting_;
+  bool runs_of_formatting_elements_;
   Departures departures_;
   // The counted elements' numbers, from other_names_: first_counted_ and
   // those after it.

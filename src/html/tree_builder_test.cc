@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -358,6 +359,9 @@ TEST(TreeBuilder, FormattingElementsMadeAgain) {
       // Noah's Ark: of four b alike, three are made again.
       {"<p><b>x</p><p><b>x</p><p><b>x</p><p><b>x</p><p>y</b></b><svg></b><xmp>a@b.co", "xmp"},
       {"<p><b>x</p><p><b>x</p><p><b>x</p><p><b>x</p><p>y</b></b></b><svg></b><xmp>a@b.co", "foreign text"},
+      // A fourth b alike takes the first off the list, before the run.
+      {"<b><b><b><p><i id=1>x</p><p><u id=2>x</p><p>y<b>z</b></u><svg></i><xmp>a@b.co", "xmp"},
+      {"<b><b><b><p><i id=1>x</p><p><u id=2>x</p><p>y<b>z</b></u></i><svg></i><xmp>a@b.co", "foreign text"},
   };
   expect_places(cases);
   const Case counted_cases[] = {
@@ -365,11 +369,45 @@ TEST(TreeBuilder, FormattingElementsMadeAgain) {
       {"<p><b id=root>x</p><p><i id=2>x</p><p>x</i>a@b.co", "foreign text"},
       {"<p><b id=root>x</p><p><i id=2>x</p><p>x</i></b>a@b.co", "text"},
       {"<p><b id=root>x</p><p><i id=2>x</p><p>x</p><p>x<span>a@b.co", "foreign text"},
+      // Made again after the run, which stays as it is.
+      {"<p><b id=root>x</p><p><i id=2>x</p><p>y<span><u>z</span>w</u></i></b>a@b.co", "text"},
   };
   constexpr CountedAttribute counted[] = {{"id", "root"}};
   ParserSettings settings;
   settings.counted_attributes = counted;
   expect_places(counted_cases, settings);
+}
+
+// Random pages of formatting elements, paragraphs, tables, markers and
+// foreign content, read with runs and with each element made again on its
+// own: every stretch of the page is read the same.  This found "</u>"
+// closing a u made again before a marker whose element was gone, and a run
+// taken again whose entries were already open.
+TEST(TreeBuilder, RunsReadAsElementsMadeOneByOne) {
+  const std::string_view pieces[] = {
+      "<b>", "<b id=1>", "<b id=root>", "<i class=x>", "<i id=2>", "<u>", "<a>", "<a id=3>", "<nobr>",
+      "<nobr id=4>", "<em>", "</b>", "</i>", "</u>", "</a>", "</nobr>", "</em>", "<p>", "</p>", "</p><p>",
+      "<div>", "</div>", "<span>", "</span>", "x", " ", "<table>", "<td>", "</td>", "</table>", "<tr>",
+      "<caption>", "</caption>", "<svg>", "</svg>", "<math>", "<desc>", "</desc>", "<xmp>q</xmp>", "<button>",
+      "</button>", "<li>", "<applet>", "</applet>", "<template>", "</template>", "<h1>", "</h1>", "<select>",
+      "</select>", "<object>", "</object>", "<marquee>", "</marquee>",
+  };
+  constexpr CountedAttribute counted[] = {{"id", "root"}};
+  ParserSettings runs, one_by_one;
+  runs.counted_attributes = one_by_one.counted_attributes = counted;
+  one_by_one.runs_of_formatting_elements = false;
+  auto read = [](std::string_view page, const ParserSettings& settings) {
+    std::vector<std::pair<std::string, TextFacts>> stretches;
+    Tokenizer tokenizer(page, settings);
+    while (const Stretch* stretch = tokenizer.next()) stretches.emplace_back(stretch_name(*stretch), stretch->text);
+    return stretches;
+  };
+  std::mt19937 random(25);
+  for (int n = 0; n < 20000; ++n) {
+    std::string page;
+    for (std::size_t count = 20 + random() % 180; count-- > 0;) page += pieces[random() % std::size(pieces)];
+    ASSERT_TRUE(read(page, runs) == read(page, one_by_one)) << page;
+  }
 }
 
 // The work of tree construction grows with the page, never with the page
