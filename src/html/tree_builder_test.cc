@@ -356,6 +356,11 @@ TEST(TreeBuilder, FormattingElementsMadeAgain) {
       // the stack: the second </a> finds none.
       {"<p><a id=1>x</p><p><b id=2>x</p><p>y<table><a></table></a><svg></a><xmp>a@b.co", "foreign text"},
       {"<p><a id=1>x</p><p><b id=2>x</p><p>y<table><a></table></a><svg></b><xmp>a@b.co", "xmp"},
+      // The second marquee's end tag closes the first, whose marker stays:
+      // a </u> has no entry after it, and closes a u made again before it.
+      {"<p><u id=1><u id=2><li><marquee><table><marquee></table></marquee></u><svg></u><xmp>a@b.co", "xmp"},
+      {"<p><u id=1><u id=2><li><marquee><table><marquee></table></marquee></u></u><svg></u><xmp>a@b.co",
+       "foreign text"},
       // Noah's Ark: of four b alike, three are made again.
       {"<p><b>x</p><p><b>x</p><p><b>x</p><p><b>x</p><p>y</b></b><svg></b><xmp>a@b.co", "xmp"},
       {"<p><b>x</p><p><b>x</p><p><b>x</p><p><b>x</p><p>y</b></b></b><svg></b><xmp>a@b.co", "foreign text"},
