@@ -637,18 +637,18 @@ void TreeBuilder::reconstruct_active_formatting_elements() {
   };
   if (open(end - 1)) return;
   std::size_t i = end, counted = 0;
-  bool holds_nobr = false;
+  std::size_t nobrs = 0;
   while (i > 0) {
     ++entries_looked_at_;
     if (!closed_runs_.empty() && closed_runs_.back().end == i) {
       counted += closed_runs_.back().counted;
-      holds_nobr = holds_nobr || closed_runs_.back().holds_nobr;
+      nobrs += closed_runs_.back().nobrs;
       i = closed_runs_.back().first;
       closed_runs_.pop_back();
     } else if (!open(i - 1)) {
       --i;
       counted += formatting_[i].counted;
-      holds_nobr = holds_nobr || formatting_[i].name == static_cast<std::uint32_t>(nobr);
+      nobrs += formatting_[i].name == static_cast<std::uint32_t>(nobr);
     } else {
       break;
     }
@@ -659,7 +659,7 @@ void TreeBuilder::reconstruct_active_formatting_elements() {
   }
   OpenElement run{static_cast<std::uint32_t>(Name::count), Namespace::html, false, next_id_++, true, counted != 0};
   open_.push(run);
-  runs_.push_back({run.id, i, end, counted, holds_nobr});
+  runs_.push_back({run.id, i, end, counted, nobrs});
 }
 
 void TreeBuilder::reconstruct_entry(std::size_t index) {
@@ -707,7 +707,7 @@ void TreeBuilder::before_list_change(std::size_t index, bool inserting) {
   }
   for (std::size_t r = runs_.size(); r-- > 0 && runs_[r].end > index;) {
     if (holds(runs_[r])) {
-      open_run(r);
+      open_run(r, index);
     } else {
       move(runs_[r]);
     }
@@ -729,30 +729,45 @@ void TreeBuilder::open_runs_before_last_marker() {
   for (std::size_t r = 0; r < runs_.size() && runs_[r].first < marker;) {
     const Slot boundary = open_.topmost(special);
     if (boundary == OpenElements::none || open_.slot_of(runs_[r].id) > boundary) {
-      open_run(r);
+      open_run(r, runs_[r].first);
     } else {
       ++r;
     }
   }
 }
 
-// Opens every run that holds the entry at index or comes after it, so that
-// the entry's element and those above it are elements of their own.
+// Opens the runs that hold the entry at index or come after it, so that
+// the entry's element and those above it are elements of their own; the
+// entries before it stay a run.
 void TreeBuilder::open_runs_from(std::size_t index) {
   forget_popped_runs();
-  while (!runs_.empty() && runs_.back().end > index) open_run(runs_.size() - 1);
+  while (!runs_.empty() && runs_.back().end > index) open_run(runs_.size() - 1, std::max(runs_.back().first, index));
 }
 
-// The run's element becomes the elements it stands for, each numbered as
-// its entry's; those above it come off and go back on.
-void TreeBuilder::open_run(std::size_t r) {
+// The run's entries from `from` on become elements of their own, each
+// numbered as its entry's, and those before it stay a run; the elements
+// above it come off and go back on.  The cost is what is opened and what
+// stands above: "</b>" for a run's last b opens that b alone.
+void TreeBuilder::open_run(std::size_t r, std::size_t from) {
   const Run run = runs_[r];
-  runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(r));
   const Slot slot = open_.slot_of(run.id);
   std::vector<OpenElement> above;
   for (Slot s = slot + 1; s <= open_.current(); ++s) above.push_back(open_.at(s));
   open_.pop_through(slot);
-  for (std::size_t i = run.first; i < run.end; ++i) reconstruct_entry(i);
+  Run kept = run;
+  kept.end = from;
+  for (std::size_t i = from; i < run.end; ++i) {
+    kept.counted -= formatting_[i].counted;
+    kept.nobrs -= formatting_[i].name == static_cast<std::uint32_t>(nobr);
+  }
+  if (from > run.first) {
+    open_.push(OpenElement{static_cast<std::uint32_t>(Name::count), Namespace::html, false, run.id, true,
+                           kept.counted != 0});
+    runs_[r] = kept;
+  } else {
+    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(r));
+  }
+  for (std::size_t i = from; i < run.end; ++i) reconstruct_entry(i);
   for (const OpenElement& element : above) open_.push(element);
 }
 
@@ -1181,7 +1196,7 @@ TreeBuilder::Step TreeBuilder::in_body_start_inline(const Tag& tag) {
     case nobr:
       reconstruct_active_formatting_elements();
       for (std::size_t r = runs_.size(); r-- > 0;) {
-        if (runs_[r].holds_nobr) open_run(r);
+        if (runs_[r].nobrs != 0) open_run(r, runs_[r].first);
       }
       if (in_scope(nobr, scope_boundary)) {
         adoption_agency(tag);

@@ -186,7 +186,7 @@ class TreeBuilder {
     std::uint32_t id;
     std::size_t first, end;
     std::size_t counted;  // entries with a counted attribute
-    bool holds_nobr;
+    std::size_t nobrs;    // and of the name nobr
   };
 
   Tag intern(std::string_view name, bool start, const TagToken* token);
@@ -270,7 +270,7 @@ class TreeBuilder {
   void before_list_change(std::size_t index, bool inserting);
   void open_runs_from(std::size_t index);
   void open_runs_before_last_marker();
-  void open_run(std::size_t run);
+  void open_run(std::size_t run, std::size_t from);
   void clear_active_formatting_elements_to_last_marker();
   std::uint64_t kind_of(const Formatting& entry) const;
   void push_marker();

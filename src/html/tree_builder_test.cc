@@ -430,6 +430,10 @@ TEST(TreeBuilder, FormattingElementsMadeAgainOnce) {
       "<p><b id=N>x</p></b>",
       "<table><td><b id=N>x</table><p><i id=N>x</p>",
       "<p><b id=N>x</p><p>y</b>",
+      "<p><b id=N>x</p><div>y</b></div>",
+      "<p><b id=N><i id=N>x</p><p>y</i>",
+      "<p><b id=N>x</p><p>y<div></b>z</div>",
+      "<p>x<span><i id=N>y</span>z</p>",
   };
   for (const std::string_view unit : units) {
     std::string page;
