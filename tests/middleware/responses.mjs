@@ -25,7 +25,7 @@ const FEED = `<?xml version="1.0" encoding="utf-8"?>
 `;
 const MANIFEST = JSON.stringify({ name: "Shop", description: "Orders: shop@example.org" });
 // Above the test's limit of 4096 bytes, streamed and sent whole.
-const LARGE = PAGE.repeat(12);
+const LARGE = PAGE.repeat(20);
 
 const html = "text/html; charset=utf-8";
 const sized = (type, body, extra = {}) => ({
@@ -47,7 +47,7 @@ const RESPONSES = {
   "/stream.html": () => ({ status: 200, headers: { "content-type": html },
     chunks: [PAGE.slice(0, 100), PAGE.slice(100, 200), PAGE.slice(200)] }),
   "/large-stream.html": () => ({ status: 200, headers: { "content-type": html },
-    chunks: Array.from({ length: 12 }, () => PAGE) }),
+    chunks: Array.from({ length: 20 }, () => PAGE) }),
 };
 
 // A range of the page, as a server that takes Range requests answers one.
