@@ -23,6 +23,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
+from chromium import evaluate_at  # noqa: E402
 from fragment import missing, require_file  # noqa: E402
 
 SERVERS = os.environ.get("VEILMARK_MIDDLEWARE", "")  # the build's copy, with node_modules
@@ -205,6 +206,56 @@ class RandomSeeds(unittest.TestCase):
             # The same references, the comments between them apart.
             self.assertEqual(re.sub(rb"<!--[0-9A-Za-z]{1,8}-->", b"", body),
                              re.sub(rb"<!--[0-9A-Za-z]{1,8}-->", b"", program_rewrite(original, "page.html", 1)))
+
+
+# Once the page's script has put what it saw in #seen: that, as JSON.
+SEEN = """new Promise((done) => {
+  const look = () => {
+    const seen = document.getElementById("seen");
+    if (!seen) return setTimeout(look, 50);
+    done(seen.textContent.split(" ").map((code) => String.fromCharCode(parseInt(code, 16))).join(""));
+  };
+  look();
+})"""
+
+
+class Hydration(unittest.TestCase):
+    """React's page, rendered on the server (tests/hydrate/), sent by Express
+    through the middleware with referencesOnly and hydrated in Chromium."""
+
+    def test_hydrates_as_the_original(self):
+        hydrate = os.environ.get("VEILMARK_HYDRATE", "")
+        if not hydrate:
+            missing("VEILMARK_HYDRATE is not set")
+        umd = [os.path.join(hydrate, "node_modules", package, "umd", f"{package}.development.js")
+               for package in ("react", "react-dom")]
+        for path in umd:
+            require_file(path)
+        import page_hydrate_test
+        page = page_hydrate_test.server_page().decode()
+        for path in umd:
+            page = page.replace("file://" + path, "/files/" + os.path.basename(path))
+        with tempfile.TemporaryDirectory() as folder:
+            for path in umd:
+                shutil.copy(path, folder)
+            with open(os.path.join(folder, "page.html"), "w", encoding="utf-8") as file:
+                file.write(page + page_hydrate_test.HYDRATE_SCRIPT)
+            server = Server("express", {"referencesOnly": True, "seed": 1, "exclude": ["original/**"]}, folder)
+            try:
+                origin = f"http://127.0.0.1:{server.port}"
+                original, rewritten = (json.loads(evaluate_at(origin + url, SEEN)) for url in
+                                       ("/original/files/page.html", "/files/page.html"))
+                _, _, sent = server.request("/original/files/page.html")
+                _, _, body = server.request("/files/page.html")
+            finally:
+                server.stop()
+        self.assertRegex(sent, PLANTED)
+        self.assertEqual(body, program_rewrite(sent, "page.html", 1, "--references-only"))
+        self.assertIn("Write to jane@example.org today.", original["text"])
+        for seen in (original, rewritten):
+            self.assertEqual((seen["errors"], seen["recoverable"]), ([], []))
+            self.assertEqual(seen["kept"], seen["sent"])
+        self.assertEqual(rewritten["text"], original["text"])
 
 
 if __name__ == "__main__":
