@@ -184,7 +184,7 @@ class Framework(unittest.TestCase):
 
 
 # A test class for each framework, by its name.
-for _name in ("express", "koa", "fastify", "hono"):
+for _name in ("express", "koa", "fastify", "hono", "sveltekit", "astro"):
     globals()[f"{_name.capitalize()}Test"] = type(f"{_name.capitalize()}Test", (Framework,), {"framework": _name})
 del _name
 del Framework

@@ -5,6 +5,7 @@
 //   node server.mjs FRAMEWORK OPTIONS_JSON
 import { createRequire } from "node:module";
 import { Readable } from "node:stream";
+import { fileURLToPath } from "node:url";
 import { responses } from "./responses.mjs";
 
 const require = createRequire(import.meta.url);
@@ -94,6 +95,29 @@ const servers = {
     });
     serve({ fetch: app.fetch, port: 0, hostname: "127.0.0.1" }, (info) => listening(info.port));
   },
+
+  // SvelteKit's development server, which runs the handle hook of
+  // sveltekit/src/hooks.server.js before the application's routes.
+  async sveltekit() {
+    process.chdir(fileURLToPath(new URL("sveltekit/", import.meta.url)));
+    const { createServer } = await import("vite");
+    const { sveltekit } = await import("@sveltejs/kit/vite");
+    const server = await createServer({ configFile: false, root: process.cwd(), plugins: [sveltekit()], logLevel: "error",
+      server: { host: "127.0.0.1", port: 0, strictPort: false } });
+    await server.listen();
+    listening(server.httpServer.address().port);
+  },
+
+  // Astro's development server, with astro/src/middleware.js before the
+  // application's endpoint.
+  async astro() {
+    process.env.ASTRO_TELEMETRY_DISABLED = "1";
+    const { dev } = await import("astro");
+    const server = await dev({ root: fileURLToPath(new URL("astro/", import.meta.url)), logLevel: "error",
+      server: { host: "127.0.0.1", port: 0 } });
+    listening(server.address.port);
+  },
 };
 
+process.env.VEILMARK_OPTIONS = optionsJson;
 await servers[framework]();
