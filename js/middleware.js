@@ -263,10 +263,17 @@ function renderedHeader(response, event, name) {
   return single(event?.node?.res?.getHeader?.(name));
 }
 
-function setRendered(response, event, name, value) {
-  const key = Object.keys(response.headers ?? {}).find((key) => key.toLowerCase() === name);
-  if (key !== undefined) response.headers[key] = value;
-  else if (event?.node?.res?.hasHeader?.(name)) event.node.res.setHeader(name, value);
+// The rendered response's headers, and the event's, made to fit a body
+// that changed to the size.
+function fitRendered(response, event, size) {
+  const headers = response.headers ?? {};
+  for (const key of Object.keys(headers)) {
+    const name = key.toLowerCase();
+    if (name === "content-length") headers[key] = String(size);
+    else if (name === "etag") headers[key] = weakened(single(headers[key]));
+    else if (name === "accept-ranges") delete headers[key];
+  }
+  if (event?.node?.res) fitNodeHeaders(event.node.res, size);
 }
 
 /** A Nitro plug-in (Nuxt's server/plugins/): the rendered page rewritten in the render:response hook. */
@@ -286,9 +293,7 @@ export function nitro(options) {
       const hidden = hider.hide(bytes, kind, url);
       if (hidden === null) return;
       response.body = typeof body === "string" ? decoder.decode(hidden) : hidden;
-      if (header("content-length") !== undefined) setRendered(response, event, "content-length", String(hidden.length));
-      const etag = header("etag");
-      if (etag !== undefined) setRendered(response, event, "etag", weakened(etag));
+      fitRendered(response, event, hidden.length);
     });
   };
   plugin.counts = hider.counts;

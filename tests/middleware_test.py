@@ -1,6 +1,7 @@
 """The npm package's middleware in front of each framework's own server
-(Express through require(), Koa, Fastify and Hono, from the lock file in
-tests/middleware/), on a loopback port, all serving the same responses
+(Express through require(), Koa, Fastify, Hono, and the development servers
+of SvelteKit, Astro and Nitro, from the lock file in tests/middleware/), on
+a loopback port, all serving the same responses
 (tests/middleware/responses.mjs).  A page, JSON, a feed, a web app manifest
 and a streamed page come back as the native veilmark-page --seed rewrites
 them, with the seed that a site's key and the URL give (FNV-1a over both,
@@ -184,7 +185,7 @@ class Framework(unittest.TestCase):
 
 
 # A test class for each framework, by its name.
-for _name in ("express", "koa", "fastify", "hono", "sveltekit", "astro"):
+for _name in ("express", "koa", "fastify", "hono", "sveltekit", "astro", "nitro"):
     globals()[f"{_name.capitalize()}Test"] = type(f"{_name.capitalize()}Test", (Framework,), {"framework": _name})
 del _name
 del Framework

@@ -117,6 +117,23 @@ const servers = {
       server: { host: "127.0.0.1", port: 0 } });
     listening(server.address.port);
   },
+
+  // Nitro's development server (Nuxt's), with nitro/plugins/veilmark.mjs
+  // hooked on the renderer's render:response.
+  async nitro() {
+    const { build, createDevServer, createNitro, prepare } = await import("nitropack");
+    const rootDir = fileURLToPath(new URL("nitro/", import.meta.url));
+    process.env.VEILMARK_RESPONSES = new URL("responses.mjs", import.meta.url).href;
+    const nitro = await createNitro({ rootDir, dev: true, preset: "nitro-dev", logLevel: 0, compatibilityDate: "2025-01-01",
+      renderer: "./renderer.mjs", plugins: ["./plugins/veilmark.mjs"] });
+    const server = createDevServer(nitro);
+    const built = new Promise((done) => nitro.hooks.hookOnce("dev:reload", done));
+    const listener = await server.listen(0, { hostname: "127.0.0.1", showURL: false });
+    await prepare(nitro);
+    await build(nitro);
+    await built;
+    listening(new URL(listener.url).port);
+  },
 };
 
 process.env.VEILMARK_OPTIONS = optionsJson;
