@@ -2,14 +2,14 @@
 (Express through require(), Koa, Fastify, Hono, and the development servers
 of SvelteKit, Astro and Nitro, from the lock file in tests/middleware/), on
 a loopback port, all serving the same responses
-(tests/middleware/responses.mjs).  A page, JSON, a feed, a web app manifest
-and a streamed page come back as the native veilmark-page --seed rewrites
+(tests/middleware/responses.mjs).  A page, JSON, a feed, a web app
+manifest, a script and a streamed page come back as the native veilmark-page --seed rewrites
 them, with the seed that a site's key and the URL give (FNV-1a over both,
 computed here), their Content-Length fitted and their ETag weak; a body
 compressed with Content-Encoding (gzip with stored blocks, so that its
 addresses stand in plain bytes), a HEAD, a range, a text file, an excluded
-path and a body over maxSize, streamed or not, come back as the application
-sent them.  A page that React hydrates, through Express with
+path, a UTF-16 page and a body over maxSize, streamed or not, come back as
+the application sent them.  A page that React hydrates, through Express with
 referencesOnly, hydrates in Chromium as the original does."""
 
 import gzip
@@ -105,9 +105,9 @@ def setUpModule():
 # reads its original body as.
 REWRITTEN = [("/page.html", "page.html"), ("/page.html?lang=en", "page.html"), ("/data.json", "data.json"),
              ("/feed.xml", "feed.xml"), ("/manifest.webmanifest", "manifest.webmanifest"),
-             ("/stream.html", "stream.html")]
+             ("/stream.html", "stream.html"), ("/app.js", "app.js")]
 # Those that go out as the application sent them.
-UNTOUCHED = ["/gzip.html", "/text.txt", "/large.html", "/large-stream.html"]
+UNTOUCHED = ["/gzip.html", "/text.txt", "/large.html", "/large-stream.html", "/utf16.html"]
 
 
 class Framework(unittest.TestCase):
@@ -153,7 +153,8 @@ class Framework(unittest.TestCase):
         for url in UNTOUCHED:
             with self.subTest(url=url):
                 original_headers, original = self.original(url)
-                self.assertRegex(gzip.decompress(original) if url == "/gzip.html" else original, PLANTED)
+                readable = {"/gzip.html": gzip.decompress, "/utf16.html": lambda body: body.decode("utf-16").encode()}
+                self.assertRegex(readable.get(url, bytes)(original), PLANTED)
                 status, headers, body = self.server.request(url)
                 self.assertEqual((status, body), (200, original))
                 for name in ("content-length", "content-encoding", "etag"):

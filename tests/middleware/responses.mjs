@@ -43,6 +43,9 @@ const RESPONSES = {
   // Stored blocks: the page's bytes stand in the gzip stream as they are.
   "/gzip.html": () => sized(html, gzipSync(PAGE, { level: 0 }), { "content-encoding": "gzip" }),
   "/text.txt": () => sized("text/plain", "Write to jane@example.org\n"),
+  "/app.js": () => sized("text/javascript", 'export const contact = "jane@example.org";\n'),
+  // A page that veilmark refuses to read, in UTF-16 with its byte order mark.
+  "/utf16.html": () => sized(html, Buffer.from(`\ufeff${PAGE}`, "utf16le")),
   "/large.html": () => sized(html, LARGE),
   "/stream.html": () => ({ status: 200, headers: { "content-type": html },
     chunks: [PAGE.slice(0, 100), PAGE.slice(100, 200), PAGE.slice(200)] }),
