@@ -89,10 +89,17 @@ function holdResponse(hider, req, res) {
     const body = Buffer.concat(chunks);
     chunks = [];
     restore();
-    const hidden = hider.hide(body, kind, url);
-    if (hidden !== null) fitNodeHeaders(res, hidden.length);
-    return res.end(hidden === null ? body : Buffer.from(hidden.buffer, hidden.byteOffset, hidden.length), callback);
+    return sendHeld(hider, res, body, kind, url, callback);
   };
+}
+
+// The body held back, rewritten where it has addresses, sent with the head
+// made to fit it.
+function sendHeld(hider, res, body, kind, url, callback) {
+  const hidden = hider.hide(body, kind, url);
+  if (hidden === null) return res.end(body, callback);
+  fitNodeHeaders(res, hidden.length);
+  return res.end(Buffer.from(hidden.buffer, hidden.byteOffset, hidden.length), callback);
 }
 
 /**
