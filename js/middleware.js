@@ -21,12 +21,11 @@ function fitNodeHeaders(res, size) {
   res.removeHeader("accept-ranges");
 }
 
-// writeHead's headers, as an object or a flat or paired list, set on the
-// response, where the rest of its headers are.
+// writeHead's headers, as an object or a flat list of names and values,
+// set on the response, where the rest of its headers are.
 function setHeaders(res, headers) {
   if (Array.isArray(headers)) {
-    const pairs = Array.isArray(headers[0]) ? headers : headers.flatMap((_, i) => (i % 2 ? [] : [headers.slice(i, i + 2)]));
-    for (const [name, value] of pairs) res.setHeader(name, value);
+    for (let i = 0; i + 1 < headers.length; i += 2) res.setHeader(headers[i], headers[i + 1]);
   } else if (headers) {
     for (const [name, value] of Object.entries(headers)) res.setHeader(name, value);
   }

@@ -31,12 +31,18 @@ const servers = {
     app.get("/counts", (req, res) => res.type("text/plain").send(JSON.stringify(middleware.counts)));
     app.use((req, res) => {
       const response = responses(req.path, req.headers.range);
+      if (!response.chunks && !response.send) {
+        // Node.js's writeHead, as Connect's applications call it: the
+        // headers as an object, or for the feed as a flat list.
+        const { headers } = response;
+        res.writeHead(response.status, req.path.endsWith("/feed.xml") ? Object.entries(headers).flat() : headers);
+        return res.end(Buffer.from(response.body));
+      }
       res.status(response.status);
       for (const [name, value] of headersOf(response)) res.setHeader(name, value);
       if (response.chunks) return chunksOf(response).pipe(res);
       // Express's own send, which sets Content-Length and an ETag itself.
-      if (response.send) return res.send(response.send);
-      res.end(Buffer.from(response.body));
+      res.send(response.send);
     });
     const server = app.listen(0, "127.0.0.1", () => listening(server.address().port));
   },
