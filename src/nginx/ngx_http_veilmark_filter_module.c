@@ -36,6 +36,7 @@ typedef struct {
 static ngx_int_t ngx_http_veilmark_init(ngx_conf_t *cf);
 static void *ngx_http_veilmark_create_loc_conf(ngx_conf_t *cf);
 static char *ngx_http_veilmark_merge_loc_conf(ngx_conf_t *cf, void *parent, void *child);
+static void ngx_http_veilmark_ended(void *data);
 
 static ngx_conf_enum_t ngx_http_veilmark_forms[] = {
     {ngx_string("default"), VEILMARK_FORM_DEFAULT},
@@ -174,6 +175,7 @@ static veilmark_page *ngx_http_veilmark_page(ngx_http_request_t *r, ngx_http_vei
 static ngx_int_t ngx_http_veilmark_header_filter(ngx_http_request_t *r) {
   ngx_http_veilmark_loc_conf_t *conf = ngx_http_get_module_loc_conf(r, ngx_http_veilmark_filter_module);
   ngx_http_veilmark_ctx_t *ctx;
+  ngx_http_cleanup_t *ended;
   if (!ngx_http_veilmark_readable(r, conf)) return ngx_http_next_header_filter(r);
   if (conf->max_size != 0 && r->headers_out.content_length_n > (off_t)conf->max_size) {
     ngx_log_error(NGX_LOG_INFO, r->connection->log, 0, "veilmark: passed through unchanged, larger than the limit");
@@ -183,6 +185,10 @@ static ngx_int_t ngx_http_veilmark_header_filter(ngx_http_request_t *r) {
   if (ctx == NULL) return NGX_ERROR;
   ctx->page = ngx_http_veilmark_page(r, conf);
   if (ctx->page == NULL) return ngx_http_next_header_filter(r);
+  ended = ngx_http_cleanup_add(r, 0);
+  if (ended == NULL) return NGX_ERROR;
+  ended->handler = ngx_http_veilmark_ended;
+  ended->data = r;
   ngx_http_set_ctx(r, ctx, ngx_http_veilmark_filter_module);
   r->filter_need_in_memory = 1;
   /* The header goes on with the body, once it is known. */
@@ -238,6 +244,23 @@ static ngx_int_t ngx_http_veilmark_send(ngx_http_request_t *r, ngx_http_veilmark
  * what the upstream sent. */
 static ngx_uint_t ngx_http_veilmark_cut_short(ngx_http_request_t *r, ngx_buf_t *b) {
   return b->flush && !b->last_buf && r->upstream != NULL && r->upstream->cleanup == NULL;
+}
+
+/* A request ended before its body did, without that flush (an upstream
+ * whose chunks nginx could not read, a handler's error): the header and
+ * the body so far go out as they came, before nginx closes the
+ * connection, as they would have without the filter. */
+static void ngx_http_veilmark_ended(void *data) {
+  ngx_http_request_t *r = data;
+  ngx_http_veilmark_ctx_t *ctx = ngx_http_get_module_ctx(r, ngx_http_veilmark_filter_module);
+  ngx_chain_t *flush;
+  if (ctx == NULL || ctx->sent || r->connection->error) return;
+  flush = ngx_alloc_chain_link(r->pool);
+  if (flush == NULL || (flush->buf = ngx_calloc_buf(r->pool)) == NULL) return;
+  flush->buf->flush = 1;
+  flush->next = NULL;
+  veilmark_page_pass(ctx->page);
+  (void)ngx_http_veilmark_send(r, ctx, flush, 0);
 }
 
 static ngx_int_t ngx_http_veilmark_body_filter(ngx_http_request_t *r, ngx_chain_t *in) {
