@@ -35,6 +35,9 @@ TIMEOUT = 20
 
 APP_PAGE = b"<!DOCTYPE html>\n<p>Sales: <a href='mailto:sales@example.com'>sales@example.com</a></p>\n"
 ENCODED_PAGE = gzip.compress(b"<p>zipped@example.com</p>\n", mtime=0)
+# Bytes in an encoding that nothing here decodes: whatever they look like,
+# a rewrite would break them.
+OPAQUE_PAGE = b"<p>opaque@example.com</p>\n"
 
 
 def free_port() -> int:
@@ -81,6 +84,10 @@ class Backend(http.server.BaseHTTPRequestHandler):
         elif path == "/app/encoded":
             self.answer("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: gzip\r\n"
                         f"Content-Length: {len(ENCODED_PAGE)}\r\n", ENCODED_PAGE)
+        elif path in ("/app/opaque", "/app/identity"):
+            encoding = "x-opaque" if path == "/app/opaque" else "identity"
+            self.answer(f"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: {encoding}\r\n"
+                        f"Content-Length: {len(OPAQUE_PAGE)}\r\n", OPAQUE_PAGE)
         elif path == "/app/truncated":
             self.answer(f"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: {len(APP_PAGE) + 500}\r\n"
                         "Connection: close\r\n", APP_PAGE, close=True)
@@ -241,10 +248,11 @@ http {{
                     made.flush()
                     self.assertEqual(response.body, expected(pathlib.Path(made.name), path))
                 self.assertEqual(response.getheader("ETag"), 'W/"app1"')
-        with tempfile.NamedTemporaryFile(suffix=".html") as made:
-            made.write(APP_PAGE)
-            made.flush()
-            self.assertEqual(self.request("/app/chunked").body, expected(pathlib.Path(made.name), "/app/chunked"))
+        for path, page in (("/app/chunked", APP_PAGE), ("/app/identity", OPAQUE_PAGE)):
+            with self.subTest(path=path), tempfile.NamedTemporaryFile(suffix=".html") as made:
+                made.write(page)
+                made.flush()
+                self.assertEqual(self.request(path).body, expected(pathlib.Path(made.name), path))
 
     def test_gzip_compresses_the_rewrite(self):
         file = self.site / "pages" / "mailto.html"
@@ -269,7 +277,8 @@ http {{
             ("not modified", "/pages/mailto.html", {"If_None_Match": "W/" + etag}, 304, b""),
             ("over the limit", "/small/large.html", {}, 200, (self.site / "large.html").read_bytes()),
             ("type not listed", "/html-only/feed.xml", {}, 200, (self.site / "feed.xml").read_bytes()),
-            ("encoded", "/app/encoded", {"Accept_Encoding": "gzip"}, 200, ENCODED_PAGE),
+            ("gzip", "/app/encoded", {"Accept_Encoding": "gzip"}, 200, ENCODED_PAGE),
+            ("another encoding", "/app/opaque", {}, 200, OPAQUE_PAGE),
         ]
         for name, path, headers, status, body in cases:
             with self.subTest(name):

@@ -8,8 +8,9 @@
  * dynamic filter, just before the copy filter), so it reads the body
  * uncompressed and gzip compresses what it writes.  A response it cannot
  * read goes by untouched: one already encoded, a range, one without a body,
- * one of a type not listed, one larger than the limit, and one that its
- * upstream cut short, which the client gets as the upstream sent it. */
+ * one of a type not listed, one larger than the limit, and one that ends
+ * before its end (an upstream cut short), which the client gets as it
+ * came. */
 #include <ngx_config.h>
 #include <ngx_core.h>
 #include <ngx_http.h>
@@ -177,10 +178,6 @@ static ngx_int_t ngx_http_veilmark_header_filter(ngx_http_request_t *r) {
   ngx_http_veilmark_ctx_t *ctx;
   ngx_http_cleanup_t *ended;
   if (!ngx_http_veilmark_readable(r, conf)) return ngx_http_next_header_filter(r);
-  if (conf->max_size != 0 && r->headers_out.content_length_n > (off_t)conf->max_size) {
-    ngx_log_error(NGX_LOG_INFO, r->connection->log, 0, "veilmark: passed through unchanged, larger than the limit");
-    return ngx_http_next_header_filter(r);
-  }
   ctx = ngx_pcalloc(r->pool, sizeof *ctx);
   if (ctx == NULL) return NGX_ERROR;
   ctx->page = ngx_http_veilmark_page(r, conf);
@@ -238,15 +235,7 @@ static ngx_int_t ngx_http_veilmark_send(ngx_http_request_t *r, ngx_http_veilmark
   return out == NULL ? NGX_OK : ngx_http_next_body_filter(r, out);
 }
 
-/* Whether a flush comes from an upstream that has ended without the end
- * of the body: a body cut short, or one whose framing was wrong.  nginx
- * then flushes what it has and closes the connection, so the client gets
- * what the upstream sent. */
-static ngx_uint_t ngx_http_veilmark_cut_short(ngx_http_request_t *r, ngx_buf_t *b) {
-  return b->flush && !b->last_buf && r->upstream != NULL && r->upstream->cleanup == NULL;
-}
-
-/* A request ended before its body did, without that flush (an upstream
+/* A request ended before its body did (an upstream that closed early or
  * whose chunks nginx could not read, a handler's error): the header and
  * the body so far go out as they came, before nginx closes the
  * connection, as they would have without the filter. */
@@ -278,10 +267,6 @@ static ngx_int_t ngx_http_veilmark_body_filter(ngx_http_request_t *r, ngx_chain_
     if (b->last_buf) {
       veilmark_page_finish(ctx->page);
       return ngx_http_veilmark_send(r, ctx, NULL, 1);
-    }
-    if (ngx_http_veilmark_cut_short(r, b)) {
-      veilmark_page_pass(ctx->page);
-      return ngx_http_veilmark_send(r, ctx, cl, 0);
     }
   }
   return NGX_OK;
