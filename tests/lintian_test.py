@@ -1,7 +1,8 @@
-"""The .deb as Debian judges it: built from a fresh release configuration
-(with the default compiler, as a packager would) with a packager's name, by someone whose umask lets the group write, then
-checked by lintian.  Also the hardening of every program the test build
-made, packaged or not."""
+"""The .debs as Debian judges them, the program's and the nginx module's:
+built from a fresh release configuration (with the default compiler, as a
+packager would) with a packager's name, by someone whose umask lets the
+group write, then checked by lintian.  Also the hardening of every program
+the test build made, packaged or not."""
 
 import os
 import re
@@ -27,7 +28,8 @@ ALLOWED = {
     # version string; CMake's strip leaves it, and it costs 39 bytes.
     "binary-has-unneeded-section",
 }
-TAG = re.compile(r"^([EWIPX]): veilmark(?: [a-z]+)?: (\S+)(.*)$")
+TAG = re.compile(r"^([EWIPX]): (?:veilmark|libnginx-mod-http-veilmark)(?: [a-z]+)?: (\S+)(.*)$")
+NGINX_DEB = "libnginx-mod-http-veilmark"
 
 
 def run(command: list, **options) -> subprocess.CompletedProcess:
@@ -37,27 +39,58 @@ def run(command: list, **options) -> subprocess.CompletedProcess:
     return result
 
 
+def lintian_tags(lintian: str, deb: str) -> list:
+    """lintian's tags for the .deb that no entry of ALLOWED stands for."""
+    report = run([lintian, "--display-info", "--pedantic", "--display-experimental", "--fail-on", "none", deb]).stdout
+    tags = [TAG.match(line) for line in report.splitlines()]
+    if None in tags:
+        raise AssertionError(f"lintian's output not understood:\n{report}")
+    return [match.group(0) for match in tags if match.group(2) not in ALLOWED]
+
+
 class Lintian(unittest.TestCase):
-    def test_the_deb_is_lintian_clean(self):
-        lintian = require_program("lintian")
+    @classmethod
+    def setUpClass(cls):
+        cls.lintian = require_program("lintian")
+        cls.out = tempfile.TemporaryDirectory()
         old_umask = os.umask(0o002)
         try:
-            with tempfile.TemporaryDirectory() as out:
-                build = os.path.join(out, "build")
-                run([CMAKE, "--preset", "release", "-B", build, f"-DVEILMARK_MAINTAINER={MAINTAINER}"], cwd=SOURCE)
-                run([CMAKE, "--build", build])
-                run([CPACK, "-G", "DEB", "-B", out, "--config", os.path.join(build, "CPackConfig.cmake")], cwd=build)
-                [deb] = [os.path.join(out, name) for name in os.listdir(out) if name.endswith(".deb")]
-                maintainer = run(["dpkg-deb", "-f", deb, "Maintainer"]).stdout.strip()
-                report = run([lintian, "--display-info", "--pedantic", "--display-experimental",
-                              "--fail-on", "none", deb]).stdout
+            build = os.path.join(cls.out.name, "build")
+            run([CMAKE, "--preset", "release", "-B", build, f"-DVEILMARK_MAINTAINER={MAINTAINER}"], cwd=SOURCE)
+            run([CMAKE, "--build", build])
+            run([CPACK, "-G", "DEB", "-B", cls.out.name, "--config", os.path.join(build, "CPackConfig.cmake")],
+                cwd=build)
+            run([CMAKE, "--build", build, "--target", "nginx-deb"])
         finally:
             os.umask(old_umask)
+        [cls.deb] = [os.path.join(cls.out.name, name) for name in os.listdir(cls.out.name) if name.endswith(".deb")]
+        [cls.nginx_deb] = [os.path.join(build, name) for name in os.listdir(build)
+                           if name.startswith(NGINX_DEB + "_") and name.endswith(".deb")]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.out.cleanup()
+
+    def test_the_deb_is_lintian_clean(self):
+        maintainer = run(["dpkg-deb", "-f", self.deb, "Maintainer"]).stdout.strip()
         self.assertEqual(maintainer, MAINTAINER)
-        tags = [TAG.match(line) for line in report.splitlines()]
-        self.assertNotIn(None, tags, f"lintian's output not understood:\n{report}")
-        standing = [match.group(0) for match in tags if match.group(2) not in ALLOWED]
-        self.assertEqual(standing, [], f"lintian:\n{report}")
+        self.assertEqual(lintian_tags(self.lintian, self.deb), [])
+
+    def test_the_nginx_module_deb_is_lintian_clean_and_laid_out_as_debians(self):
+        fields = {name: run(["dpkg-deb", "-f", self.nginx_deb, name]).stdout.strip()
+                  for name in ("Package", "Maintainer", "Depends")}
+        self.assertEqual((fields["Package"], fields["Maintainer"]), (NGINX_DEB, MAINTAINER))
+        # The ABI of the nginx it was built for, as Debian's modules name it.
+        with open("/usr/share/nginx/src/debian/libnginx-mod.abisubstvars", encoding="utf-8") as substvars:
+            abi = re.search(r"^nginx:abi=(\S+)", substvars.read(), re.M).group(1)
+        self.assertIn(abi, [part.strip() for part in fields["Depends"].split(",")])
+        listing = run(["dpkg-deb", "-c", self.nginx_deb]).stdout
+        self.assertRegex(listing, r"-rw-r--r-- root/root .* ./usr/lib/nginx/modules/ngx_http_veilmark_filter_module\.so\n")
+        with tempfile.TemporaryDirectory() as unpacked:
+            run(["dpkg-deb", "-x", self.nginx_deb, unpacked])
+            with open(os.path.join(unpacked, "usr/share/nginx/modules-available/mod-http-veilmark.conf")) as load:
+                self.assertEqual(load.read(), "load_module modules/ngx_http_veilmark_filter_module.so;\n")
+        self.assertEqual(lintian_tags(self.lintian, self.nginx_deb), [])
 
 
 class Hardening(unittest.TestCase):
