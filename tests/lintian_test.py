@@ -1,8 +1,8 @@
-"""The .debs as Debian judges them, the program's and the nginx module's:
-built from a fresh release configuration (with the default compiler, as a
-packager would) with a packager's name, by someone whose umask lets the
-group write, then checked by lintian.  Also the hardening of every program
-the test build made, packaged or not."""
+"""The .debs as Debian judges them (the program's, the library's and the
+nginx module's): built from a fresh release configuration
+(with the default compiler, as a packager would) with a packager's name, by someone whose umask lets the group write, then
+checked by lintian.  Also the hardening of every program the test build
+made, packaged or not."""
 
 import os
 import re
@@ -27,9 +27,11 @@ ALLOWED = {
     # dh_strip removes the .comment section, which holds the compiler's
     # version string; CMake's strip leaves it, and it costs 39 bytes.
     "binary-has-unneeded-section",
+    "static-library-has-unneeded-sections",
 }
-TAG = re.compile(r"^([EWIPX]): (?:veilmark|libnginx-mod-http-veilmark)(?: [a-z]+)?: (\S+)(.*)$")
-NGINX_DEB = "libnginx-mod-http-veilmark"
+NGINX_PACKAGE = "libnginx-mod-http-veilmark"
+PACKAGES = {"veilmark", "libveilmark-page1", "libveilmark-page-dev", NGINX_PACKAGE}
+TAG = re.compile(r"^([EWIPX]): ([a-z0-9.+-]+)(?: [a-z]+)?: (\S+)(.*)$")
 
 
 def run(command: list, **options) -> subprocess.CompletedProcess:
@@ -39,58 +41,51 @@ def run(command: list, **options) -> subprocess.CompletedProcess:
     return result
 
 
-def lintian_tags(lintian: str, deb: str) -> list:
-    """lintian's tags for the .deb that no entry of ALLOWED stands for."""
-    report = run([lintian, "--display-info", "--pedantic", "--display-experimental", "--fail-on", "none", deb]).stdout
-    tags = [TAG.match(line) for line in report.splitlines()]
-    if None in tags:
-        raise AssertionError(f"lintian's output not understood:\n{report}")
-    return [match.group(0) for match in tags if match.group(2) not in ALLOWED]
+def nginx_layout(deb: str) -> tuple:
+    """The nginx module's package as Debian lays out its own: its
+    dependencies, its files' listing and its load line."""
+    depends = [part.strip() for part in run(["dpkg-deb", "-f", deb, "Depends"]).stdout.split(",")]
+    listing = run(["dpkg-deb", "-c", deb]).stdout
+    with tempfile.TemporaryDirectory() as unpacked:
+        run(["dpkg-deb", "-x", deb, unpacked])
+        with open(os.path.join(unpacked, "usr/share/nginx/modules-available/mod-http-veilmark.conf")) as load:
+            return depends, listing, load.read()
 
 
 class Lintian(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.lintian = require_program("lintian")
-        cls.out = tempfile.TemporaryDirectory()
+    def test_the_deb_is_lintian_clean(self):
+        lintian = require_program("lintian")
         old_umask = os.umask(0o002)
         try:
-            build = os.path.join(cls.out.name, "build")
-            run([CMAKE, "--preset", "release", "-B", build, f"-DVEILMARK_MAINTAINER={MAINTAINER}"], cwd=SOURCE)
-            run([CMAKE, "--build", build])
-            run([CPACK, "-G", "DEB", "-B", cls.out.name, "--config", os.path.join(build, "CPackConfig.cmake")],
-                cwd=build)
-            run([CMAKE, "--build", build, "--target", "nginx-deb"])
+            with tempfile.TemporaryDirectory() as out:
+                build = os.path.join(out, "build")
+                run([CMAKE, "--preset", "release", "-B", build, f"-DVEILMARK_MAINTAINER={MAINTAINER}"], cwd=SOURCE)
+                run([CMAKE, "--build", build])
+                run([CPACK, "-G", "DEB", "-B", out, "--config", os.path.join(build, "CPackConfig.cmake")], cwd=build)
+                run([CMAKE, "--build", build, "--target", "nginx-deb"])
+                [nginx_deb] = [os.path.join(build, name) for name in os.listdir(build)
+                               if name.startswith(NGINX_PACKAGE + "_") and name.endswith(".deb")]
+                depends, listing, load_line = nginx_layout(nginx_deb)
+                debs = sorted(os.path.join(out, name) for name in os.listdir(out) if name.endswith(".deb"))
+                debs.append(nginx_deb)
+                packages = {run(["dpkg-deb", "-f", deb, "Package"]).stdout.strip() for deb in debs}
+                maintainers = {run(["dpkg-deb", "-f", deb, "Maintainer"]).stdout.strip() for deb in debs}
+                report = run([lintian, "--display-info", "--pedantic", "--display-experimental",
+                              "--fail-on", "none", *debs]).stdout
         finally:
             os.umask(old_umask)
-        [cls.deb] = [os.path.join(cls.out.name, name) for name in os.listdir(cls.out.name) if name.endswith(".deb")]
-        [cls.nginx_deb] = [os.path.join(build, name) for name in os.listdir(build)
-                           if name.startswith(NGINX_DEB + "_") and name.endswith(".deb")]
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.out.cleanup()
-
-    def test_the_deb_is_lintian_clean(self):
-        maintainer = run(["dpkg-deb", "-f", self.deb, "Maintainer"]).stdout.strip()
-        self.assertEqual(maintainer, MAINTAINER)
-        self.assertEqual(lintian_tags(self.lintian, self.deb), [])
-
-    def test_the_nginx_module_deb_is_lintian_clean_and_laid_out_as_debians(self):
-        fields = {name: run(["dpkg-deb", "-f", self.nginx_deb, name]).stdout.strip()
-                  for name in ("Package", "Maintainer", "Depends")}
-        self.assertEqual((fields["Package"], fields["Maintainer"]), (NGINX_DEB, MAINTAINER))
-        # The ABI of the nginx it was built for, as Debian's modules name it.
+        self.assertEqual(packages, PACKAGES)
+        self.assertEqual(maintainers, {MAINTAINER})
+        # The ABI of the nginx the module was built for, as Debian's own
+        # modules depend on it.
         with open("/usr/share/nginx/src/debian/libnginx-mod.abisubstvars", encoding="utf-8") as substvars:
-            abi = re.search(r"^nginx:abi=(\S+)", substvars.read(), re.M).group(1)
-        self.assertIn(abi, [part.strip() for part in fields["Depends"].split(",")])
-        listing = run(["dpkg-deb", "-c", self.nginx_deb]).stdout
-        self.assertRegex(listing, r"-rw-r--r-- root/root .* ./usr/lib/nginx/modules/ngx_http_veilmark_filter_module\.so\n")
-        with tempfile.TemporaryDirectory() as unpacked:
-            run(["dpkg-deb", "-x", self.nginx_deb, unpacked])
-            with open(os.path.join(unpacked, "usr/share/nginx/modules-available/mod-http-veilmark.conf")) as load:
-                self.assertEqual(load.read(), "load_module modules/ngx_http_veilmark_filter_module.so;\n")
-        self.assertEqual(lintian_tags(self.lintian, self.nginx_deb), [])
+            self.assertIn(re.search(r"^nginx:abi=(\S+)", substvars.read(), re.M).group(1), depends)
+        self.assertRegex(listing, r"-rw-r--r-- root/root .* \./usr/lib/nginx/modules/ngx_http_veilmark_filter_module\.so\n")
+        self.assertEqual(load_line, "load_module modules/ngx_http_veilmark_filter_module.so;\n")
+        tags = [TAG.match(line) for line in report.splitlines()]
+        self.assertNotIn(None, tags, f"lintian's output not understood:\n{report}")
+        standing = [match.group(0) for match in tags if match.group(3) not in ALLOWED]
+        self.assertEqual(standing, [], f"lintian:\n{report}")
 
 
 class Hardening(unittest.TestCase):
@@ -107,13 +102,15 @@ class Hardening(unittest.TestCase):
                             programs.append(path)
         self.assertIn(os.path.join(BUILD, "veilmark"), programs)
         self.assertIn(os.path.join(BUILD, "tests", "veilmark-seed1"), programs)
+        self.assertTrue(any(".so." in program for program in programs))
         for program in programs:
             with self.subTest(program=os.path.relpath(program, BUILD)):
                 dynamic = run([readelf, "--wide", "--dynamic", program]).stdout
                 segments = run([readelf, "--wide", "--program-headers", program]).stdout
                 symbols = run([readelf, "--wide", "--dyn-syms", program]).stdout
                 self.assertTrue(re.search(r"\(FLAGS\)\s+BIND_NOW", dynamic), "not linked with -z now")
-                self.assertTrue(re.search(r"\(FLAGS_1\)\s+Flags:.* PIE", dynamic), "not a PIE")
+                if ".so" not in os.path.basename(program):  # a shared library is no PIE
+                    self.assertTrue(re.search(r"\(FLAGS_1\)\s+Flags:.* PIE", dynamic), "not a PIE")
                 self.assertIn("GNU_RELRO", segments, "not linked with -z relro")
                 self.assertIn("__stack_chk_fail", symbols, "no stack protector")
                 # lintian's rule: a program that calls functions the C
