@@ -24,6 +24,8 @@ import tempfile
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "tests"))
+from nginx_config import nginx_configuration  # noqa: E402
 BUILD = ROOT / "build" / "test"
 WORKERS = 2
 
@@ -74,26 +76,11 @@ class Nginx:
 
     def start(self, root: pathlib.Path, module: str, on: int, off: int) -> subprocess.Popen:
         site = root / "site"
-        self.log = root / "error.log"
-        (root / "nginx.conf").write_text(f"""
-load_module {module};
-daemon off;
-worker_processes {WORKERS};
-pid {root}/nginx.pid;
-error_log {self.log} warn;
-events {{ worker_connections 1024; }}
-http {{
-    include /etc/nginx/mime.types;
-    access_log off;
-    client_body_temp_path {root}/body;
-    proxy_temp_path {root}/proxy;
-    fastcgi_temp_path {root}/fastcgi;
-    uwsgi_temp_path {root}/uwsgi;
-    scgi_temp_path {root}/scgi;
+        self.log = root / "error.log"  # as nginx_configuration writes it
+        (root / "nginx.conf").write_text(nginx_configuration(root, module, WORKERS, "warn", f"""
     server {{ listen 127.0.0.1:{on} reuseport; root {site}; veilmark on; veilmark_seed_key bench; }}
     server {{ listen 127.0.0.1:{off} reuseport; root {site}; veilmark off; }}
-}}
-""")
+"""))
         return subprocess.Popen([shutil.which("nginx") or "/usr/sbin/nginx", "-p", str(root), "-c",
                                  str(root / "nginx.conf")], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 

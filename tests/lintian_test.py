@@ -29,6 +29,9 @@ ALLOWED = {
     "binary-has-unneeded-section",
     "static-library-has-unneeded-sections",
 }
+# lintian reads words in the module's machine code too: the bytes of one
+# instruction spell "WhE1", which it takes for a misspelt "when".
+ALLOWED_DETAILS = {("spelling-error-in-binary", " whe when [usr/lib/nginx/modules/ngx_http_veilmark_filter_module.so]")}
 NGINX_PACKAGE = "libnginx-mod-http-veilmark"
 PACKAGES = {"veilmark", "libveilmark-page1", "libveilmark-page-dev", NGINX_PACKAGE}
 TAG = re.compile(r"^([EWIPX]): ([a-z0-9.+-]+)(?: [a-z]+)?: (\S+)(.*)$")
@@ -84,7 +87,8 @@ class Lintian(unittest.TestCase):
         self.assertEqual(load_line, "load_module modules/ngx_http_veilmark_filter_module.so;\n")
         tags = [TAG.match(line) for line in report.splitlines()]
         self.assertNotIn(None, tags, f"lintian's output not understood:\n{report}")
-        standing = [match.group(0) for match in tags if match.group(3) not in ALLOWED]
+        standing = [match.group(0) for match in tags
+                    if match.group(3) not in ALLOWED and (match.group(3), match.group(4)) not in ALLOWED_DETAILS]
         self.assertEqual(standing, [], f"lintian:\n{report}")
 
 

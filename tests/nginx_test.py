@@ -23,6 +23,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from fragment import require_program  # noqa: E402
+from nginx_config import nginx_configuration  # noqa: E402
 
 SOURCE = pathlib.Path(os.environ["VEILMARK_SOURCE"])
 PROGRAM = os.environ["VEILMARK_PAGE"]
@@ -143,9 +144,8 @@ class Nginx(unittest.TestCase):
         cls.backend = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Backend)
         threading.Thread(target=cls.backend.serve_forever, daemon=True).start()
         cls.port, cls.unkeyed_port = free_port(), free_port()
-        (root / "logs").mkdir()
         (root / "nginx.conf").write_text(cls.configuration(root))
-        cls.error_log = root / "logs" / "error.log"
+        cls.error_log = root / "error.log"
         cls.nginx = subprocess.Popen([nginx, "-p", str(root), "-c", str(root / "nginx.conf")],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         for _ in range(200):
@@ -160,22 +160,7 @@ class Nginx(unittest.TestCase):
     @classmethod
     def configuration(cls, root: pathlib.Path) -> str:
         site, backend = cls.site, f"http://127.0.0.1:{cls.backend.server_address[1]}"
-        return f"""
-load_module {MODULE};
-daemon off;
-worker_processes 2;
-pid {root}/nginx.pid;
-error_log {root}/logs/error.log info;
-events {{ worker_connections 256; }}
-http {{
-    include /etc/nginx/mime.types;
-    default_type application/octet-stream;
-    access_log off;
-    client_body_temp_path {root}/body;
-    proxy_temp_path {root}/proxy;
-    fastcgi_temp_path {root}/fastcgi;
-    uwsgi_temp_path {root}/uwsgi;
-    scgi_temp_path {root}/scgi;
+        return nginx_configuration(root, MODULE, 2, "info", f"""
     veilmark on;
     server {{
         listen 127.0.0.1:{cls.port};
@@ -195,8 +180,7 @@ http {{
         listen 127.0.0.1:{cls.unkeyed_port};
         root {site};
     }}
-}}
-"""
+""")
 
     @classmethod
     def tearDownClass(cls):
