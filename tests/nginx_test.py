@@ -36,6 +36,9 @@ TIMEOUT = 20
 
 APP_PAGE = b"<!DOCTYPE html>\n<p>Sales: <a href='mailto:sales@example.com'>sales@example.com</a></p>\n"
 ENCODED_PAGE = gzip.compress(b"<p>zipped@example.com</p>\n", mtime=0)
+# Larger than the limit and than nginx's buffers, so that it comes in
+# many reads: what was gathered goes first, the rest as it comes.
+LARGE_PAGE = APP_PAGE * 3000
 # Bytes in an encoding that nothing here decodes: whatever they look like,
 # a rewrite would break them.
 OPAQUE_PAGE = b"<p>opaque@example.com</p>\n"
@@ -79,6 +82,9 @@ class Backend(http.server.BaseHTTPRequestHandler):
             body = APP_PAGE + self.path.encode()
             self.answer(f"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nETag: \"app1\"\r\n"
                         f"Content-Length: {len(body)}\r\n", body)
+        elif path == "/app/large":
+            self.answer(f"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: {len(LARGE_PAGE)}\r\n",
+                        LARGE_PAGE)
         elif path == "/app/chunked":
             self.answer("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n",
                         b"%x\r\n%s\r\n%x\r\n%s\r\n0\r\n\r\n" % (20, APP_PAGE[:20], len(APP_PAGE) - 20, APP_PAGE[20:]))
@@ -169,6 +175,7 @@ class Nginx(unittest.TestCase):
         location /gzip/ {{ alias {site}/; gzip on; gzip_types *; gzip_min_length 1; }}
         location /off/ {{ alias {site}/; veilmark off; }}
         location /small/ {{ alias {site}/; veilmark_max_size 1k; }}
+        location /small/app/ {{ proxy_pass {backend}/app/; veilmark_max_size 100k; }}
         location /references/ {{ alias {site}/; veilmark_form references; }}
         location /html-only/ {{ alias {site}/; veilmark_types text/html; }}
         location /app/ {{ proxy_pass {backend}; }}
@@ -260,6 +267,7 @@ class Nginx(unittest.TestCase):
             ("range", "/pages/mailto.html", {"Range": "bytes=0-9"}, 206, original[:10]),
             ("not modified", "/pages/mailto.html", {"If_None_Match": "W/" + etag}, 304, b""),
             ("over the limit", "/small/large.html", {}, 200, (self.site / "large.html").read_bytes()),
+            ("over the limit, from a backend", "/small/app/large", {}, 200, LARGE_PAGE),
             ("type not listed", "/html-only/feed.xml", {}, 200, (self.site / "feed.xml").read_bytes()),
             ("gzip", "/app/encoded", {"Accept_Encoding": "gzip"}, 200, ENCODED_PAGE),
             ("another encoding", "/app/opaque", {}, 200, OPAQUE_PAGE),
