@@ -1,5 +1,9 @@
 #include <sys/stat.h>
 
+#ifdef _WIN32
+#include <io.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 
@@ -21,7 +25,7 @@ FileStamp stamp_of(const struct stat& info) {
   return stamp;
 }
 
-bool read_file(const char* name, std::string* bytes, std::string* error, FileStamp* stamp, std::size_t walked) {
+bool read_file(const char* name, Bytes* bytes, std::string* error, FileStamp* stamp, std::size_t walked) {
   const bool standard_input = std::strcmp(name, "-") == 0;
   FILE* in = standard_input ? stdin : open_for_reading(name, walked);
   if (in == nullptr) {
@@ -33,9 +37,13 @@ bool read_file(const char* name, std::string* bytes, std::string* error, FileSta
   // its size.  What a file that grows meanwhile has more is read after it.
   struct stat info;
   if (!standard_input && fstat(fileno(in), &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG) {
+#ifdef _WIN32
+    if (stamp != nullptr) *stamp = stamp_of_handle(reinterpret_cast<void*>(_get_osfhandle(fileno(in))));
+#else
     if (stamp != nullptr) *stamp = stamp_of(info);
-    bytes->resize(static_cast<size_t>(info.st_size));
-    bytes->resize(fread(bytes->data(), 1, bytes->size(), in));
+#endif
+    const auto size = static_cast<size_t>(info.st_size);
+    bytes->added(fread(bytes->room(size), 1, size, in));
   }
   // Static, not on the stack: 64 KiB is a whole WebAssembly stack by
   // default.  One for each thread, as -j reads pages on several.

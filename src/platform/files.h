@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/bytes.h"
+
 // What tells whether a file is still the one that was read: the same file
 // (device and inode, where the system has them), neither longer nor
 // shorter, and not written since (its modification time, in nanoseconds
@@ -25,6 +27,13 @@ struct FileStamp {
 struct stat;
 // A regular file's stamp from what stat says of it.
 FileStamp stamp_of(const struct stat& info);
+#ifdef _WIN32
+// The stamp of the file open as handle, from what the system says of it
+// (stat there gives no file index and whole seconds): its volume's serial
+// number, its file index, its size and its last write time.  Not known
+// for a folder or a reparse point.
+FileStamp stamp_of_handle(void* handle);
+#endif
 
 // A file that a folder's walk found is read without following a symbolic
 // link below the folder: walked is where the walk's part of its path
@@ -34,7 +43,7 @@ FileStamp stamp_of(const struct stat& info);
 // The whole of the file at name, or of standard input for "-", as bytes,
 // and where stamp is given the file's stamp as it was opened.  False with
 // *error the words of why it could not be read.
-bool read_file(const char* name, std::string* bytes, std::string* error, FileStamp* stamp = nullptr,
+bool read_file(const char* name, Bytes* bytes, std::string* error, FileStamp* stamp = nullptr,
                std::size_t walked = 0);
 
 // The file at name opened for reading bytes, or null with errno set.
