@@ -6,6 +6,10 @@
  *
  *   page_filter [--chunk=N] [--seed=N] [--kind=WORD] [--type=CONTENT-TYPE]
  *               [--max=N] [--references-only] [--allow=ADDRESS] [--threads=N]
+ *
+ * With --seed-key=KEY --seed-url=URL it reads nothing and prints the seed
+ * that veilmark_page_keyed_seed gives them, which a server's filter
+ * rewrites that page with.
  */
 #include <pthread.h>
 #include <stdio.h>
@@ -90,6 +94,7 @@ static int read_input(void) {
 
 int main(int argc, char **argv) {
   int threads = 1, i;
+  const char *seed_key = NULL, *seed_url = NULL;
   struct output *outputs;
   pthread_t *ids;
   veilmark_page_options_init(&options);
@@ -104,10 +109,16 @@ int main(int argc, char **argv) {
     else if (strncmp(arg, "--allow=", 8) == 0) options.allowed = arg + 8;
     else if (strncmp(arg, "--encoding=", 11) == 0) options.encoding_label = arg + 11;
     else if (strncmp(arg, "--threads=", 10) == 0) threads = atoi(arg + 10);
+    else if (strncmp(arg, "--seed-key=", 11) == 0) seed_key = arg + 11;
+    else if (strncmp(arg, "--seed-url=", 11) == 0) seed_url = arg + 11;
     else {
       fprintf(stderr, "page_filter: unknown argument %s\n", arg);
       return 2;
     }
+  }
+  if (seed_key != NULL && seed_url != NULL) {
+    printf("%lu\n", (unsigned long)veilmark_page_keyed_seed(seed_key, strlen(seed_key), seed_url, strlen(seed_url)));
+    return 0;
   }
   if (chunk == 0 || threads < 1 || read_input() != 0) return 2;
   outputs = calloc(threads, sizeof *outputs);
