@@ -36,8 +36,9 @@ typedef struct {
 } veilmark_config;
 
 static const char *const default_types[] = {
-    "text/html",           "application/xhtml+xml", "application/rss+xml", "application/atom+xml",
-    "application/json",    "application/ld+json",   "application/feed+json",
+    "text/html",        "application/xhtml+xml", "application/xml",      "text/xml",
+    "application/rss+xml", "application/atom+xml", "application/json", "application/ld+json",
+    "application/feed+json",
 };
 
 static void *create_config(apr_pool_t *pool, char *dir) {
@@ -291,12 +292,19 @@ static void insert_filter(request_rec *r) {
   ap_add_output_filter(VEILMARK_FILTER, NULL, r, r->connection);
 }
 
-/* CONTENT_SET, the type before mod_deflate's CONTENT_SET + 1: the rewrite
- * reads the body before it is compressed. */
+/* The filter must read the body before it is compressed, and after
+ * mod_include has put the subrequests' bodies into it.  DEFLATE itself is
+ * CONTENT_SET + 1, but AddOutputFilterByType (Debian's deflate.conf) wraps
+ * it in mod_filter's harness of type RESOURCE, as mod_include's INCLUDES
+ * is.  Filters of one type run in the order they were added: so this one
+ * is RESOURCE, added after the core has added INCLUDES and before
+ * mod_filter adds its harnesses. */
 static void register_hooks(apr_pool_t *pool) {
+  static const char *const after[] = {"core.c", "mod_mime.c", NULL};
+  static const char *const before[] = {"mod_filter.c", NULL};
   (void)pool;
-  ap_register_output_filter(VEILMARK_FILTER, veilmark_filter, NULL, AP_FTYPE_CONTENT_SET);
-  ap_hook_insert_filter(insert_filter, NULL, NULL, APR_HOOK_MIDDLE);
+  ap_register_output_filter(VEILMARK_FILTER, veilmark_filter, NULL, AP_FTYPE_RESOURCE);
+  ap_hook_insert_filter(insert_filter, after, before, APR_HOOK_MIDDLE);
 }
 
 module AP_MODULE_DECLARE_DATA veilmark_module = {
