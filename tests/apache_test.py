@@ -35,6 +35,7 @@ LEVEL = re.compile(r"^\[[^]]*\] \[(\w*):(\w+)\]")
 
 SITE = SOURCE / "tests" / "sites" / "vite"
 PAGES = sorted((SOURCE / "tests" / "pages").glob("*.html"))
+INCLUDING = b'<h1>Contact</h1>\n<!--#include virtual="/part.html" -->'
 ADDRESSES = b"<p>Write to jo@example.org or <a href='mailto:press@example.org'>press</a>.</p>\n"
 
 
@@ -127,6 +128,8 @@ class Server:
         (self.site / "off").mkdir()
         (self.site / "off" / ".htaccess").write_text("Veilmark Off\n")
         (self.site / "off" / "index.html").write_bytes(ADDRESSES)
+        (self.site / "part.html").write_bytes(ADDRESSES)
+        (self.site / "included.shtml").write_bytes(INCLUDING)
         for path in PAGES:
             shutil.copy(path, self.site / path.name)
         self.backend = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Backend)
@@ -145,8 +148,8 @@ class Server:
         self.wait_until_listening()
 
     def configuration(self, extra: str) -> str:
-        modules = ["mpm_event", "authz_core", "mime", "dir", "filter", "deflate", "headers", "proxy",
-                   "proxy_http"]
+        modules = ["mpm_event", "authz_core", "mime", "dir", "filter", "deflate", "headers", "include",
+                   "proxy", "proxy_http"]
         loads = "".join(f"LoadModule {name}_module {MODULES}/mod_{name}.so\n" for name in modules)
         user = "User nobody\nGroup nogroup\n" if os.geteuid() == 0 else ""
         backend = f"http://127.0.0.1:{self.backend.server_address[1]}"
@@ -171,6 +174,12 @@ DirectoryIndex index.html
 # the backend's pages by DEFLATE itself.
 <Directory "{self.site}">
   AllowOverride FileInfo
+  Options +Includes
+  AddType text/html .shtml
+  # Added as the filters are inserted, rather than with the type.
+  <Files "*.shtml">
+    SetOutputFilter INCLUDES
+  </Files>
   AddOutputFilterByType DEFLATE text/html application/xml application/json
 </Directory>
 <Location /app/>
@@ -310,6 +319,15 @@ class Apache(unittest.TestCase):
                 response = self.server.request("GET", uri, {"Accept-Encoding": "gzip"})
                 self.assertEqual(response.getheader("Content-Encoding"), "gzip")
                 self.assertEqual(gzip.decompress(response.body), expected(uri, name, original))
+
+    def test_included_parts_are_rewritten_with_the_page(self):
+        """mod_include's page, the part it includes in it, as one page."""
+        page = INCLUDING.replace(b'<!--#include virtual="/part.html" -->', ADDRESSES)
+        for headers in [{}, {"Accept-Encoding": "gzip"}]:
+            with self.subTest(headers=headers):
+                response = self.server.request("GET", "/included.shtml", headers)
+                body = gzip.decompress(response.body) if headers else response.body
+                self.assertEqual(body, expected("/included.shtml", "included.html", page))
 
     def test_compressed_responses_pass_as_they_came(self):
         response = self.server.request("GET", "/app/stored.html")

@@ -292,19 +292,18 @@ static void insert_filter(request_rec *r) {
   ap_add_output_filter(VEILMARK_FILTER, NULL, r, r->connection);
 }
 
-/* The filter must read the body before it is compressed, and after
- * mod_include has put the subrequests' bodies into it.  DEFLATE itself is
- * CONTENT_SET + 1, but AddOutputFilterByType (Debian's deflate.conf) wraps
- * it in mod_filter's harness of type RESOURCE, as mod_include's INCLUDES
- * is.  Filters of one type run in the order they were added: so this one
- * is RESOURCE, added after the core has added INCLUDES and before
- * mod_filter adds its harnesses. */
+/* The filter reads the body before it is compressed, and after mod_include
+ * has put the subrequests' bodies into it.  DEFLATE is CONTENT_SET, as is
+ * the harness that AddOutputFilterByType (Debian's deflate.conf) wraps it
+ * in, so a RESOURCE filter runs before either, however they were added.
+ * INCLUDES is RESOURCE too, and filters of one type run in the order they
+ * were added: this one is added after the core, mod_mime and mod_filter
+ * have added theirs. */
 static void register_hooks(apr_pool_t *pool) {
-  static const char *const after[] = {"core.c", "mod_mime.c", NULL};
-  static const char *const before[] = {"mod_filter.c", NULL};
+  static const char *const after[] = {"core.c", "mod_mime.c", "mod_filter.c", NULL};
   (void)pool;
   ap_register_output_filter(VEILMARK_FILTER, veilmark_filter, NULL, AP_FTYPE_RESOURCE);
-  ap_hook_insert_filter(insert_filter, after, before, APR_HOOK_MIDDLE);
+  ap_hook_insert_filter(insert_filter, after, NULL, APR_HOOK_MIDDLE);
 }
 
 module AP_MODULE_DECLARE_DATA veilmark_module = {
