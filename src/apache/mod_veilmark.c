@@ -142,7 +142,6 @@ static int encoded(const request_rec *r) {
  * rewrite with a seed of its own has other bytes in every response. */
 static const char *left_alone(const request_rec *r, const veilmark_config *config, const char **kind) {
   const char *type;
-  if (r->main) return "a subrequest, rewritten with its main request";
   if (bodiless(r)) return "no body";
   if (apr_table_get(r->headers_in, "Range") || apr_table_get(r->headers_out, "Content-Range")) return "a range";
   if (encoded(r)) return "compressed";
@@ -283,6 +282,9 @@ static apr_status_t veilmark_filter(ap_filter_t *f, apr_bucket_brigade *bb) {
   return APR_SUCCESS;
 }
 
+/* A subrequest's filters lead into those of its main request: its body (a
+ * part that mod_include puts in a page) is rewritten there, with the page,
+ * and not once more on its own. */
 static void insert_filter(request_rec *r) {
   const veilmark_config *config = ap_get_module_config(r->per_dir_config, &veilmark_module);
   ap_filter_t *filter;
