@@ -23,3 +23,12 @@ if(VEILMARK_APXS AND NOT VEILMARK_SANITIZE AND NOT WIN32)
     VERBATIM)
   add_custom_target(mod_veilmark ALL DEPENDS ${VEILMARK_APACHE_MODULE})
 endif()
+
+# The module's .deb, in the build tree: cmake --build BUILD --target apache-deb.
+if(VEILMARK_APACHE_MODULE)
+  add_custom_target(apache-deb
+    COMMAND ${CMAKE_COMMAND} -DMODULE=${VEILMARK_APACHE_MODULE} -DOUT=${CMAKE_BINARY_DIR}/apache-deb
+      -DVERSION=${PROJECT_VERSION} -DMAINTAINER=${VEILMARK_MAINTAINER} -DSOURCE=${PROJECT_SOURCE_DIR}
+      -DBINARY=${CMAKE_BINARY_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/apache-deb.cmake
+    DEPENDS mod_veilmark VERBATIM)
+endif()
