@@ -10,14 +10,14 @@
  *   VeilmarkForm references|default
  *   VeilmarkSeedKey KEY            (a seed per URL rather than per response)
  */
-#include "apr_strings.h"
-#include "httpd.h"
-#include "http_config.h"
-#include "http_core.h"
-#include "http_log.h"
-#include "http_protocol.h"
-#include "http_request.h"
-#include "util_filter.h"
+#include <apr_strings.h>
+#include <httpd.h>
+#include <http_config.h>
+#include <http_core.h>
+#include <http_log.h>
+#include <http_protocol.h>
+#include <http_request.h>
+#include <util_filter.h>
 
 #include "capi/veilmark_page.h"
 
