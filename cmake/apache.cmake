@@ -16,7 +16,7 @@ if(VEILMARK_APXS AND NOT VEILMARK_SANITIZE AND NOT WIN32)
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/src/apache/mod_veilmark.c mod_veilmark.c
     COMMAND ${VEILMARK_APXS} -c -o mod_veilmark.la ${warnings} -I${PROJECT_SOURCE_DIR}/src
       -Wl,-Wl,-z,relro,-z,now -Wl,-Wl,--version-script=${PROJECT_SOURCE_DIR}/src/apache/mod_veilmark.map
-      mod_veilmark.c $<TARGET_FILE:veilmark-page-static> -lstdc++
+      mod_veilmark.c $<TARGET_FILE:veilmark-page-static> -lstdc++ -lm
     COMMAND ${CMAKE_COMMAND} -E copy .libs/mod_veilmark.so ${VEILMARK_APACHE_MODULE}
     WORKING_DIRECTORY ${veilmark_apache_dir}
     DEPENDS src/apache/mod_veilmark.c src/apache/mod_veilmark.map src/capi/veilmark_page.h veilmark-page-static
