@@ -86,7 +86,11 @@ class Lintian(unittest.TestCase):
         self.assertIn("./etc/apache2/mods-available/veilmark.load", files)
         tags = [TAG.match(line) for line in report.splitlines()]
         self.assertNotIn(None, tags, f"lintian's output not understood:\n{report}")
-        self.assertEqual([match.group(0) for match in tags], [], f"lintian:\n{report}")
+        # lintian reads the machine code of the library inside as text as
+        # well, and takes printable bytes among its instructions (" whe")
+        # for misspelt words.
+        standing = [match.group(0) for match in tags if match.group(3) not in ALLOWED | {"spelling-error-in-binary"}]
+        self.assertEqual(standing, [], f"lintian:\n{report}")
 
 
 class Hardening(unittest.TestCase):
