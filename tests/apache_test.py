@@ -35,6 +35,7 @@ LEVEL = re.compile(r"^\[[^]]*\] \[(\w*):(\w+)\]")
 
 SITE = SOURCE / "tests" / "sites" / "vite"
 PAGES = sorted((SOURCE / "tests" / "pages").glob("*.html"))
+KOI8 = "<p>\u041f\u0438\u0448\u0438\u0442\u0435: \u0438\u0432\u0430\u043d@example.org</p>\n".encode("koi8-r")
 INCLUDING = b'<h1>Contact</h1>\n<!--#include virtual="/part.html" -->'
 ADDRESSES = b"<p>Write to jo@example.org or <a href='mailto:press@example.org'>press</a>.</p>\n"
 
@@ -271,6 +272,9 @@ class Apache(unittest.TestCase):
             # as they are, for a rewrite to damage.
             "stored.html": (stored.compress(ADDRESSES) + stored.flush(), "text/html", "gzip"),
             "identity.html": (ADDRESSES, "text/html", "identity"),
+            # Cyrillic in KOI8-R, which windows-1252 reads as other letters.
+            "koi8.html": (KOI8, 'text/html; charset="KOI8-R"', None),
+            "unknown.html": (ADDRESSES, "text/html; charset=no-such-encoding", None),
         }
         for path in PAGES:
             Backend.pages[path.name] = (path.read_bytes(), "text/html", None)
@@ -373,6 +377,14 @@ class Apache(unittest.TestCase):
         ]:
             with self.subTest(uri=uri):
                 self.assertEqual(self.server.request("GET", uri).body, body)
+
+    def test_the_charset_of_the_content_type(self):
+        """A page that declares no encoding is read in its Content-Type's."""
+        response = self.server.request("GET", "/app/koi8.html")
+        self.assertEqual(response.body, expected("/app/koi8.html", "koi8.html", KOI8, "--encoding=koi8-r"))
+        self.assertNotEqual(response.body, expected("/app/koi8.html", "koi8.html", KOI8))
+        # One that names no encoding: the page as it came.
+        self.assertEqual(self.server.request("GET", "/app/unknown.html").body, ADDRESSES)
 
     def test_counts_are_logged_at_info(self):
         self.server.request("GET", "/app/identity.html")

@@ -152,6 +152,18 @@ static const char *left_alone(const request_rec *r, const veilmark_config *confi
   return NULL;
 }
 
+/* The charset parameter of a Content-Type ("text/html; charset=koi8-r"),
+ * or null: the encoding of a page that declares none in itself. */
+static const char *charset_of(const char *content_type, apr_pool_t *pool) {
+  const char *at = content_type ? ap_strcasestr(content_type, "charset=") : NULL;
+  size_t size;
+  if (!at) return NULL;
+  at += strlen("charset=");
+  if (*at == '"') at++;
+  size = strcspn(at, "\"; \t");
+  return size ? apr_pstrmemdup(pool, at, size) : NULL;
+}
+
 typedef struct {
   veilmark_page *page;
   apr_bucket_brigade *held; /* the body as it came, until it is rewritten */
@@ -169,6 +181,7 @@ static veilmark_context *start(ap_filter_t *f, const veilmark_config *config, co
   const char *error = NULL;
   veilmark_page_options_init(&options);
   options.kind = kind;
+  options.encoding_label = charset_of(r->content_type, r->pool);
   options.references_only = config->references_only == 1;
   options.max_size = config->max_size == UNSET ? 8 * 1024 * 1024 : (size_t)config->max_size;
   if (config->seed_key) {
@@ -180,7 +193,7 @@ static veilmark_context *start(ap_filter_t *f, const veilmark_config *config, co
   context = apr_pcalloc(r->pool, sizeof *context);
   context->page = veilmark_page_new(&options, &error);
   if (!context->page) {
-    ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, r, "veilmark: no rewriter: %s", error ? error : "out of memory");
+    ap_log_rerror(APLOG_MARK, APLOG_INFO, 0, r, "veilmark: passed as it came: %s", error ? error : "out of memory");
     return NULL;
   }
   apr_pool_cleanup_register(r->pool, context->page, free_page, apr_pool_cleanup_null);
