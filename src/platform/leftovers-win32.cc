@@ -6,10 +6,11 @@
 //   leading to someone else's file);
 // - its owner is the user running this program, as that user's run makes
 //   its files;
-// - no process has it open: a run holds its temporary file open, shared
-//   with no one, from its making to its rename, and the system closes it
-//   when the process ends, however it ends.  An open that shares nothing
-//   refused for a sharing violation means that its writer is alive.
+// - no process has it open: a run holds its temporary file open from its
+//   making to its rename, and the system closes it when the process ends,
+//   however it ends.  The open here shares nothing, which the system
+//   refuses for a sharing violation while any other handle to the file is
+//   open (and the run's own shares nothing either): its writer is alive.
 // Its size says nothing, nor its attributes, which it takes from the page.
 #include <aclapi.h>
 
