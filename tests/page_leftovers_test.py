@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fragment import missing, run_captured  # noqa: E402
+from fragment import missing, require_program, run_captured  # noqa: E402
 
 VEILMARK_PAGE = os.environ["VEILMARK_PAGE"]
 ENVIRONMENT = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
@@ -61,10 +61,9 @@ class Leftovers(unittest.TestCase):
             self.write(name, b"half a page of " + name.encode())
         os.link(self.path(TWO_NAMES), self.path("site/blog/kept-name.txt"))
         os.symlink("../other.html", self.path(LINK))
-        if os.geteuid() == 0:
-            os.chown(self.path(OTHER_USER), 65534, 65534)
-        elif os.environ.get("CI") == "true":
-            self.fail("another user's file needs root to make (CI=true: tests may not skip)")
+        if os.geteuid() != 0:
+            missing("another user's file needs root to make")
+        os.chown(self.path(OTHER_USER), 65534, 65534)
         holder = subprocess.Popen([sys.executable, "-c", HOLDER, self.path(LIVE)], stdin=subprocess.PIPE,
                                   stdout=subprocess.PIPE)
         self.addCleanup(holder.wait)
@@ -152,6 +151,51 @@ class Leftovers(unittest.TestCase):
         self.assertEqual((writer.returncode, stderr), (2, b"veilmark-page: live/big.html: changed while it was being "
                                                           b"rewritten; left as it is\n"))
         self.assertFalse(os.path.exists(temporary))
+
+    def test_held_until_its_rename(self):
+        # Stopped after the stream of its temporary file is closed, right
+        # before the rename (strace stops it as that close returns: the
+        # how-manieth close it is, a run like it shows), the file is still
+        # its live run's; killed there, it is a dead run's.
+        strace = require_program("strace")
+        self.write("one/page.html", PAGE)
+        self.write("one/other.html", b"<p>Nothing to hide.</p>\n")
+        log = self.path("trace")
+        command = [strace, "-f", "-y", "-o", log, "-e", "trace=close"]
+        self.assertEqual(run_captured([*command, VEILMARK_PAGE, "-i", "one/page.html"], cwd=self.root).returncode, 0)
+        with open(log) as f:
+            closes = [line for line in f if " close(" in line]
+        which = next(i for i, line in enumerate(closes, 1) if ".veilmark-page-" in line)
+        self.write("one/page.html", PAGE)
+        tracer = subprocess.Popen([*command, "-e", f"inject=close:signal=SIGSTOP:when={which}", VEILMARK_PAGE, "-i",
+                                   "one/page.html"], cwd=self.root, env=ENVIRONMENT)
+        self.addCleanup(tracer.kill)
+        # Stopped once strace's log says so after that close (its own
+        # short-lived child, which it starts first, stops too).
+        writer, temporary = None, []
+        while writer is None:
+            self.assertIsNone(tracer.poll(), "the run ended without stopping")
+            with open(log) as f:
+                lines = f.read().splitlines()
+            closed = next((i for i, line in enumerate(lines) if " close(" in line and ".veilmark-page-" in line), None)
+            if closed is not None and any(line.endswith("--- stopped by SIGSTOP ---") for line in lines[closed:]):
+                writer = int(lines[closed].split()[0])
+        temporary = [name for name in os.listdir(self.path("one")) if name.startswith(".veilmark-page-")]
+        self.assertEqual(len(temporary), 1)
+        try:
+            result = run("-i", "one/other.html", cwd=self.root)
+            self.assertEqual((result.returncode, result.stderr), (0, b""))
+            self.assertTrue(os.path.exists(self.path("one/" + temporary[0])))
+        finally:
+            os.kill(writer, signal.SIGKILL)
+        tracer.wait(timeout=300)
+        # Killed, its file is a dead run's.
+        result = run("-i", "one/other.html", cwd=self.root)
+        self.assertEqual((result.returncode, result.stderr), (0, f"veilmark-page: one/{temporary[0]}: left by an earlier "
+                                                                 "run that was stopped; removed\n".encode()))
+        self.assertEqual(sorted(os.listdir(self.path("one"))), ["other.html", "page.html"])
+        with open(self.path("one/page.html"), "rb") as f:
+            self.assertEqual(f.read(), PAGE)
 
     def wait_for_temporary(self, process, folder: str) -> str:
         """The temporary file's path, once the process has made it."""
