@@ -22,6 +22,7 @@ LAYERS = {
     "program": {"core", "platform", "html", "json", "script", "xml", "find"},
     "veilmark": {"core", "platform"},
     "wasm": {"core", "platform", "html", "json", "script", "xml", "find", "program"},
+    "capi": {"core", "html", "json", "script", "xml", "find"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

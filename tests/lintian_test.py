@@ -26,8 +26,10 @@ ALLOWED = {
     # dh_strip removes the .comment section, which holds the compiler's
     # version string; CMake's strip leaves it, and it costs 39 bytes.
     "binary-has-unneeded-section",
+    "static-library-has-unneeded-sections",
 }
-TAG = re.compile(r"^([EWIPX]): veilmark(?: [a-z]+)?: (\S+)(.*)$")
+PACKAGES = {"veilmark", "libveilmark-page1", "libveilmark-page-dev"}
+TAG = re.compile(r"^([EWIPX]): ([a-z0-9.+-]+)(?: [a-z]+)?: (\S+)(.*)$")
 
 
 def run(command: list, **options) -> subprocess.CompletedProcess:
@@ -47,16 +49,18 @@ class Lintian(unittest.TestCase):
                 run([CMAKE, "--preset", "release", "-B", build, f"-DVEILMARK_MAINTAINER={MAINTAINER}"], cwd=SOURCE)
                 run([CMAKE, "--build", build])
                 run([CPACK, "-G", "DEB", "-B", out, "--config", os.path.join(build, "CPackConfig.cmake")], cwd=build)
-                [deb] = [os.path.join(out, name) for name in os.listdir(out) if name.endswith(".deb")]
-                maintainer = run(["dpkg-deb", "-f", deb, "Maintainer"]).stdout.strip()
+                debs = sorted(os.path.join(out, name) for name in os.listdir(out) if name.endswith(".deb"))
+                packages = {run(["dpkg-deb", "-f", deb, "Package"]).stdout.strip() for deb in debs}
+                maintainers = {run(["dpkg-deb", "-f", deb, "Maintainer"]).stdout.strip() for deb in debs}
                 report = run([lintian, "--display-info", "--pedantic", "--display-experimental",
-                              "--fail-on", "none", deb]).stdout
+                              "--fail-on", "none", *debs]).stdout
         finally:
             os.umask(old_umask)
-        self.assertEqual(maintainer, MAINTAINER)
+        self.assertEqual(packages, PACKAGES)
+        self.assertEqual(maintainers, {MAINTAINER})
         tags = [TAG.match(line) for line in report.splitlines()]
         self.assertNotIn(None, tags, f"lintian's output not understood:\n{report}")
-        standing = [match.group(0) for match in tags if match.group(2) not in ALLOWED]
+        standing = [match.group(0) for match in tags if match.group(3) not in ALLOWED]
         self.assertEqual(standing, [], f"lintian:\n{report}")
 
 
@@ -74,13 +78,15 @@ class Hardening(unittest.TestCase):
                             programs.append(path)
         self.assertIn(os.path.join(BUILD, "veilmark"), programs)
         self.assertIn(os.path.join(BUILD, "tests", "veilmark-seed1"), programs)
+        self.assertTrue(any(".so." in program for program in programs))
         for program in programs:
             with self.subTest(program=os.path.relpath(program, BUILD)):
                 dynamic = run([readelf, "--wide", "--dynamic", program]).stdout
                 segments = run([readelf, "--wide", "--program-headers", program]).stdout
                 symbols = run([readelf, "--wide", "--dyn-syms", program]).stdout
                 self.assertTrue(re.search(r"\(FLAGS\)\s+BIND_NOW", dynamic), "not linked with -z now")
-                self.assertTrue(re.search(r"\(FLAGS_1\)\s+Flags:.* PIE", dynamic), "not a PIE")
+                if ".so" not in os.path.basename(program):  # a shared library is no PIE
+                    self.assertTrue(re.search(r"\(FLAGS_1\)\s+Flags:.* PIE", dynamic), "not a PIE")
                 self.assertIn("GNU_RELRO", segments, "not linked with -z relro")
                 self.assertIn("__stack_chk_fail", symbols, "no stack protector")
                 # lintian's rule: a program that calls functions the C

@@ -18,14 +18,40 @@ BUILD = os.environ["VEILMARK_BUILD"]
 WINDOWS_BUILD = os.environ["VEILMARK_WINDOWS_BUILD"]
 VERSION = os.environ["VEILMARK_VERSION"]
 CPACK = os.environ["VEILMARK_CPACK"]
+# The multiarch folder that the library is installed in.
+ARCHITECTURE = os.environ["VEILMARK_LIBRARY_ARCHITECTURE"]
 
 
-def make_package(build: str, generator: str, out: str) -> str:
+def make_packages(build: str, generator: str, out: str) -> dict:
+    """The packages that CPack makes, by the first word of their names."""
     subprocess.run([CPACK, "-G", generator, "-B", out, "--config", os.path.join(build, "CPackConfig.cmake")],
                    cwd=build, check=True, capture_output=True)
     suffix = {"DEB": ".deb", "TGZ": ".tar.gz", "ZIP": ".zip"}[generator]
-    [package] = [name for name in os.listdir(out) if name.endswith(suffix)]
-    return os.path.join(out, package)
+    return {re.split(r"[_-][0-9]", name)[0]: os.path.join(out, name)
+            for name in os.listdir(out) if name.endswith(suffix)}
+
+
+def make_package(build: str, generator: str, out: str) -> str:
+    [package] = make_packages(build, generator, out).values()
+    return package
+
+
+def deb_field(deb: str, name: str) -> str:
+    return subprocess.run([require_program("dpkg-deb"), "-f", deb, name], capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
+def deb_files(deb: str) -> dict:
+    """Each file's path and mode string; a link's path and target."""
+    listing = subprocess.run([require_program("dpkg-deb"), "-c", deb], capture_output=True, text=True,
+                             check=True).stdout
+    files = {}
+    for line in listing.splitlines():
+        if line.startswith("d"):
+            continue
+        words = line.split()
+        files[words[5]] = words[0] if words[0].startswith("-") else words[-1]
+    return files
 
 
 def assert_manual_page(test: unittest.TestCase, path: str) -> None:
@@ -50,11 +76,12 @@ class Native(unittest.TestCase):
     def test_deb(self):
         dpkg_deb = require_program("dpkg-deb")
         with tempfile.TemporaryDirectory() as out:
-            deb = make_package(BUILD, "DEB", out)
+            debs = make_packages(BUILD, "DEB", out)
+            self.assertEqual(set(debs), {"veilmark", "libveilmark-page1", "libveilmark-page-dev"})
+            deb = debs["veilmark"]
 
             def field(name):
-                return subprocess.run([dpkg_deb, "-f", deb, name], capture_output=True, text=True,
-                                      check=True).stdout.strip()
+                return deb_field(deb, name)
 
             self.assertEqual(field("Package"), "veilmark")
             self.assertEqual(field("Version"), VERSION)
@@ -65,9 +92,7 @@ class Native(unittest.TestCase):
             self.assertRegex(field("Depends"),
                              r"^libc6 \(>= [0-9.]+\), libgcc-s1 \(>= [0-9.]+\), libstdc\+\+6 \(>= [0-9.]+\)$")
 
-            listing = subprocess.run([dpkg_deb, "-c", deb], capture_output=True, text=True, check=True).stdout
-            files = {line.split()[-1]: line.split()[0] for line in listing.splitlines() if not line.startswith("d")}
-            self.assertEqual(files, {"./usr/bin/veilmark": "-rwxr-xr-x", "./usr/bin/veilmark-page": "-rwxr-xr-x",
+            self.assertEqual(deb_files(deb), {"./usr/bin/veilmark": "-rwxr-xr-x", "./usr/bin/veilmark-page": "-rwxr-xr-x",
                                      "./usr/share/man/man1/veilmark.1.gz": "-rw-r--r--",
                                      "./usr/share/man/man1/veilmark-page.1.gz": "-rw-r--r--",
                                      "./usr/share/doc/veilmark/copyright": "-rw-r--r--",
@@ -80,13 +105,64 @@ class Native(unittest.TestCase):
             self.assertEqual(decode(result.stdout), b"me@example.com")
             assert_manual_page(self, os.path.join(root, "usr/share/man/man1/veilmark.1.gz"))
 
+    def test_library_debs_build_a_filter(self):
+        """The C library's packages as a server's module is built against
+        them: the header and the static library link a C program, the shared
+        library runs it, and Debian's control files are there."""
+        dpkg_deb = require_program("dpkg-deb")
+        compiler = require_program("cc")
+        architecture = subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], capture_output=True,
+                                      text=True, check=True).stdout.strip()
+        lib = f"./usr/lib/{architecture}"
+        with tempfile.TemporaryDirectory() as out:
+            debs = make_packages(BUILD, "DEB", out)
+            runtime, development = debs["libveilmark-page1"], debs["libveilmark-page-dev"]
+            self.assertEqual(deb_files(runtime), {
+                f"{lib}/libveilmark-page.so.1": f"libveilmark-page.so.{VERSION}",
+                f"{lib}/libveilmark-page.so.{VERSION}": "-rw-r--r--",
+                "./usr/share/doc/libveilmark-page1/copyright": "-rw-r--r--",
+                "./usr/share/doc/libveilmark-page1/changelog.gz": "-rw-r--r--"})
+            self.assertEqual(deb_files(development), {
+                "./usr/include/veilmark_page.h": "-rw-r--r--",
+                f"{lib}/libveilmark-page.a": "-rw-r--r--",
+                f"{lib}/libveilmark-page.so": "libveilmark-page.so.1",
+                "./usr/share/doc/libveilmark-page-dev/copyright": "-rw-r--r--",
+                "./usr/share/doc/libveilmark-page-dev/changelog.gz": "-rw-r--r--"})
+            self.assertEqual(deb_field(development, "Depends"), f"libveilmark-page1 (= {VERSION})")
+            control = os.path.join(out, "control")
+            subprocess.run([dpkg_deb, "-e", runtime, control], check=True)
+            self.assertEqual(sorted(os.listdir(control)), ["control", "md5sums", "shlibs", "symbols", "triggers"])
+            with open(os.path.join(control, "triggers")) as triggers:
+                self.assertEqual(triggers.read().split(), ["activate-noawait", "ldconfig"])
+
+            root = os.path.join(out, "root")
+            for deb in (runtime, development):
+                subprocess.run([dpkg_deb, "-x", deb, root], check=True)
+            source = os.path.join(os.path.dirname(__file__), "capi", "page_filter.c")
+            include, libraries = os.path.join(root, "usr/include"), os.path.join(root, lib)
+            page = b"<p>Write to jo@example.org</p>"
+            expected = subprocess.run([os.path.join(BUILD, "veilmark-page"), "--seed=8"], input=page,
+                                      capture_output=True, check=True).stdout
+            for linking, flags in (("shared", ["-lveilmark-page"]),
+                                   ("static", ["-l:libveilmark-page.a", "-lstdc++", "-lm"])):
+                with self.subTest(linking=linking):
+                    program = os.path.join(out, f"filter-{linking}")
+                    subprocess.run([compiler, "-std=c99", "-I", include, source, "-L", libraries, *flags,
+                                    "-pthread", "-o", program], check=True)
+                    environment = dict(os.environ, LD_LIBRARY_PATH=libraries)
+                    result = subprocess.run([program, "--seed=8"], input=page, capture_output=True, check=True,
+                                            env=environment)
+                    self.assertEqual(result.stdout, expected)
+
     def test_tarball_has_the_install_layout(self):
         with tempfile.TemporaryDirectory() as out:
             with tarfile.open(make_package(BUILD, "TGZ", out)) as tarball:
                 files = {re.sub(r"^[^/]+/", "", member.name) for member in tarball.getmembers() if member.isfile()}
         self.assertEqual(files, {"bin/veilmark", "bin/veilmark-page", "share/man/man1/veilmark.1.gz",
                                  "share/man/man1/veilmark-page.1.gz",
-                                 "share/doc/veilmark/LICENSE", "share/doc/veilmark/NEWS.md"})
+                                 "share/doc/veilmark/LICENSE", "share/doc/veilmark/NEWS.md",
+                                 f"lib/{ARCHITECTURE}/libveilmark-page.so.{VERSION}",
+                                 f"lib/{ARCHITECTURE}/libveilmark-page.a", "include/veilmark_page.h"})
 
 
 class Windows(unittest.TestCase):

@@ -18,27 +18,6 @@
 // Bits of the calls' flags.
 constexpr std::uint32_t references_only = 1;  // no filler comment anywhere
 
-// The words that the package's API names the kinds of file by, in the
-// order of FileKind.
-constexpr const char* kind_words[] = {"page", "xml", "json", "script", "text"};
-static_assert(std::size(kind_words) == static_cast<std::size_t>(FileKind::text) + 1, "a word for each kind");
-
-inline const char* kind_word(FileKind kind) { return kind_words[static_cast<int>(kind)]; }
-
-// The kind that the word (null for a page) names; false for a word that
-// names none.
-inline bool kind_of_word(const char* word, FileKind* kind) {
-  *kind = FileKind::page;
-  if (word == nullptr) return true;
-  for (int i = 0; i < static_cast<int>(std::size(kind_words)); ++i) {
-    if (std::string_view(word) == kind_words[i]) {
-      *kind = static_cast<FileKind>(i);
-      return true;
-    }
-  }
-  return false;
-}
-
 inline std::string unknown_kind(const char* word) {
   return std::string("unknown kind '") + word + "': page, xml, json, script or text";
 }

@@ -301,7 +301,9 @@ bool XmlTokenizer::intSubset() {
       const std::size_t reference_at = at_++;
       std::string_view name;
       if (!Name(&name)) return false;
-      return refuse(XmlRefusal::entity, "%" + std::string(name), reference_at);
+      // The reference as written, "%" and its name: one view of the page,
+      // where GCC 12 warns of an overlap inside "%" + std::string.
+      return refuse(XmlRefusal::entity, std::string(doc_.substr(reference_at, at_ - reference_at)), reference_at);
     } else if (starts("<!ENTITY")) {
       const std::size_t declaration_at = at_;
       at_ += 8;
