@@ -66,6 +66,22 @@ class Windows(unittest.TestCase):
         self.assertEqual(os.readlink(os.path.join(folder, "link.html")), "b.html")
         self.assertEqual(set(os.listdir(folder)), {"a.html", "b.html", "link.html"})
 
+    def test_read_only_page_refused_in_place(self):
+        # As MoveFileExW refuses to replace it: the page stays, and so does
+        # nothing of its rewrite.
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        path = os.path.join(folder, "ro.html")
+        with open(path, "wb") as f:
+            f.write(PAGE_FILE)
+        os.chmod(path, 0o444)
+        result = wine.run(PAGE_EXE, b"-i", b"ro.html", cwd=folder)
+        self.assertEqual(result.returncode, 2)
+        self.assertRegex(result.stderr, rb"^veilmark-page: ro\.html: cannot rename the temporary file over it: [^\r\n]+\r?\n$")
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), PAGE_FILE)
+        self.assertEqual(os.listdir(folder), ["ro.html"])
+
     def site(self) -> str:
         """A folder with pages, a script, and a site folder in it."""
         folder = tempfile.mkdtemp()
@@ -290,16 +306,31 @@ class StoppedWhileWriting(unittest.TestCase):
         self.fail("the rewrite was never stopped while it wrote")
 
     def test_a_page_changed_meanwhile_is_left_as_it_is(self):
-        writer, temporary = self.stopped_writer()
-        with open(self.page, "ab") as f:
-            f.write(b"<p>more from the editor</p>\n")
-        writer.send_signal(signal.SIGCONT)
-        _, stderr = writer.communicate(timeout=120)
-        self.assertEqual((writer.returncode, stderr.replace(b"\r\n", b"\n")),
-                         (2, b"veilmark-page: big.html: changed while it was being rewritten; left as it is\n"))
-        with open(self.page, "rb") as f:
-            self.assertEqual(f.read(), BIG_PAGE + b"<p>more from the editor</p>\n")
-        self.assertEqual(os.listdir(self.folder), ["big.html"])
+        def appended():
+            with open(self.page, "ab") as f:
+                f.write(b"<p>more from the editor</p>\n")
+
+        def renamed_over():
+            # Of the same size and time: only the file index tells.
+            old = os.stat(self.page)
+            new = self.page + ".new"
+            with open(new, "wb") as f:
+                f.write(BIG_PAGE.replace(b"<", b"[", 1))
+            os.utime(new, ns=(old.st_atime_ns, old.st_mtime_ns))
+            os.rename(new, self.page)
+
+        for change, expected in [(appended, BIG_PAGE + b"<p>more from the editor</p>\n"),
+                                 (renamed_over, BIG_PAGE.replace(b"<", b"[", 1))]:
+            with self.subTest(change=change.__name__):
+                writer, temporary = self.stopped_writer()
+                change()
+                writer.send_signal(signal.SIGCONT)
+                _, stderr = writer.communicate(timeout=120)
+                self.assertEqual((writer.returncode, stderr.replace(b"\r\n", b"\n")),
+                                 (2, b"veilmark-page: big.html: changed while it was being rewritten; left as it is\n"))
+                with open(self.page, "rb") as f:
+                    self.assertTrue(f.read() == expected)
+                self.assertEqual(os.listdir(self.folder), ["big.html"])
 
     def test_a_live_runs_temporary_file_is_kept_and_a_dead_runs_removed(self):
         writer, temporary = self.stopped_writer()

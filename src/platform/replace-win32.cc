@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/thrown.h"
 #include "replace-stream.h"
 #include "replace.h"
 #include "temporaries.h"
@@ -81,44 +82,77 @@ bool write_temporary(HANDLE file, const std::function<bool(FILE*)>& write, std::
 
 // The file at target as it is now, a link or junction there itself and not
 // what it leads to: a page that became a link since it was read is no
-// longer the file read.
-FileStamp stamp_now(const std::wstring& target) {
+// longer the file read.  *attributes are its attributes, 0 when it is not
+// there.
+FileStamp stamp_now(const std::wstring& target, DWORD* attributes) {
+  *attributes = 0;
   HANDLE file = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
   const FileStamp stamp = stamp_of_handle(file);
+  if (BY_HANDLE_FILE_INFORMATION info; GetFileInformationByHandle(file, &info)) *attributes = info.dwFileAttributes;
   CloseHandle(file);
   return stamp;
 }
 
-// The temporary file, still open as held, given what stands for
-// permissions here and renamed over target, through its handle.  False
-// with *error set; the file is then deleted when held is closed.
-bool finish(HANDLE held, const std::wstring& target, DWORD attributes, const FileStamp* read, std::string* error) {
-  FILE_DISPOSITION_INFO remove{TRUE};
-  const auto failed = [&](const char* step, DWORD code) {
-    SetFileInformationByHandle(held, FileDispositionInfo, &remove, sizeof remove);
-    return step == nullptr ? false : fail(error, step, code);
-  };
+// Marks the file open as file to be deleted once its last handle is
+// closed, read-only or not.
+void delete_on_close(HANDLE file) {
   FILE_BASIC_INFO basic{};
-  basic.FileAttributes = attributes;
-  if (attributes != 0 && !SetFileInformationByHandle(held, FileBasicInfo, &basic, sizeof basic)) {
-    return failed("cannot set the attributes", GetLastError());
-  }
-  if (read != nullptr && read->known && !(stamp_now(target) == *read)) {
-    *error = "changed while it was being rewritten; left as it is";
-    return failed(nullptr, 0);
-  }
+  basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+  FILE_DISPOSITION_INFO remove{TRUE};
+  SetFileInformationByHandle(file, FileDispositionInfo, &remove, sizeof remove);
+}
+
+// Renames the file open as file to path, over what is there, through the
+// handle.  The name is made whole first: with no folder's handle given,
+// the system would take a relative one for a name in the file's folder.
+bool rename_open_file(HANDLE file, const std::wstring& path) {
+  const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return false;
+  std::wstring full(length, L'\0');
+  full.resize(GetFullPathNameW(path.c_str(), length, full.data(), nullptr));
   // FILE_RENAME_INFO ends in the name, of FileNameLength bytes.
-  const std::size_t size = sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t);
+  const std::size_t size = sizeof(FILE_RENAME_INFO) + full.size() * sizeof(wchar_t);
   std::vector<unsigned char> buffer(size);
   auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
   rename->ReplaceIfExists = TRUE;
   rename->RootDirectory = nullptr;
-  rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-  std::copy(target.begin(), target.end(), rename->FileName);
-  if (!SetFileInformationByHandle(held, FileRenameInfo, rename, static_cast<DWORD>(size))) {
-    return failed("cannot rename the temporary file over it", GetLastError());
+  rename->FileNameLength = static_cast<DWORD>(full.size() * sizeof(wchar_t));
+  std::copy(full.begin(), full.end(), rename->FileName);
+  return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(size));
+}
+
+// The temporary file, still open as held and written, renamed over target
+// once target is found to be the file read, with what stands for
+// permissions here.  False with *error set; the file is then deleted when
+// held is closed.
+bool finish(HANDLE held, const std::wstring& target, DWORD attributes, const FileStamp* read, std::string* error) {
+  DWORD attributes_now;
+  const FileStamp now = stamp_now(target, &attributes_now);
+  if (read != nullptr && read->known && !(now == *read)) {
+    delete_on_close(held);
+    *error = "changed while it was being rewritten; left as it is";
+    return false;
+  }
+  // A read-only file is not replaced, as MoveFileExW would not replace it
+  // (a rename through the handle might).
+  if ((attributes_now & FILE_ATTRIBUTE_READONLY) != 0) {
+    delete_on_close(held);
+    return fail(error, "cannot rename the temporary file over it", ERROR_ACCESS_DENIED);
+  }
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = attributes;
+  if (attributes != 0 && !SetFileInformationByHandle(held, FileBasicInfo, &basic, sizeof basic)) {
+    const DWORD code = GetLastError();
+    delete_on_close(held);
+    return fail(error, "cannot set the attributes", code);
+  }
+  if (!rename_open_file(held, target)) {
+    const DWORD code = GetLastError();
+    delete_on_close(held);
+    return fail(error, "cannot rename the temporary file over it", code);
   }
   return true;
 }
@@ -138,27 +172,28 @@ bool put_in_place(const std::wstring& target, DWORD attributes, DWORD kept, cons
   HANDLE held;
   if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &held, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
     const DWORD code = GetLastError();
+    delete_on_close(file);
     CloseHandle(file);
-    DeleteFileW(temporary.c_str());
     return fail(error, "cannot create a temporary file", code);
   }
   const int place = remember_temporary(held);
-  FILE_DISPOSITION_INFO remove{TRUE};
-  bool done = false;
-  try {
-    done = place != -2 && write_temporary(file, write, error);
-  } catch (...) {
-    put_in_place_or_forget(place, [&] { return SetFileInformationByHandle(held, FileDispositionInfo, &remove, sizeof remove); });
-    CloseHandle(held);
-    throw;
-  }
+  bool written = false;
   if (place == -2) {
     CloseHandle(file);
     *error = "cannot create a temporary file: the run is ending";
+  } else {
+    const auto forget = [&] {
+      put_in_place_or_forget(place, [&] {
+        delete_on_close(held);
+        return false;
+      });
+      CloseHandle(held);
+    };
+    written = cleaning_up_on_throw([&] { return write_temporary(file, write, error); }, forget);
   }
-  done = put_in_place_or_forget(place, [&] {
-    if (done) return finish(held, target, attributes & kept, read, error);
-    SetFileInformationByHandle(held, FileDispositionInfo, &remove, sizeof remove);
+  const bool done = put_in_place_or_forget(place, [&] {
+    if (written) return finish(held, target, attributes & kept, read, error);
+    delete_on_close(held);
     return false;
   });
   CloseHandle(held);
