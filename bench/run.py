@@ -31,15 +31,23 @@ def seconds(command: list) -> float:
         return time.perf_counter() - start
 
 
-def paired_medians(first: list, second: list, runs: int) -> tuple:
-    """The median time of each command, run in pairs of alternating order so
-    that both see the same state of the machine."""
-    times = ([], [])
+def medians(commands: list, runs: int, setup=None) -> list:
+    """The median time of each command, the commands run in turn, each run
+    beginning with the next of them, so that all see the same state of the
+    machine; setup(), where given, is called before each, untimed."""
+    times = [[] for _ in commands]
     for i in range(runs):
-        order = (0, 1) if i % 2 == 0 else (1, 0)
-        for which in order:
-            times[which].append(seconds((first, second)[which]))
-    return statistics.median(times[0]), statistics.median(times[1])
+        for k in range(len(commands)):
+            which = (i + k) % len(commands)
+            if setup is not None:
+                setup()
+            times[which].append(seconds(commands[which]))
+    return [statistics.median(each) for each in times]
+
+
+def paired_medians(first: list, second: list, runs: int, setup=None) -> tuple:
+    """medians of two commands, run in pairs of alternating order."""
+    return tuple(medians([first, second], runs, setup))
 
 
 def instructions(command: list) -> int:

@@ -11,6 +11,7 @@
 // import { a, b as c } from "./x.js";     const { a, b: c } = require("./x.cjs");
 // export { d } from "./y.js";             const { d } = require("./y.cjs");
 // export function e() {}                  function e() {}
+// export async function* g() {}           async function* g() {}
 // export default function f() {}          function f() {}
 //                                         ... module.exports = f; f.default = f;
 // otherwise, at the end:                  module.exports = { d, e };
@@ -49,7 +50,7 @@ function convertModule(code) {
       defaultName = name;
       return `function ${name}`;
     })
-    .replace(/^export (function|class|const|let) (\w+)/gm, (_, keyword, name) => {
+    .replace(/^export ((?:async )?function\*?|class|const|let) (\w+)/gm, (_, keyword, name) => {
       named.push(name);
       return `${keyword} ${name}`;
     })

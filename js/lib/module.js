@@ -195,3 +195,20 @@ export function environmentSeed(sourceDateEpoch) {
   if (status === TROUBLE) throw new Error(`veilmark: ${output}`);
   return { given: status === OK, seed: count };
 }
+
+/**
+ * What a response served with the Content-Type value is read as ("page",
+ * "xml", "json"), or null for one that is passed on as it is.
+ */
+export function mediaKind(contentType) {
+  const { output } = call([nameBytes(contentType)], (module, [typeText]) => module.veilmark_media_kind(typeText.pointer),
+    true);
+  return output === "" ? null : output;
+}
+
+/** The seed of the page at the URL under the site's key, as the web servers' modules take it. */
+export function keyedSeed(key, url) {
+  const { count } = call([key, url], (module, [keyText, urlText]) =>
+    module.veilmark_keyed_seed(keyText.pointer, keyText.size, urlText.pointer, urlText.size), true);
+  return count >>> 0;
+}

@@ -1,6 +1,7 @@
 #include "page.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -176,20 +177,52 @@ bool ends_words(const DecodedUnit& unit, char last_byte) {
   return true;
 }
 
-// Where the window that starts at the page's byte from ends.
+// The first " ", "\n" or "\t" in text[from, to), or to: each memchr looks
+// no further than the one before found.  Each of them is a unit of its own
+// wherever it stands, as no reference and no character of the page's
+// encoding holds one after its first byte, so one found is where a unit
+// ends without the units before it decoded.
+std::size_t first_blank(std::string_view text, std::size_t from, std::size_t to) {
+  for (char blank : {' ', '\n', '\t'}) {
+    if (const void* at = std::memchr(text.data() + from, blank, to - from); at != nullptr) {
+      to = static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+    }
+  }
+  return to;
+}
+
+// Where a window that holds no blank from window_size bytes to twice that
+// ends: unit by unit, each unit of a byte that decodes to itself passed
+// over as that byte alone.
+std::size_t window_end_past_blanks(const HideablePiece& piece, std::size_t from) {
+  const std::string_view source = piece.source();
+  for (std::size_t at = from; at < source.size();) {
+    const char c = source[at];
+    if (decodes_to_itself(c)) {
+      const std::size_t size = at + 1 - from;
+      if ((size >= 2 * window_size && !may_be_in_address(c)) || size >= 4 * window_size) return at + 1;
+      ++at;
+      continue;
+    }
+    const DecodedUnit unit = decode_unit(source, at, piece.in_attribute(), piece.encoding);
+    at += unit.length;
+    const std::size_t size = at - from;
+    if ((size >= 2 * window_size && ends_words(unit, source[at - 1])) || size >= 4 * window_size) return at;
+  }
+  return source.size();
+}
+
+// Where the window that starts at the page's byte from ends.  Most windows
+// end at the first blank past window_size bytes, which comes before any
+// unit can end one otherwise: those need twice the size.
 std::size_t window_end(const HideablePiece& piece, std::size_t from) {
   const std::string_view source = piece.source();
   if (source.size() - from <= window_size) return source.size();
-  for (const SourceUnit& unit : SourceUnits(source, piece.in_attribute(), piece.encoding, from)) {
-    const std::size_t size = unit.end() - from;
-    if (size < window_size) continue;
-    const char c = source[unit.at];
-    if ((unit.decoded.length == 1 && (c == ' ' || c == '\n' || c == '\t')) ||
-        (size >= 2 * window_size && ends_words(unit.decoded, source[unit.end() - 1])) || size >= 4 * window_size) {
-      return unit.end();
-    }
-  }
-  return source.size();
+  const std::size_t words_from = std::min(source.size(), from + 2 * window_size);
+  const std::size_t blank = first_blank(source, from + window_size - 1, words_from);
+  if (blank < words_from) return blank + 1;
+  if (words_from == source.size()) return source.size();
+  return window_end_past_blanks(piece, from);
 }
 
 // A window of a piece, its references decoded, and the page's regular

@@ -479,6 +479,36 @@ TEST(Rewrite, LongPiecesWholeAddresses) {
   }
 }
 
+// A window ends at the first " ", "\n" or "\t" once it holds 16 KiB, at a
+// byte that no address holds once it holds 32 KiB, and anywhere at 64 KiB,
+// which cuts the run of address characters after the byte that did not
+// end it.  Cut, the address may also be found whole where the page's bytes
+// hold it plainly, before its cut part.
+TEST(Rewrite, WindowsEndAtBlanks) {
+  constexpr std::size_t window = 16 * 1024;
+  const std::string address = std::string(3 * window + 50, 'x') + "@example.org";
+  struct Case {
+    std::size_t before;  // bytes of "y" before the edge
+    char edge;
+    bool whole;  // the window ends at the edge
+  };
+  const Case cases[] = {
+      {window + 100, ' ', true},     {window + 100, '\n', true},     {window + 100, '\t', true},
+      {window + 100, '\r', false},   {window + 100, ',', false},      {window - 1, '\t', true},
+      {window - 2, ' ', false},      {2 * window + 100, ',', true},  {2 * window + 100, '-', false},
+  };
+  for (std::string_view open : {"<p>"sv, "<p title=\""sv}) {
+    for (const Case& c : cases) {
+      const std::string page = std::string(open) + std::string(c.before, 'y') + c.edge + address + "\">";
+      const std::vector<Finding> findings = find_page_addresses(page);
+      const std::size_t first_x = open.size() + c.before + 1;
+      ASSERT_EQ(findings.size() == 1, c.whole) << c.before << " " << int{c.edge} << open;
+      EXPECT_EQ(findings.back().begin, c.whole ? first_x : open.size() + 4 * window) << c.before << " " << int{c.edge};
+      EXPECT_EQ(findings.back().end, first_x + address.size()) << c.before << " " << int{c.edge} << open;
+    }
+  }
+}
+
 // Read up to the piece that holds the last "@" or reference to one, a page
 // gives what it gives read whole: addresses that end past the cut, a second
 // run's reading between addresses, a mailto: link's further addresses, and

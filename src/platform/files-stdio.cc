@@ -25,7 +25,7 @@ FileStamp stamp_of(const struct stat& info) {
   return stamp;
 }
 
-bool read_file(const char* name, std::string* bytes, std::string* error, FileStamp* stamp) {
+bool read_file(const char* name, Bytes* bytes, std::string* error, FileStamp* stamp) {
   const bool standard_input = std::strcmp(name, "-") == 0;
   FILE* in = standard_input ? stdin : open_for_reading(name);
   if (in == nullptr) {
@@ -42,8 +42,8 @@ bool read_file(const char* name, std::string* bytes, std::string* error, FileSta
 #else
     if (stamp != nullptr) *stamp = stamp_of(info);
 #endif
-    bytes->resize(static_cast<size_t>(info.st_size));
-    bytes->resize(fread(bytes->data(), 1, bytes->size(), in));
+    const auto size = static_cast<size_t>(info.st_size);
+    bytes->added(fread(bytes->room(size), 1, size, in));
   }
   // Static, not on the stack: 64 KiB is a whole WebAssembly stack by
   // default.  One for each thread, as -j reads pages on several.

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/bytes.h"
+
 // What tells whether a file is still the one that was read: the same file
 // (device and inode, where the system has them), neither longer nor
 // shorter, and not written since (its modification time, in nanoseconds
@@ -35,7 +37,7 @@ FileStamp stamp_of_handle(void* handle);
 // The whole of the file at name, or of standard input for "-", as bytes,
 // and where stamp is given the file's stamp as it was opened.  False with
 // *error the words of why it could not be read.
-bool read_file(const char* name, std::string* bytes, std::string* error, FileStamp* stamp = nullptr);
+bool read_file(const char* name, Bytes* bytes, std::string* error, FileStamp* stamp = nullptr);
 
 // The file at name opened for reading bytes, or null with errno set.
 FILE* open_for_reading(const char* name);

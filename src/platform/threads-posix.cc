@@ -1,4 +1,7 @@
 #include <sched.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <condition_variable>
 #include <mutex>
@@ -23,7 +26,31 @@ class Thread {
   std::thread thread;
 };
 
+namespace {
+
+// Each thread that allocates gets a heap of its own from glibc, which grows
+// by little more than each request: a page's buffer grows it with mprotect,
+// which takes the process's memory map for writing, and every other thread
+// faulting in the page it reads into then waits.  On a busy machine fifteen
+// threads ran at half the speed of fifteen processes, which have a map
+// each.  Heaps grown 64 MiB at a time and not trimmed again, and pages of
+// up to 32 MiB taken from them rather than mapped each, touch the map a
+// few times a run.  The memory stays no larger: pages not touched are not
+// resident.
+bool heaps_grown_in_large_steps() {
+#if defined(__GLIBC__)
+  mallopt(M_TOP_PAD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
+  return true;
+}
+
+}  // namespace
+
 Thread* start_thread(std::function<void()> body) {
+  static const bool ready = heaps_grown_in_large_steps();
+  (void)ready;
   Thread* started = new Thread;
   try {
     started->thread = std::thread(std::move(body));

@@ -155,16 +155,17 @@ bool check_address(std::string_view address, const std::string& where, std::stri
 
 // One address a line; blank lines and lines that begin with "#" are none.
 bool read_allow_file(const std::string& name, AllowedAddresses* allowed, std::string* error) {
-  std::string text;
-  if (std::string why; !read_file(name.c_str(), &text, &why)) {
+  Bytes file;
+  if (std::string why; !read_file(name.c_str(), &file, &why)) {
     *error = name + ": " + why;
     return false;
   }
+  const std::string_view text = file;
   std::size_t line = 0;
   for (std::size_t begin = 0; begin < text.size();) {
     std::size_t end = text.find('\n', begin);
-    if (end == std::string::npos) end = text.size();
-    std::string_view entry = std::string_view(text).substr(begin, end - begin);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view entry = text.substr(begin, end - begin);
     begin = end + 1;
     ++line;
     while (!entry.empty() && (entry.back() == '\r' || entry.back() == ' ' || entry.back() == '\t')) entry.remove_suffix(1);
@@ -204,7 +205,8 @@ bool find_config(const std::string& start, ConfigFile* config, std::string* erro
     const std::string name = join_path(folder, config_name);
     if (FILE* file = open_for_reading(name.c_str()); file != nullptr) {
       std::fclose(file);
-      std::string text, why;
+      Bytes text;
+      std::string why;
       if (!read_file(name.c_str(), &text, &why)) {
         *error = name + ": " + why;
         return false;

@@ -58,7 +58,7 @@ struct Job {
                          // write_out_again)
   bool found = false;    // the page was read and its addresses found
   int status = 0;        // 2 for trouble
-  std::string page;
+  Bytes page;
   FileStamp stamp;      // the file's as it was read
   PageRewrite rewrite;  // of the page, once it is read
 };
@@ -79,7 +79,7 @@ bool write_output(Job& job) {
     warn(&job.messages, job.output, error);
     return false;
   }
-  std::string().swap(job.page);
+  job.page = Bytes();
   return true;
 }
 
@@ -118,7 +118,7 @@ void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
       warn(&job.messages, name, error);
       return;
     }
-    std::string().swap(job.page);
+    job.page = Bytes();
   }
   if (options.output != nullptr && !write_output(job)) return;
   job.status = 0;
@@ -135,7 +135,7 @@ void read_and_find_or_fail(Job& job, const Options& options, std::uint32_t seed)
   warn(&job.messages, job.name, thrown == Thrown::out_of_memory ? error_words(ENOMEM) : what);
   job.status = 2;
   job.found = false;
-  std::string().swap(job.page);
+  job.page = Bytes();
   job.rewrite = PageRewrite();
 }
 

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/keyed_seed.h"
+#include "find/media_type.h"
 #include "find/rewrite.h"
 #include "html/encoding.h"
 #include "page_calls.h"
@@ -81,6 +83,20 @@ __attribute__((export_name("veilmark_excluded"))) Result* veilmark_excluded(cons
   const bool excluded = std::any_of(read.excludes.begin(), read.excludes.end(),
                                     [path](const Glob& glob) { return glob.matches(path); });
   return text_result(ok, "", excluded ? 1 : 0);
+}
+
+// What a response of the Content-Type value is read as: its kind's word as
+// the data, empty for one that is passed on as it is.
+__attribute__((export_name("veilmark_media_kind"))) Result* veilmark_media_kind(const char* content_type) {
+  const std::optional<FileKind> kind = kind_of_media_type(content_type);
+  return text_result(ok, kind.has_value() ? kind_word(*kind) : "");
+}
+
+// The seed of the page at the URL under the site's key, as the count: the
+// one that the web servers' modules take for the same key and URL.
+__attribute__((export_name("veilmark_keyed_seed"))) Result* veilmark_keyed_seed(const char* key, std::uint32_t key_size,
+                                                                               const char* url, std::uint32_t url_size) {
+  return text_result(ok, "", keyed_seed(std::string_view(key, key_size), std::string_view(url, url_size)));
 }
 
 }  // extern "C"

@@ -50,7 +50,8 @@ std::string under(const std::string& folder, const std::string& name) {
 std::string hide_site_file(const std::string& folder, const std::string& name, PageOptions options,
                            FILE* report) {
   // options.allowed is the site's, for the check as for the rewrite.
-  std::string file, error;
+  Bytes file;
+  std::string error;
   FileStamp stamp;
   if (!read_file(name.c_str(), &file, &error, &stamp)) return error;
   if (std::string why = why_refused(final_name(name.c_str()), file, &options.kind); !why.empty()) return why;
@@ -66,7 +67,7 @@ std::string hide_site_file(const std::string& folder, const std::string& name, P
   PageOptions check_options;
   check_options.kind = options.kind;
   check_options.allowed = options.allowed;
-  PageRewrite exposed = rewrite_page(changed ? hidden : file, check_options);
+  PageRewrite exposed = rewrite_page(changed ? std::string_view(hidden) : file.view(), check_options);
   keep_plain(exposed.findings);
   exposed.write_report(under(folder, name).c_str(), report);
   return "";

@@ -3,6 +3,7 @@
 import veilmark = require("veilmark");
 import eleventy = require("veilmark/eleventy");
 import vite = require("veilmark/vite");
+import middleware = require("veilmark/middleware");
 
 const page: string = veilmark.hidePage("<p>jo@example.org</p>", { seed: 1 });
 const findings: veilmark.Finding[] = veilmark.checkPage(page);
@@ -12,4 +13,5 @@ const plugin: { name: string } = vite.default({ referencesOnly: true });
 vite.default({ seeds: 1 });
 // @ts-expect-error: bytes in give bytes out
 const wrong: string = veilmark.hidePage(new Uint8Array());
-console.log(findings, plugin, wrong);
+const counts: middleware.MiddlewareCounts = middleware.connect({ maxSize: 4096 }).counts;
+console.log(findings, plugin, wrong, counts);

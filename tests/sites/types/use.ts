@@ -5,6 +5,7 @@ import { checkPage, hidePage, kindOf, VeilmarkError, type FileKind, type Finding
 import eleventy from "veilmark/eleventy";
 import astro from "veilmark/astro";
 import vite from "veilmark/vite";
+import { astro as astroMiddleware, express, fastify, hono, koa, nitro, sveltekit } from "veilmark/middleware";
 
 const text: string = hidePage("<p>jo@example.org</p>", { seed: 1, referencesOnly: true });
 const bytes: Uint8Array = hidePage(new Uint8Array([60, 112, 62]), { seed: 2 });
@@ -21,6 +22,23 @@ try {
 } catch (error) {
   if (error instanceof VeilmarkError) console.log(error.code === "VEILMARK_UTF16", first, integration, plugin);
 }
+
+// The middleware, each as its framework calls it, with the frameworks'
+// objects in the shapes that it takes.
+const expressMiddleware = express({ seed: { key: "site" }, maxSize: 1 << 20, exclude: ["admin/**"] });
+const counted: number = expressMiddleware.counts.tooLarge + koa().counts.rewritten + fastify().counts.passed;
+const handle = sveltekit({ referencesOnly: true });
+const resolved: Promise<Response> = handle({ event: { request: new Request("http://localhost/") },
+  resolve: () => new Response("<p>jo@example.org</p>") });
+const onRequest: Promise<Response> = astroMiddleware({ allow: ["jo@example.org"] })({ request: new Request("http://localhost/") },
+  async () => new Response(""));
+hono({ seed: 7 })({ req: { raw: new Request("http://localhost/") }, res: new Response("") }, async () => {});
+nitro()({ hooks: { hook: () => undefined } });
+console.log(counted, resolved, onRequest);
+// @ts-expect-error: a seed is a number or a site's key
+express({ seed: "site" });
+// @ts-expect-error: no such option
+koa({ failOnExposed: true });
 
 // @ts-expect-error: a number is no page
 hidePage(42);

@@ -1,0 +1,3 @@
+import { webResponse } from "../../../webResponse.mjs";
+
+export const GET = ({ request }) => webResponse(request);
