@@ -27,7 +27,7 @@ def filtered(page: bytes, *arguments: str, linking: str = "shared") -> tuple:
     done = subprocess.run([FILTERS[linking], *arguments], input=page, capture_output=True)
     if done.returncode != 0:
         raise AssertionError(f"page_filter {arguments}: status {done.returncode}: {done.stderr!r}")
-    said = dict(word.split("=", 1) for word in done.stderr.decode().strip().split(" ", 4))
+    said = dict(word.split("=", 1) for word in done.stderr.decode().strip().split(" ", 5))
     return done.stdout, said
 
 
@@ -93,6 +93,14 @@ class PassedThrough(unittest.TestCase):
         self.assertEqual(said["passed"], "0")
         self.assertEqual(body, program(page, "--seed=1"))
 
+    def test_cut_short_comes_back_as_it_went_in(self):
+        page = ADDRESSES.encode() * 3
+        for chunk in ("1", "65536"):
+            with self.subTest(chunk=chunk):
+                body, said = filtered(page, "--seed=1", f"--chunk={chunk}", "--cut-short")
+                self.assertEqual(body, page)
+                self.assertEqual((said["passed"], said["why"]), ("1", "cut short"))
+
     def test_utf16_body(self):
         page = ADDRESSES.encode("utf-16")
         body, said = filtered(page, "--seed=1")
@@ -105,6 +113,19 @@ class PassedThrough(unittest.TestCase):
                 done = subprocess.run([FILTERS["shared"], argument], input=b"x", capture_output=True)
                 self.assertEqual(done.returncode, 2)
                 self.assertIn(words, done.stderr)
+
+
+class KeyedSeed(unittest.TestCase):
+    def test_a_page_rewritten_with_its_keyed_seed(self):
+        """The seed of a key and a URL, as the program's --seed writes with
+        it; another URL or key, another seed."""
+        page = ADDRESSES.encode()
+        seeds = {}
+        for key, url in (("k", "example.org/a"), ("k", "example.org/b"), ("k2", "example.org/a")):
+            body, said = filtered(page, f"--key={key}", f"--url={url}")
+            self.assertEqual(body, program(page, f"--seed={said['seed']}"))
+            seeds[key, url] = said["seed"]
+        self.assertEqual(len(set(seeds.values())), 3)
 
 
 class Threads(unittest.TestCase):

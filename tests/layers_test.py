@@ -23,6 +23,7 @@ LAYERS = {
     "veilmark": {"core", "platform"},
     "wasm": {"core", "platform", "html", "json", "script", "xml", "find", "program"},
     "capi": {"core", "html", "json", "script", "xml", "find"},
+    "nginx": {"capi"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

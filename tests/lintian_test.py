@@ -1,4 +1,5 @@
-"""The .deb as Debian judges it: built from a fresh release configuration
+"""The .debs as Debian judges them (the program's, the library's and the
+nginx module's): built from a fresh release configuration
 (with the default compiler, as a packager would) with a packager's name, by someone whose umask lets the group write, then
 checked by lintian.  Also the hardening of every program the test build
 made, packaged or not."""
@@ -28,7 +29,11 @@ ALLOWED = {
     "binary-has-unneeded-section",
     "static-library-has-unneeded-sections",
 }
-PACKAGES = {"veilmark", "libveilmark-page1", "libveilmark-page-dev"}
+# lintian reads words in the module's machine code too: the bytes of one
+# instruction spell "WhE1", which it takes for a misspelt "when".
+ALLOWED_DETAILS = {("spelling-error-in-binary", " whe when [usr/lib/nginx/modules/ngx_http_veilmark_filter_module.so]")}
+NGINX_PACKAGE = "libnginx-mod-http-veilmark"
+PACKAGES = {"veilmark", "libveilmark-page1", "libveilmark-page-dev", NGINX_PACKAGE}
 TAG = re.compile(r"^([EWIPX]): ([a-z0-9.+-]+)(?: [a-z]+)?: (\S+)(.*)$")
 
 
@@ -37,6 +42,17 @@ def run(command: list, **options) -> subprocess.CompletedProcess:
     if result.returncode != 0:
         raise AssertionError(f"{command[0]} failed:\n{result.stdout}{result.stderr}")
     return result
+
+
+def nginx_layout(deb: str) -> tuple:
+    """The nginx module's package as Debian lays out its own: its
+    dependencies, its files' listing and its load line."""
+    depends = [part.strip() for part in run(["dpkg-deb", "-f", deb, "Depends"]).stdout.split(",")]
+    listing = run(["dpkg-deb", "-c", deb]).stdout
+    with tempfile.TemporaryDirectory() as unpacked:
+        run(["dpkg-deb", "-x", deb, unpacked])
+        with open(os.path.join(unpacked, "usr/share/nginx/modules-available/mod-http-veilmark.conf")) as load:
+            return depends, listing, load.read()
 
 
 class Lintian(unittest.TestCase):
@@ -49,7 +65,12 @@ class Lintian(unittest.TestCase):
                 run([CMAKE, "--preset", "release", "-B", build, f"-DVEILMARK_MAINTAINER={MAINTAINER}"], cwd=SOURCE)
                 run([CMAKE, "--build", build])
                 run([CPACK, "-G", "DEB", "-B", out, "--config", os.path.join(build, "CPackConfig.cmake")], cwd=build)
+                run([CMAKE, "--build", build, "--target", "nginx-deb"])
+                [nginx_deb] = [os.path.join(build, name) for name in os.listdir(build)
+                               if name.startswith(NGINX_PACKAGE + "_") and name.endswith(".deb")]
+                depends, listing, load_line = nginx_layout(nginx_deb)
                 debs = sorted(os.path.join(out, name) for name in os.listdir(out) if name.endswith(".deb"))
+                debs.append(nginx_deb)
                 packages = {run(["dpkg-deb", "-f", deb, "Package"]).stdout.strip() for deb in debs}
                 maintainers = {run(["dpkg-deb", "-f", deb, "Maintainer"]).stdout.strip() for deb in debs}
                 report = run([lintian, "--display-info", "--pedantic", "--display-experimental",
@@ -58,9 +79,16 @@ class Lintian(unittest.TestCase):
             os.umask(old_umask)
         self.assertEqual(packages, PACKAGES)
         self.assertEqual(maintainers, {MAINTAINER})
+        # The ABI of the nginx the module was built for, as Debian's own
+        # modules depend on it.
+        with open("/usr/share/nginx/src/debian/libnginx-mod.abisubstvars", encoding="utf-8") as substvars:
+            self.assertIn(re.search(r"^nginx:abi=(\S+)", substvars.read(), re.M).group(1), depends)
+        self.assertRegex(listing, r"-rw-r--r-- root/root .* \./usr/lib/nginx/modules/ngx_http_veilmark_filter_module\.so\n")
+        self.assertEqual(load_line, "load_module modules/ngx_http_veilmark_filter_module.so;\n")
         tags = [TAG.match(line) for line in report.splitlines()]
         self.assertNotIn(None, tags, f"lintian's output not understood:\n{report}")
-        standing = [match.group(0) for match in tags if match.group(3) not in ALLOWED]
+        standing = [match.group(0) for match in tags
+                    if match.group(3) not in ALLOWED and (match.group(3), match.group(4)) not in ALLOWED_DETAILS]
         self.assertEqual(standing, [], f"lintian:\n{report}")
 
 

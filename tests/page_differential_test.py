@@ -121,6 +121,17 @@ REGRESSIONS = [
     fixed("<b><svg><desc></b></desc><xmp>a@b.co</xmp>", "a@b.co"),
     fixed("<p><b c=1 a=2><b a=2 c=1><b a=2 c=1><b a=2 c=1></p><p>x</b></b></b><svg></b><xmp>a@b.co</xmp>",
           "a@b.co"),
+    # Formatting elements made again together, then taken apart: by </b>
+    # one at a time, by the adoption agency around a div, by <nobr> and by
+    # <a> beyond a table's scope.
+    fixed("<p><b id=1>x</p><p><b id=2>x</p><p><b id=3>x</p><p>y</b></b><svg></b><xmp>a@b.co</xmp>", "a@b.co"),
+    fixed("<p><b id=1>x</p><p><i id=2>x</p><p>x</p><p>y</i></b><svg></b><xmp>a@b.co</xmp>", "a@b.co"),
+    fixed("<p><b id=1>x</p><p><i id=2>x</p><p>y<div></b><svg></i><xmp>a@b.co</xmp>", "a@b.co"),
+    fixed("<p><nobr id=1>x</p><p><b id=2>x</p><p>y<nobr></nobr><svg></nobr><xmp>a@b.co</xmp>", "a@b.co"),
+    fixed("<p><a id=1>x</p><p><b id=2>x</p><p>y<table><a></table></a><svg></a><xmp>a@b.co</xmp>", "a@b.co"),
+    fixed("<p><b>x</p><p><b>x</p><p><b>x</p><p><b>x</p><p>y</b></b><svg></b><xmp>a@b.co</xmp>", "a@b.co"),
+    fixed("<p><u id=1><u id=2><li><marquee><table><marquee></table></marquee></u><svg></u><xmp>a@b.co</xmp>",
+          "a@b.co"),
     # A second <body> makes a frameset too late: the text stays the body's.
     fixed("<p><body><frameset>a@b.co", "a@b.co"),
     # Before 2025 a select ignores math and reads a template by the head's

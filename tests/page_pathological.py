@@ -36,11 +36,50 @@ def huge_piece(size: int) -> tuple:
     return _repeat(b"<p>", b"lorem ipsum dolor sit amet ", size, b"write to " + ADDRESS + b"</p>"), 1
 
 
+def _numbered(unit: bytes, size: int) -> tuple:
+    """unit with its N the unit's number, so that no two formatting elements
+    are alike (the Noah's Ark clause keeps three alike at most), repeated to
+    about size bytes, and an address at the end, so that the page is read
+    whole."""
+    tail = b"<p>" + ADDRESS
+    units, length, n = [], 0, 0
+    while length < size - len(tail):
+        units.append(unit.replace(b"N", str(n).encode()))
+        length += len(units[-1])
+        n += 1
+    return b"".join(units) + tail, 1
+
+
+def made_again(size: int) -> tuple:
+    return _numbered(b"<p><b id=N>x</p>", size)
+
+
+def made_again_three(size: int) -> tuple:
+    return _numbered(b"<p><b id=N><i id=N><u id=N>x</p>", size)
+
+
+def made_again_links(size: int) -> tuple:
+    return _numbered(b"<p><a id=N>x</p>", size)
+
+
+def made_again_tables(size: int) -> tuple:
+    return _numbered(b"<table><td><b id=N>x</table><p><i id=N>x</p>", size)
+
+
+def made_again_adopted(size: int) -> tuple:
+    return _numbered(b"<p><b id=N>x</p><div>y</b></div>", size)
+
+
 # name: (builder, whether the tree-construction simulator decides its cost)
 PAGES = {
     "<svg> + <g> x N": (svg_groups, True),
     "<math> + <mrow> x N": (math_rows, True),
     "20,000 open elements, unmatched end tags": (unmatched_end_tags, True),
+    "<p><b id=N>x</p> x N": (made_again, True),
+    "<p><b id=N><i id=N><u id=N>x</p> x N": (made_again_three, True),
+    "<p><a id=N>x</p> x N": (made_again_links, True),
+    "<table><td><b id=N>x</table><p><i id=N>x</p> x N": (made_again_tables, True),
+    "<p><b id=N>x</p><div>y</b></div> x N": (made_again_adopted, True),
     "<p> + address x N": (text_addresses, False),
     "mailto: link, N addresses": (mailto_addresses, False),
     "huge piece, one address": (huge_piece, False),

@@ -154,6 +154,12 @@ int veilmark_page_finish(veilmark_page* page) {
   return VEILMARK_PAGE_OK;
 }
 
+int veilmark_page_pass(veilmark_page* page) {
+  if (page->finished) return VEILMARK_PAGE_MISUSE;
+  page->finished = true;
+  return page->why_passed != nullptr ? VEILMARK_PAGE_PASSED : page->pass("cut short");
+}
+
 void veilmark_page_output(veilmark_page* page, const char** data, std::size_t* size) {
   *data = page->waiting.data();
   *size = page->waiting.size();

@@ -71,6 +71,11 @@ int veilmark_page_feed(veilmark_page *page, const void *data, size_t size);
  * (a body that cannot be read: UTF-16, memory run out). */
 int veilmark_page_finish(veilmark_page *page);
 
+/* Gives up the rewrite of a body that will not be whole (its sender
+ * stopped short): PASSED, with the bytes fed so far waiting in
+ * veilmark_page_output, as they came.  MISUSE after finish. */
+int veilmark_page_pass(veilmark_page *page);
+
 /* The bytes waiting to be sent, valid until the next call on the
  * rewriter; each byte is given once.  After finish, the whole body. */
 void veilmark_page_output(veilmark_page *page, const char **data, size_t *size);

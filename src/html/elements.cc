@@ -174,10 +174,8 @@ static std::uint16_t compute_categories(Name name, Namespace ns, bool select_res
   // Under the select rules of 2025 a select bounds every scope but the
   // table's, as Chromium has it: "<div><select></div>" leaves the div open.
   if ((is_html && is_html_scope_boundary(name)) || foreign_boundary || (is_html && !select_resets && name == select)) {
-    categories |= scope_boundary | list_item_scope_boundary | button_scope_boundary;
+    categories |= scope_boundary;
   }
-  if (is_html && is_one_of(name, {ol, ul})) categories |= list_item_scope_boundary;
-  if (is_html && name == button) categories |= button_scope_boundary;
   if (is_html && is_one_of(name, {html, table, template_})) categories |= table_scope_boundary;
   if (!(is_html && is_one_of(name, {optgroup, option}))) categories |= select_scope_boundary;
   if (is_html && (is_one_of(name, {td, th, tr, tbody, thead, tfoot, caption, colgroup, table, template_, head, body,

@@ -55,6 +55,9 @@ enum Category : std::uint16_t {
   special = 1 << 2,
   special_but_address_div_p = 1 << 3,  // what stops the li, dd and dt loops
   scope_boundary = 1 << 4,             // "has an element in scope"
+  // The list item and button scopes are the scope's boundaries and ol and
+  // ul, or button: OpenElements finds them by those names, and no element
+  // has these bits.
   list_item_scope_boundary = 1 << 5,
   button_scope_boundary = 1 << 6,
   table_scope_boundary = 1 << 7,

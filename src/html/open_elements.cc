@@ -49,6 +49,7 @@ void OpenElements::renumber(Slot slot, std::uint32_t id) {
 OpenElements::Slot OpenElements::push(OpenElement element) {
   element.categories = categories_of(static_cast<Name>(element.name), element.ns, select_resets_);
   const Slot slot = static_cast<Slot>(stack_.size());
+  ++pushed_;
   if (slot >= category_lists_[0].size()) grow_category_lists();
   const unsigned lists = lists_of(element);
   for (int list = 0; list < category_list_count; ++list) {

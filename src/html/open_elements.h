@@ -59,6 +59,9 @@ class OpenElements {
   std::size_t remove_marked();
 
   bool empty() const { return stack_.empty(); }
+  // How many pushes there have been, the adoption agency's and a removal's
+  // included: the stack's work.
+  std::uint64_t pushed() const { return pushed_; }
   std::size_t size() const { return stack_.size(); }
   Slot current() const { return stack_.empty() ? none : static_cast<Slot>(stack_.size() - 1); }
   const OpenElement& at(Slot slot) const { return stack_[slot].element; }
@@ -141,6 +144,7 @@ class OpenElements {
   FlatMap<std::uint32_t, Slot> tracked_;      // the slots of the tracked elements by their ids
   std::vector<Slot> marked_;
   std::size_t foreign_or_counted_ = 0;
+  std::uint64_t pushed_ = 0;
   std::size_t counted_by_attribute_ = 0;
   std::uint32_t first_counted_ = 0, counted_names_ = 0;
 };

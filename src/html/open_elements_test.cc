@@ -12,11 +12,24 @@ constexpr Category categories[] = {any_element,        html_element,          sp
                                    button_scope_boundary,     table_scope_boundary, select_scope_boundary,
                                    resets_insertion_mode};
 
+// Whether the element bounds the category's scope, or is of the category:
+// the list item scope is the scope and ol and ul, the button scope the
+// scope and button.
+bool bounds(const OpenElement& e, Category category) {
+  const bool html = e.ns == Namespace::html;
+  if (category == list_item_scope_boundary) {
+    return (e.categories & scope_boundary) || (html && (e.is(Name::ol) || e.is(Name::ul)));
+  }
+  if (category == button_scope_boundary) return (e.categories & scope_boundary) || (html && e.is(Name::button));
+  return e.categories & category;
+}
+
 // Pushes, pops, removals from the middle and the adoption agency's moves,
 // at random, against a plain vector: the topmost element of each name and
 // of each category, and the order of the stack, stay the vector's.
 TEST(OpenElements, TopmostOfEachListAfterMovesAndRemovals) {
-  const Name names[] = {Name::div, Name::b, Name::p, Name::table, Name::td, Name::option, Name::li, Name::i};
+  const Name names[] = {Name::div, Name::b,  Name::p,  Name::table,  Name::td,
+                        Name::option, Name::li, Name::i, Name::ul, Name::button};
   std::mt19937 random(12);
   OpenElements stack(false);
   std::vector<OpenElement> model;
@@ -80,7 +93,7 @@ TEST(OpenElements, TopmostOfEachListAfterMovesAndRemovals) {
       const OpenElements::Slot top = stack.topmost(category);
       std::uint32_t expected = 0;
       for (const OpenElement& e : model) {
-        if (e.categories & category) expected = e.id;
+        if (bounds(e, category)) expected = e.id;
       }
       ASSERT_EQ(top == OpenElements::none ? 0 : stack.at(top).id, expected) << step;
     }

@@ -64,6 +64,7 @@ class Tokenizer {
     if (pending_next_ == pending_count_ && !read_stretches()) return nullptr;
     return &pending_[pending_next_++];
   }
+  const TreeBuilder& tree_builder() const { return tree_; }
 
  private:
   // The states of the standard's tokenizer, by its names.  The character

@@ -65,6 +65,7 @@ std::string decoded_value(std::string_view value) {
 
 TreeBuilder::TreeBuilder(const ParserSettings& settings)
     : scripting_(settings.scripting),
+      runs_of_formatting_elements_(settings.runs_of_formatting_elements),
       departures_(settings.departures),
       counted_attributes_(settings.counted_attributes),
       open_(follows_select_rules_before_2025()) {
@@ -612,17 +613,162 @@ void TreeBuilder::insert_formatting(const Tag& tag) {
   ++alike_count;
 }
 
+// 13.2.4.3's reconstruction, with one difference: where two or more
+// entries are made again, they go onto the stack as one element, a run,
+// that stands for them all.  A page that closes a paragraph on each of its
+// formatting elements ("<p><b id=1>x</p><p><b id=2>x</p>...") has the
+// standard make every earlier one again in each paragraph, N of them in the
+// Nth; kept as a run, they are made once, and a run popped leaves the list
+// knowing that its entries are closed, so that the next reconstruction
+// takes them in one step.  A run's elements are formatting elements, HTML,
+// neither special nor a scope's boundary: to every rule that does not name
+// them, the run is the same as they are.  Where a rule needs one of them as
+// an element of its own (the adoption agency, an "a" or "nobr" start tag,
+// the list changing among them), the run is opened first (open_run).
 void TreeBuilder::reconstruct_active_formatting_elements() {
   if (formatting_.empty()) return;
-  auto open = [this](const Formatting& entry) { return entry.marker || open_.slot_of(entry.id) != OpenElements::none; };
-  if (open(formatting_.back())) return;
-  std::size_t i = formatting_.size() - 1;
-  while (i > 0 && !open(formatting_[i - 1])) --i;
-  for (; i < formatting_.size(); ++i) {
-    const Tag tag{static_cast<Name>(std::min(formatting_[i].name, static_cast<std::uint32_t>(Name::count))),
-                  formatting_[i].name, true, false, nullptr, formatting_[i].counted};
-    formatting_[i].id = open_.at(insert(tag)).id;
+  forget_popped_runs();
+  const std::size_t end = formatting_.size();
+  // The open runs' entries are open, and they come before any entry that
+  // can be closed after them.
+  const std::size_t open_end = runs_.empty() ? 0 : runs_.back().end;
+  auto open = [&](std::size_t i) {
+    return formatting_[i].marker || i < open_end || open_.slot_of(formatting_[i].id) != OpenElements::none;
+  };
+  if (open(end - 1)) return;
+  std::size_t i = end, counted = 0;
+  std::size_t nobrs = 0;
+  while (i > 0) {
+    ++entries_looked_at_;
+    if (!closed_runs_.empty() && closed_runs_.back().end == i) {
+      counted += closed_runs_.back().counted;
+      nobrs += closed_runs_.back().nobrs;
+      i = closed_runs_.back().first;
+      closed_runs_.pop_back();
+    } else if (!open(i - 1)) {
+      --i;
+      counted += formatting_[i].counted;
+      nobrs += formatting_[i].name == static_cast<std::uint32_t>(nobr);
+    } else {
+      break;
+    }
   }
+  if (end - i == 1 || !runs_of_formatting_elements_) {
+    for (; i < end; ++i) reconstruct_entry(i);
+    return;
+  }
+  OpenElement run{static_cast<std::uint32_t>(Name::count), Namespace::html, false, next_id_++, true, counted != 0};
+  open_.push(run);
+  runs_.push_back({run.id, i, end, counted, nobrs});
+}
+
+void TreeBuilder::reconstruct_entry(std::size_t index) {
+  const Formatting& entry = formatting_[index];
+  const Tag tag{static_cast<Name>(std::min(entry.name, static_cast<std::uint32_t>(Name::count))), entry.name, true,
+                false, nullptr, entry.counted};
+  formatting_[index].id = open_.at(insert(tag)).id;
+}
+
+// Runs leave the stack only from its top (by a pop, never a removal or a
+// move, as they are opened before those), so the popped ones are the last
+// open; the closed ones are kept in the list's order, the last the latest,
+// which is the first that reconstruction meets.
+void TreeBuilder::forget_popped_runs() {
+  std::size_t open = runs_.size();
+  while (open > 0 && open_.slot_of(runs_[open - 1].id) == OpenElements::none) --open;
+  if (open == runs_.size()) return;
+  // In the list's order: those closed before may stand after these.
+  const auto at = std::lower_bound(closed_runs_.begin(), closed_runs_.end(), runs_[open].first,
+                                   [](const Run& run, std::size_t first) { return run.first < first; });
+  closed_runs_.insert(at, runs_.begin() + static_cast<std::ptrdiff_t>(open), runs_.end());
+  runs_.resize(open);
+}
+
+// The list is about to lose its entry at index, or take one in there: a
+// run that holds that place is opened (a closed one forgotten), and those
+// after it move with their entries.  For example, with a run of entries 2
+// to 4, an entry taken in at 2 moves it to 3 to 5; one taken in at 3, or
+// one at 3 leaving, opens it.
+void TreeBuilder::before_list_change(std::size_t index, bool inserting) {
+  forget_popped_runs();
+  const auto holds = [index, inserting](const Run& run) {
+    return run.first < index || (!inserting && run.first == index);
+  };
+  const auto move = [inserting](Run& run) {
+    run.first = inserting ? run.first + 1 : run.first - 1;
+    run.end = inserting ? run.end + 1 : run.end - 1;
+  };
+  for (std::size_t r = closed_runs_.size(); r-- > 0 && closed_runs_[r].end > index;) {
+    if (holds(closed_runs_[r])) {
+      closed_runs_.erase(closed_runs_.begin() + static_cast<std::ptrdiff_t>(r));
+    } else {
+      move(closed_runs_[r]);
+    }
+  }
+  for (std::size_t r = runs_.size(); r-- > 0 && runs_[r].end > index;) {
+    if (holds(runs_[r])) {
+      open_run(r, index);
+    } else {
+      move(runs_[r]);
+    }
+  }
+}
+
+// A formatting element's end tag with no entry of its name after the
+// list's last marker can still close an element of a run made before that
+// marker, once the marker's own element is gone: in
+// "<p><u><u><li><marquee><table><marquee></table></marquee></u>" the
+// second marquee's end closed the first, whose marker stays, and the </u>
+// closes the second u, made again before the first marquee.  Such runs,
+// above every special element, are opened; a run is made before a marker
+// once, so it is opened so once.
+void TreeBuilder::open_runs_before_last_marker() {
+  forget_popped_runs();
+  std::size_t marker = formatting_.size();
+  while (marker > 0 && !formatting_[marker - 1].marker) --marker;
+  for (std::size_t r = 0; r < runs_.size() && runs_[r].first < marker;) {
+    const Slot boundary = open_.topmost(special);
+    if (boundary == OpenElements::none || open_.slot_of(runs_[r].id) > boundary) {
+      open_run(r, runs_[r].first);
+    } else {
+      ++r;
+    }
+  }
+}
+
+// Opens the runs that hold the entry at index or come after it, so that
+// the entry's element and those above it are elements of their own; the
+// entries before it stay a run.
+void TreeBuilder::open_runs_from(std::size_t index) {
+  forget_popped_runs();
+  while (!runs_.empty() && runs_.back().end > index) open_run(runs_.size() - 1, std::max(runs_.back().first, index));
+}
+
+// The run's entries from `from` on become elements of their own, each
+// numbered as its entry's, and those before it stay a run; the elements
+// above it come off and go back on.  The cost is what is opened and what
+// stands above: "</b>" for a run's last b opens that b alone.
+void TreeBuilder::open_run(std::size_t r, std::size_t from) {
+  const Run run = runs_[r];
+  const Slot slot = open_.slot_of(run.id);
+  std::vector<OpenElement> above;
+  for (Slot s = slot + 1; s <= open_.current(); ++s) above.push_back(open_.at(s));
+  open_.pop_through(slot);
+  Run kept = run;
+  kept.end = from;
+  for (std::size_t i = from; i < run.end; ++i) {
+    kept.counted -= formatting_[i].counted;
+    kept.nobrs -= formatting_[i].name == static_cast<std::uint32_t>(nobr);
+  }
+  if (from > run.first) {
+    open_.push(OpenElement{static_cast<std::uint32_t>(Name::count), Namespace::html, false, run.id, true,
+                           kept.counted != 0});
+    runs_[r] = kept;
+  } else {
+    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(r));
+  }
+  for (std::size_t i = from; i < run.end; ++i) reconstruct_entry(i);
+  for (const OpenElement& element : above) open_.push(element);
 }
 
 void TreeBuilder::clear_active_formatting_elements_to_last_marker() {
@@ -645,6 +791,7 @@ void TreeBuilder::push_marker() {
 }
 
 void TreeBuilder::add_formatting(std::size_t index, const Formatting& entry) {
+  before_list_change(index, true);
   formatting_.insert(formatting_.begin() + static_cast<std::ptrdiff_t>(index), entry);
   ++alike_[kind_of(entry)];
 }
@@ -652,6 +799,7 @@ void TreeBuilder::add_formatting(std::size_t index, const Formatting& entry) {
 // Entries leave the list from after the last marker only, but for the
 // marker itself.
 void TreeBuilder::erase_formatting(std::size_t index) {
+  before_list_change(index, false);
   const Formatting entry = formatting_[index];
   formatting_.erase(formatting_.begin() + static_cast<std::ptrdiff_t>(index));
   if (entry.marker) {
@@ -687,6 +835,7 @@ bool TreeBuilder::adoption_agency_once(const Tag& tag) {
     any_other_end_tag(tag);
     return false;
   }
+  open_runs_from(fi);
   const Slot formatting = open_.slot_of(formatting_[fi].id);
   if (formatting == OpenElements::none) {
     erase_formatting(fi);
@@ -744,6 +893,7 @@ void TreeBuilder::adoption_agency_inner_loop(Slot formatting, Slot furthest, std
 // 13.2.6.4.7's "any other end tag": the topmost HTML element of that name,
 // unless a special element stands above it.
 void TreeBuilder::any_other_end_tag(const Tag& tag) {
+  if (is_formatting_element(tag.name)) open_runs_before_last_marker();
   const Slot slot = open_.topmost_named(tag.number, Namespace::html);
   const Slot boundary = open_.topmost(special);
   if (slot == OpenElements::none || (boundary != OpenElements::none && slot < boundary)) return;
@@ -1026,6 +1176,7 @@ TreeBuilder::Step TreeBuilder::in_body_start_inline(const Tag& tag) {
     case a:
       for (std::size_t i = formatting_.size(); i-- > 0 && !formatting_[i].marker;) {
         if (formatting_[i].name != static_cast<std::uint32_t>(a)) continue;
+        open_runs_from(i);
         const std::uint32_t id = formatting_[i].id;
         adoption_agency(tag);
         if (const std::size_t k = formatting_index(id); k < formatting_.size()) {
@@ -1044,6 +1195,9 @@ TreeBuilder::Step TreeBuilder::in_body_start_inline(const Tag& tag) {
       return Step::done;
     case nobr:
       reconstruct_active_formatting_elements();
+      for (std::size_t r = runs_.size(); r-- > 0;) {
+        if (runs_[r].nobrs != 0) open_run(r, runs_[r].first);
+      }
       if (in_scope(nobr, scope_boundary)) {
         adoption_agency(tag);
         reconstruct_active_formatting_elements();

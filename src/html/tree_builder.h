@@ -57,6 +57,11 @@ struct ParserSettings {
   // Attributes that make their HTML element counted, whatever its name;
   // they must outlive the parser too.
   std::span<const CountedAttribute> counted_attributes;
+  // Formatting elements made again together stand on the stack as one
+  // (TreeBuilder::Run); off, each is made on its own, as the standard
+  // words it, at a cost that can grow with the square of the page.  The
+  // tests compare the two.
+  bool runs_of_formatting_elements = true;
 };
 
 struct Attribute {
@@ -146,6 +151,10 @@ class TreeBuilder {
     after_after_frameset,
   };
   Mode mode() const { return mode_; }
+  // The elements the stack of open elements has taken in and the entries
+  // of the list of active formatting elements that reconstruction looked
+  // at, for the tests that this work stays in proportion to the page.
+  std::uint64_t work() const { return open_.pushed() + entries_looked_at_; }
 
  private:
   using Slot = OpenElements::Slot;
@@ -168,6 +177,16 @@ class TreeBuilder {
     std::uint32_t id;
     std::uint32_t name;
     std::uint64_t attributes;  // a digest of its attributes, for the Noah's Ark clause
+  };
+  // Entries first to end - 1 of the list, reconstructed together and open
+  // as one element of the stack, numbered id (see
+  // reconstruct_active_formatting_elements); once that element is popped,
+  // the same entries, all closed.
+  struct Run {
+    std::uint32_t id;
+    std::size_t first, end;
+    std::size_t counted;  // entries with a counted attribute
+    std::size_t nobrs;    // and of the name nobr
   };
 
   Tag intern(std::string_view name, bool start, const TagToken* token);
@@ -246,6 +265,12 @@ class TreeBuilder {
   void close_the_cell();
   void reset_insertion_mode();
   void reconstruct_active_formatting_elements();
+  void reconstruct_entry(std::size_t index);
+  void forget_popped_runs();
+  void before_list_change(std::size_t index, bool inserting);
+  void open_runs_from(std::size_t index);
+  void open_runs_before_last_marker();
+  void open_run(std::size_t run, std::size_t from);
   void clear_active_formatting_elements_to_last_marker();
   std::uint64_t kind_of(const Formatting& entry) const;
   void push_marker();
@@ -272,6 +297,7 @@ class TreeBuilder {
   bool has_counted_attribute(const Tag& tag) const;
 
   bool scripting_;
+  bool runs_of_formatting_elements_;
   Departures departures_;
   // The counted elements' numbers, from other_names_: first_counted_ and
   // those after it.
@@ -283,6 +309,9 @@ class TreeBuilder {
   std::vector<Mode> template_modes_;
   OpenElements open_;
   std::vector<Formatting> formatting_;
+  std::vector<Run> runs_;         // open, the lowest first, in the list's order too
+  std::vector<Run> closed_runs_;  // popped since, and the list unchanged before their ends
+  std::uint64_t entries_looked_at_ = 0;
   std::size_t markers_ = 0;  // on the list
   FlatMap<std::uint64_t, std::uint32_t> alike_;  // entries since the last marker, by kind
   std::uint32_t next_id_ = 1;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -322,6 +323,132 @@ TEST(TreeBuilder, ActiveFormattingElements) {
       {"<p><b id=1><b id=2><b id=1><b id=1></p><p>x</b></b></b><svg></b><xmp>a@b.co", "xmp"},
   };
   expect_places(cases);
+}
+
+// Formatting elements made again together (13.2.4.3's reconstruction),
+// each paragraph making all the earlier ones: an svg after them is closed
+// by the end tag of one still open, and "</b>" closes one at a time.  Those
+// that are made again a second time, pushed after being made again, taken
+// apart by the adoption agency, by "<nobr>" or "<a>", or counted by their
+// attributes, stand where the standard puts them.
+TEST(TreeBuilder, FormattingElementsMadeAgain) {
+  const Case cases[] = {
+      {"<p><b id=1>x</p><p><b id=2>x</p><p>x</b><svg></b><xmp>a@b.co", "xmp"},
+      {"<p><b id=1>x</p><p><b id=2>x</p><p>x</b></b><svg></b><xmp>a@b.co", "foreign text"},
+      {"<p><b id=1>x</p><p><b id=2>x</p><p><b id=3>x</p><p><b id=4>x</p><p>x</b></b></b><svg></b><xmp>a@b.co",
+       "xmp"},
+      {"<p><b id=1>x</p><p><b id=2>x</p><p><b id=3>x</p><p><b id=4>x</p><p>x</b></b></b></b><svg></b><xmp>a@b.co",
+       "foreign text"},
+      // Made again, closed by the </p>, and made again with the b after them.
+      {"<p><b id=1>x</p><p><i id=2>x</p><p>x</p><p>y</i><svg></b><xmp>a@b.co", "xmp"},
+      {"<p><b id=1>x</p><p><i id=2>x</p><p>x</p><p>y</i></b><svg></b><xmp>a@b.co", "foreign text"},
+      {"<p><b id=1>x</p><p><b id=2>x</p><p><b id=3>x</p><p>y</b></b><svg></b><xmp>a@b.co", "xmp"},
+      {"<p><b id=1>x</p><p><b id=2>x</p><p><b id=3>x</p><p>y</b></b></b><svg></b><xmp>a@b.co", "foreign text"},
+      // The adoption agency moves the b into the div and closes it there;
+      // the i stays open around the svg.
+      {"<p><b id=1>x</p><p><i id=2>x</p><p>y<div></b><svg></i><xmp>a@b.co", "xmp"},
+      {"<p><b id=1>x</p><p><i id=2>x</p><p>y<div></b></div></i><svg></i><xmp>a@b.co", "foreign text"},
+      // <nobr> with one open closes it, and the b above it, which is made
+      // again: one </nobr> closes the new nobr, and the next has none.
+      {"<p><nobr id=1>x</p><p><b id=2>x</p><p>y<nobr></nobr><svg></nobr><xmp>a@b.co", "foreign text"},
+      {"<p><nobr id=1>x</p><p><b id=2>x</p><p>y<nobr></nobr><svg></b><xmp>a@b.co", "xmp"},
+      // <a> with one open beyond the table's scope takes it off the list and
+      // the stack: the second </a> finds none.
+      {"<p><a id=1>x</p><p><b id=2>x</p><p>y<table><a></table></a><svg></a><xmp>a@b.co", "foreign text"},
+      {"<p><a id=1>x</p><p><b id=2>x</p><p>y<table><a></table></a><svg></b><xmp>a@b.co", "xmp"},
+      // The second marquee's end tag closes the first, whose marker stays:
+      // a </u> has no entry after it, and closes a u made again before it.
+      {"<p><u id=1><u id=2><li><marquee><table><marquee></table></marquee></u><svg></u><xmp>a@b.co", "xmp"},
+      {"<p><u id=1><u id=2><li><marquee><table><marquee></table></marquee></u></u><svg></u><xmp>a@b.co",
+       "foreign text"},
+      // Noah's Ark: of four b alike, three are made again.
+      {"<p><b>x</p><p><b>x</p><p><b>x</p><p><b>x</p><p>y</b></b><svg></b><xmp>a@b.co", "xmp"},
+      {"<p><b>x</p><p><b>x</p><p><b>x</p><p><b>x</p><p>y</b></b></b><svg></b><xmp>a@b.co", "foreign text"},
+      // A fourth b alike takes the first off the list, before the run.
+      {"<b><b><b><p><i id=1>x</p><p><u id=2>x</p><p>y<b>z</b></u><svg></i><xmp>a@b.co", "xmp"},
+      {"<b><b><b><p><i id=1>x</p><p><u id=2>x</p><p>y<b>z</b></u></i><svg></i><xmp>a@b.co", "foreign text"},
+  };
+  expect_places(cases);
+  const Case counted_cases[] = {
+      {"<p><b id=root>x</p><p><i id=2>x</p><p>x<span>a@b.co", "foreign text"},
+      {"<p><b id=root>x</p><p><i id=2>x</p><p>x</i>a@b.co", "foreign text"},
+      {"<p><b id=root>x</p><p><i id=2>x</p><p>x</i></b>a@b.co", "text"},
+      {"<p><b id=root>x</p><p><i id=2>x</p><p>x</p><p>x<span>a@b.co", "foreign text"},
+      // Made again after the run, which stays as it is.
+      {"<p><b id=root>x</p><p><i id=2>x</p><p>y<span><u>z</span>w</u></i></b>a@b.co", "text"},
+  };
+  constexpr CountedAttribute counted[] = {{"id", "root"}};
+  ParserSettings settings;
+  settings.counted_attributes = counted;
+  expect_places(counted_cases, settings);
+}
+
+// Random pages of formatting elements, paragraphs, tables, markers and
+// foreign content, read with runs and with each element made again on its
+// own: every stretch of the page is read the same.  This found "</u>"
+// closing a u made again before a marker whose element was gone, and a run
+// taken again whose entries were already open.
+TEST(TreeBuilder, RunsReadAsElementsMadeOneByOne) {
+  const std::string_view pieces[] = {
+      "<b>", "<b id=1>", "<b id=root>", "<i class=x>", "<i id=2>", "<u>", "<a>", "<a id=3>", "<nobr>",
+      "<nobr id=4>", "<em>", "</b>", "</i>", "</u>", "</a>", "</nobr>", "</em>", "<p>", "</p>", "</p><p>",
+      "<div>", "</div>", "<span>", "</span>", "x", " ", "<table>", "<td>", "</td>", "</table>", "<tr>",
+      "<caption>", "</caption>", "<svg>", "</svg>", "<math>", "<desc>", "</desc>", "<xmp>q</xmp>", "<button>",
+      "</button>", "<li>", "<applet>", "</applet>", "<template>", "</template>", "<h1>", "</h1>", "<select>",
+      "</select>", "<object>", "</object>", "<marquee>", "</marquee>",
+  };
+  constexpr CountedAttribute counted[] = {{"id", "root"}};
+  ParserSettings runs, one_by_one;
+  runs.counted_attributes = one_by_one.counted_attributes = counted;
+  one_by_one.runs_of_formatting_elements = false;
+  auto read = [](std::string_view page, const ParserSettings& settings) {
+    std::vector<std::pair<std::string, TextFacts>> stretches;
+    Tokenizer tokenizer(page, settings);
+    while (const Stretch* stretch = tokenizer.next()) stretches.emplace_back(stretch_name(*stretch), stretch->text);
+    return stretches;
+  };
+  std::mt19937 random(25);
+  for (int n = 0; n < 20000; ++n) {
+    std::string page;
+    for (std::size_t count = 20 + random() % 180; count-- > 0;) page += pieces[random() % std::size(pieces)];
+    ASSERT_TRUE(read(page, runs) == read(page, one_by_one)) << page;
+  }
+}
+
+// The work of tree construction grows with the page, never with the page
+// times the formatting elements made again: counted in elements pushed
+// onto the stack of open elements and entries of the list looked at, at
+// most a few for each tag, for each shape that makes them again.
+TEST(TreeBuilder, FormattingElementsMadeAgainOnce) {
+  const std::string_view units[] = {
+      "<p><b id=N>x</p>",
+      "<p><b id=N><i id=N><u id=N>x</p>",
+      "<p><b id=N>x</p>y",
+      "<p><a id=N>x</p>",
+      "<p><nobr id=N>x</p>",
+      "<div><b id=N>x</div>",
+      "<p><b id=N>x</p></b>",
+      "<table><td><b id=N>x</table><p><i id=N>x</p>",
+      "<p><b id=N>x</p><p>y</b>",
+      "<p><b id=N>x</p><div>y</b></div>",
+      "<p><b id=N><i id=N>x</p><p>y</i>",
+      "<p><b id=N>x</p><p>y<div></b>z</div>",
+      "<p>x<span><i id=N>y</span>z</p>",
+  };
+  for (const std::string_view unit : units) {
+    std::string page;
+    std::size_t tags = 0;
+    for (int n = 0; n < 2000; ++n) {
+      std::string copy(unit);
+      for (std::size_t at; (at = copy.find("id=N")) != std::string::npos;) copy.replace(at + 3, 1, std::to_string(n));
+      page += copy;
+    }
+    for (const char c : page) tags += c == '<';
+    Tokenizer tokenizer(page);
+    while (tokenizer.next() != nullptr) {
+    }
+    EXPECT_LE(tokenizer.tree_builder().work(), 4 * tags) << unit;
+  }
 }
 
 // The rules' names, interned by their bytes: each is its own, and a name

@@ -6,7 +6,11 @@
  *
  *   page_filter [--chunk=N] [--seed=N] [--kind=WORD] [--type=CONTENT-TYPE]
  *               [--max=N] [--references-only] [--allow=ADDRESS] [--threads=N]
- */
+ *               [--key=KEY --url=URL] [--cut-short]
+ *
+ * --cut-short ends the body as a server does whose upstream stopped short.
+ * --key and --url fix the seed as a server does for a site's key and a
+ * page's URL; the seed is said on standard error. */
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +20,7 @@
 
 static char *input;
 static size_t input_size, chunk = 4096;
+static int cut_short;
 static veilmark_page_options options;
 
 struct output {
@@ -68,7 +73,8 @@ static void *rewrite(void *argument) {
     at += size;
   }
   if (!passing) {
-    veilmark_page_finish(page);
+    if (cut_short) veilmark_page_pass(page);
+    else veilmark_page_finish(page);
     take_waiting(page, out);
   }
   veilmark_page_info_of(page, &out->info);
@@ -90,6 +96,7 @@ static int read_input(void) {
 
 int main(int argc, char **argv) {
   int threads = 1, i;
+  const char *key = NULL, *url = NULL;
   struct output *outputs;
   pthread_t *ids;
   veilmark_page_options_init(&options);
@@ -104,10 +111,17 @@ int main(int argc, char **argv) {
     else if (strncmp(arg, "--allow=", 8) == 0) options.allowed = arg + 8;
     else if (strncmp(arg, "--encoding=", 11) == 0) options.encoding_label = arg + 11;
     else if (strncmp(arg, "--threads=", 10) == 0) threads = atoi(arg + 10);
+    else if (strcmp(arg, "--cut-short") == 0) cut_short = 1;
+    else if (strncmp(arg, "--key=", 6) == 0) key = arg + 6;
+    else if (strncmp(arg, "--url=", 6) == 0) url = arg + 6;
     else {
       fprintf(stderr, "page_filter: unknown argument %s\n", arg);
       return 2;
     }
+  }
+  if (key != NULL && url != NULL) {
+    options.fixed_seed = 1;
+    options.seed = veilmark_page_keyed_seed(key, strlen(key), url, strlen(url));
   }
   if (chunk == 0 || threads < 1 || read_input() != 0) return 2;
   outputs = calloc(threads, sizeof *outputs);
@@ -122,8 +136,8 @@ int main(int argc, char **argv) {
     }
   }
   fwrite(outputs[0].bytes, 1, outputs[0].size, stdout);
-  fprintf(stderr, "passed=%d changed=%d hidden=%zu exposed=%zu why=%s\n", outputs[0].info.passed,
-          outputs[0].info.changed, outputs[0].info.hidden, outputs[0].info.exposed,
+  fprintf(stderr, "seed=%lu passed=%d changed=%d hidden=%zu exposed=%zu why=%s\n", (unsigned long)options.seed,
+          outputs[0].info.passed, outputs[0].info.changed, outputs[0].info.hidden, outputs[0].info.exposed,
           outputs[0].info.why ? outputs[0].info.why : "");
   return fflush(stdout) == 0 ? 0 : 2;
 }
