@@ -1,5 +1,9 @@
 #include <sys/stat.h>
 
+#ifdef _WIN32
+#include <io.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 
@@ -33,7 +37,11 @@ bool read_file(const char* name, Bytes* bytes, std::string* error, FileStamp* st
   // its size.  What a file that grows meanwhile has more is read after it.
   struct stat info;
   if (!standard_input && fstat(fileno(in), &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG) {
+#ifdef _WIN32
+    if (stamp != nullptr) *stamp = stamp_of_handle(reinterpret_cast<void*>(_get_osfhandle(fileno(in))));
+#else
     if (stamp != nullptr) *stamp = stamp_of(info);
+#endif
     const auto size = static_cast<size_t>(info.st_size);
     bytes->added(fread(bytes->room(size), 1, size, in));
   }

@@ -26,6 +26,13 @@ struct FileStamp {
 struct stat;
 // A regular file's stamp from what stat says of it.
 FileStamp stamp_of(const struct stat& info);
+#ifdef _WIN32
+// The stamp of the file open as handle, from what the system says of it
+// (stat there gives no file index and whole seconds): its volume's serial
+// number, its file index, its size and its last write time.  Not known
+// for a folder or a reparse point.
+FileStamp stamp_of_handle(void* handle);
+#endif
 
 // The whole of the file at name, or of standard input for "-", as bytes,
 // and where stamp is given the file's stamp as it was opened.  False with

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +25,7 @@ enum State { free_place, writing, ready };
 
 struct Place {
   std::atomic<int> state{free_place};
+  int lock = -1;  // a descriptor of the file that keeps its lock held
   char* name = nullptr;
   std::size_t room = 0;
   std::vector<std::unique_ptr<char[]>> buffers;  // the last one is name's
@@ -40,7 +43,7 @@ std::atomic<bool> ending{false};
 std::atomic<int> making{0};
 
 // The place taken for the name, ready; -1 when every place is taken.
-int remember(const std::string& name) {
+int remember(const std::string& name, int lock) {
   for (int i = 0; i < place_count; ++i) {
     Place& place = places[i];
     int expected = free_place;
@@ -51,6 +54,7 @@ int remember(const std::string& name) {
       place.name = place.buffers.back().get();
     }
     std::memcpy(place.name, name.c_str(), name.size() + 1);
+    place.lock = lock;
     place.state.store(ready);
     return i;
   }
@@ -68,6 +72,30 @@ extern "C" void remove_and_end(int signal_number) {
   // The handler was reset as it began: raised again, the signal ends the
   // program as it would have, with the status that tells of it.
   raise(signal_number);
+}
+
+// A new file made from the template's XXXXXX, as mkstemp makes it, and
+// locked as long as it exists, so that a later run knows it for a live
+// one's (look_at_leftover).  The lock is held by a second descriptor, which
+// outlives the stream that closes *fd before the rename.  Locked only after
+// it is made, the file could meanwhile be taken for a dead run's and
+// removed: the name must still be the file once the lock is held, or
+// another is made.  *lock is -1 where no second descriptor could be had,
+// or the file system has no locks (the file is then written unlocked).
+int make_locked(const std::string& template_name, std::string* name, int* fd, int* lock) {
+  for (;;) {
+    *name = template_name;
+    *lock = -1;
+    if ((*fd = mkstemp(name->data())) < 0) return errno;
+    if (flock(*fd, LOCK_EX) != 0) return 0;
+    struct stat made, named;
+    if (fstat(*fd, &made) == 0 && lstat(name->c_str(), &named) == 0 && made.st_dev == named.st_dev &&
+        made.st_ino == named.st_ino) {
+      *lock = fcntl(*fd, F_DUPFD_CLOEXEC, 0);
+      return 0;
+    }
+    close(*fd);
+  }
 }
 
 }  // namespace
@@ -92,19 +120,22 @@ int make_temporary(std::string* name, int* fd, int* place) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal_number);
   pthread_sigmask(SIG_BLOCK, &held, &old);
   making.fetch_add(1);
-  int failed = 0;
+  int failed = 0, lock = -1;
   if (ending.load()) {
     failed = EINTR;
-  } else if ((*fd = mkstemp(name->data())) < 0) {
-    failed = errno;
-  } else {
-    *place = remember(*name);
+  } else if ((failed = make_locked(std::string(*name), name, fd, &lock)) == 0) {
+    *place = remember(*name, lock);
+    if (*place < 0 && lock >= 0) close(lock);
   }
   making.fetch_sub(1);
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   return failed;
 }
 
+// The lock is let go once the file is renamed or removed.
 void forget_temporary(int place) {
-  if (place >= 0) places[place].state.store(free_place);
+  if (place < 0) return;
+  close(places[place].lock);
+  places[place].lock = -1;
+  places[place].state.store(free_place);
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/ascii.h"
+#include "platform/files.h"
+#include "platform/leftovers.h"
 #include "platform/walk.h"
 #include "sniff.h"
 
@@ -46,6 +48,14 @@ bool excluded(std::string_view path, std::span<const Glob> excludes) {
   return std::any_of(excludes.begin(), excludes.end(), [path](const Glob& glob) { return glob.matches(path); });
 }
 
+// A folder's entries in the order of their names.
+bool list_in_order(const std::string& folder, std::vector<FolderEntry>* entries, std::string* error) {
+  if (!list_folder(folder, entries, error)) return false;
+  std::sort(entries->begin(), entries->end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return true;
+}
+
 // below is the folder's path below the operand, "" for the operand itself.
 // What is hidden or excluded, and all that is in such a folder, is given to
 // calls.hidden, which -o copies as it is, or else left out.
@@ -53,15 +63,17 @@ void walk_folder(const std::string& folder, const std::string& below, const Site
                  std::span<const Glob> excludes, bool in_hidden = false) {
   std::vector<FolderEntry> entries;
   std::string error;
-  if (!list_folder(folder, &entries, &error)) {
+  if (!list_in_order(folder, &entries, &error)) {
     calls.trouble(folder, error);
     return;
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   for (const FolderEntry& entry : entries) {
     const std::string path = join_path(folder, entry.name);
     const std::string path_below = below.empty() ? entry.name : below + "/" + entry.name;
+    if (calls.leftover && entry.kind == FolderEntry::file && is_temporary_name(entry.name)) {
+      calls.leftover(path);
+      continue;
+    }
     const bool hidden = in_hidden || entry.name[0] == '.' || (!excludes.empty() && excluded(path_below, excludes));
     if (hidden && (!calls.hidden || is_never_published(entry.name))) continue;
     if (entry.kind == FolderEntry::folder) {
@@ -106,5 +118,27 @@ void for_each_file(const char* operand, const SiteCalls& calls, std::span<const 
     } else {
       calls.file(name);
     }
+  }
+}
+
+std::string folder_beside(const char* operand) {
+  if (std::strcmp(operand, "-") == 0 || is_folder(operand)) return "";
+  const std::string target = final_name(operand);
+#ifdef _WIN32
+  const std::size_t end = target.find_last_of("\\/:");
+#else
+  const std::size_t end = target.rfind('/');
+#endif
+  if (end == std::string::npos) return ".";
+  // "/x.html" is in "/", "c:x.html" in "c:", "c:\\x.html" in "c:\\".
+  const bool root = end == 0 || target[end] == ':' || (end == 2 && target[1] == ':');
+  return target.substr(0, root ? end + 1 : end);
+}
+
+void for_each_leftover(const std::string& folder, const SiteCalls& calls) {
+  std::vector<FolderEntry> entries;
+  if (std::string error; !list_in_order(folder, &entries, &error)) return;
+  for (const FolderEntry& entry : entries) {
+    if (entry.kind == FolderEntry::file && is_temporary_name(entry.name)) calls.leftover(join_path(folder, entry.name));
   }
 }
