@@ -24,13 +24,14 @@ LAYERS = {
     "wasm": {"core", "platform", "html", "json", "script", "xml", "find", "program"},
     "capi": {"core", "html", "json", "script", "xml", "find"},
     "nginx": {"capi"},
+    "apache": {"capi"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
 def sources(folder: str) -> list:
-    return sorted(name for name in os.listdir(folder) if name.endswith((".h", ".cc", ".inc")))
+    return sorted(name for name in os.listdir(folder) if name.endswith((".h", ".c", ".cc", ".inc")))
 
 
 def layer_faults(src: str) -> list:

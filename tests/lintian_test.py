@@ -92,6 +92,35 @@ class Lintian(unittest.TestCase):
         self.assertEqual(standing, [], f"lintian:\n{report}")
 
 
+    def test_the_apache_module_deb_is_lintian_clean(self):
+        lintian = require_program("lintian")
+        require_program("apxs")
+        old_umask = os.umask(0o002)
+        try:
+            with tempfile.TemporaryDirectory() as out:
+                build = os.path.join(out, "build")
+                run([CMAKE, "--preset", "release", "-B", build, f"-DVEILMARK_MAINTAINER={MAINTAINER}"], cwd=SOURCE)
+                run([CMAKE, "--build", build, "--target", "apache-deb"])
+                folder = os.path.join(build, "apache-deb")
+                [deb] = [os.path.join(folder, name) for name in os.listdir(folder) if name.endswith(".deb")]
+                depends = run(["dpkg-deb", "-f", deb, "Depends"]).stdout
+                files = run(["dpkg-deb", "-c", deb]).stdout
+                report = run([lintian, "--display-info", "--pedantic", "--display-experimental",
+                              "--fail-on", "none", deb]).stdout
+        finally:
+            os.umask(old_umask)
+        self.assertRegex(depends, r"\bapache2-api-\d+\b")
+        self.assertIn("./usr/lib/apache2/modules/mod_veilmark.so", files)
+        self.assertIn("./etc/apache2/mods-available/veilmark.load", files)
+        tags = [TAG.match(line) for line in report.splitlines()]
+        self.assertNotIn(None, tags, f"lintian's output not understood:\n{report}")
+        # lintian reads the machine code of the library inside as text as
+        # well, and takes printable bytes among its instructions (" whe")
+        # for misspelt words.
+        standing = [match.group(0) for match in tags if match.group(3) not in ALLOWED | {"spelling-error-in-binary"}]
+        self.assertEqual(standing, [], f"lintian:\n{report}")
+
+
 class Hardening(unittest.TestCase):
     def test_every_program_is_hardened(self):
         readelf = require_program("readelf")

@@ -565,10 +565,12 @@ class InPlaceFaults(Files):
                          .encode())
         self.assert_untouched(path, PAGE, before)
         self.assert_files(self.folder, {"page.html"})
-        # Closed once, never twice: a second close could close a descriptor
-        # that has been opened again since.
-        closes = [call for call in calls if call.startswith("close(")]
-        self.assertEqual(len(closes), 1, calls)
+        # Each descriptor of it (the stream's, and the one that holds its
+        # lock) closed once, never twice: a second close could close a
+        # descriptor that has been opened again since.
+        closes = [call.split("<")[0] for call in calls if call.startswith("close(")]
+        self.assertTrue(closes, calls)
+        self.assertEqual(len(closes), len(set(closes)), calls)
         self.assertFalse([call for call in calls if "EBADF" in call], calls)
 
     def test_owner_kept_when_only_the_group_differs(self):

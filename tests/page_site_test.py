@@ -352,8 +352,10 @@ class Site(unittest.TestCase):
             os.chmod(os.path.join(self.site, name), mode)
         self.addCleanup(lambda: [os.chmod(os.path.join(top, name), 0o755) for top, names, _ in os.walk(self.root)
                                  for name in names])
-        # What a rewrite cut short left behind is no file of the site's.
-        self.write("a/.veilmark-page-Ab12Cd", b"half a page")
+        # What a rewrite cut short left behind is no file of the site's (one
+        # of the Windows build's, which this build does not take for its own
+        # and so neither names nor removes).
+        self.write("a/.veilmark-page-1234-5678-9.tmp", b"half a page")
         names = [*PAGES, *FILES, *OTHERS, *HIDDEN]
         past = time.time_ns() - 10 ** 12
         for name in names:

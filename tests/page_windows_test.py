@@ -4,6 +4,7 @@ same seed it writes what the native program writes, byte for byte."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -65,6 +66,22 @@ class Windows(unittest.TestCase):
                 self.assertEqual(f.read(), expected, name)
         self.assertEqual(os.readlink(os.path.join(folder, "link.html")), "b.html")
         self.assertEqual(set(os.listdir(folder)), {"a.html", "b.html", "link.html"})
+
+    def test_read_only_page_refused_in_place(self):
+        # As MoveFileExW refuses to replace it: the page stays, and so does
+        # nothing of its rewrite.
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        path = os.path.join(folder, "ro.html")
+        with open(path, "wb") as f:
+            f.write(PAGE_FILE)
+        os.chmod(path, 0o444)
+        result = wine.run(PAGE_EXE, b"-i", b"ro.html", cwd=folder)
+        self.assertEqual(result.returncode, 2)
+        self.assertRegex(result.stderr, rb"^veilmark-page: ro\.html: cannot rename the temporary file over it: [^\r\n]+\r?\n$")
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), PAGE_FILE)
+        self.assertEqual(os.listdir(folder), ["ro.html"])
 
     def site(self) -> str:
         """A folder with pages, a script, and a site folder in it."""
@@ -254,6 +271,96 @@ class Windows(unittest.TestCase):
         for name in site_files():
             with open(os.path.join(folder, "one", name), "rb") as f, open(os.path.join(folder, "many", name), "rb") as g:
                 self.assertTrue(f.read() == g.read(), name)
+
+
+
+# A page that takes its rewrite a while to write, and that rewrite's size.
+BIG_PAGE = b"<p>Some text and jo@example.org.</p>\n" * 400000
+
+
+class StoppedWhileWriting(unittest.TestCase):
+    """A rewrite in place stopped (SIGSTOP to the Wine process) while its
+    temporary file is still shorter than the rewrite: it has not yet looked
+    at the page again, nor renamed anything."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder)
+        self.page = os.path.join(self.folder, "big.html")
+        self.rewrite_size = len(native("--seed=5", input=BIG_PAGE))
+
+    def stopped_writer(self) -> tuple:
+        """The stopped process and its temporary file's path."""
+        for attempt in range(20):
+            with open(self.page, "wb") as f:
+                f.write(BIG_PAGE)
+            writer = subprocess.Popen([wine.wine, PAGE_EXE, "--seed=5", "-i", "big.html"], cwd=self.folder,
+                                      env=wine.ENV, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            self.addCleanup(writer.kill)
+            self.addCleanup(writer.stderr.close)
+            temporary = None
+            while writer.poll() is None and temporary is None:
+                temporary = next((os.path.join(self.folder, name) for name in os.listdir(self.folder)
+                                  if name.startswith(".veilmark-page-")), None)
+            writer.send_signal(signal.SIGSTOP)
+            if temporary is not None and os.path.exists(temporary) and os.path.getsize(temporary) < self.rewrite_size:
+                return writer, temporary
+            writer.send_signal(signal.SIGCONT)
+            writer.communicate(timeout=120)
+        self.fail("the rewrite was never stopped while it wrote")
+
+    def test_a_page_changed_meanwhile_is_left_as_it_is(self):
+        def appended():
+            with open(self.page, "ab") as f:
+                f.write(b"<p>more from the editor</p>\n")
+
+        def renamed_over():
+            # Of the same size and time: only the file index tells.
+            old = os.stat(self.page)
+            new = self.page + ".new"
+            with open(new, "wb") as f:
+                f.write(BIG_PAGE.replace(b"<", b"[", 1))
+            os.utime(new, ns=(old.st_atime_ns, old.st_mtime_ns))
+            os.rename(new, self.page)
+
+        for change, expected in [(appended, BIG_PAGE + b"<p>more from the editor</p>\n"),
+                                 (renamed_over, BIG_PAGE.replace(b"<", b"[", 1))]:
+            with self.subTest(change=change.__name__):
+                writer, temporary = self.stopped_writer()
+                change()
+                writer.send_signal(signal.SIGCONT)
+                _, stderr = writer.communicate(timeout=120)
+                self.assertEqual((writer.returncode, stderr.replace(b"\r\n", b"\n")),
+                                 (2, b"veilmark-page: big.html: changed while it was being rewritten; left as it is\n"))
+                with open(self.page, "rb") as f:
+                    self.assertTrue(f.read() == expected)
+                self.assertEqual(os.listdir(self.folder), ["big.html"])
+
+    def test_a_live_runs_temporary_file_is_kept_and_a_dead_runs_removed(self):
+        writer, temporary = self.stopped_writer()
+        dead = os.path.join(self.folder, ".veilmark-page-12-34-56.tmp")
+        alike = os.path.join(self.folder, ".veilmark-page-12-34.tmp")
+        for name in [dead, alike]:
+            with open(name, "wb") as f:
+                f.write(b"half a page")
+        try:
+            check = wine.run(PAGE_EXE, b"--check", b".", cwd=self.folder)
+            self.assertEqual(check.stderr.replace(b"\r\n", b"\n"),
+                             b"veilmark-page: .\\.veilmark-page-12-34-56.tmp: left by an earlier run that was "
+                             b"stopped; veilmark-page -i removes it\n")
+            self.assertTrue(os.path.exists(dead))
+            result = wine.run(PAGE_EXE, b"-i", b"--seed=5", b"big.html", cwd=self.folder)
+            self.assertEqual((result.returncode, result.stderr.replace(b"\r\n", b"\n")),
+                             (0, b"veilmark-page: .\\.veilmark-page-12-34-56.tmp: left by an earlier run that was "
+                                 b"stopped; removed\n"))
+            self.assertEqual(sorted(os.listdir(self.folder)), sorted(["big.html", os.path.basename(alike),
+                                                                      os.path.basename(temporary)]))
+        finally:
+            writer.send_signal(signal.SIGCONT)
+        # The second run rewrote the page: the first one's rewrite is left.
+        _, stderr = writer.communicate(timeout=120)
+        self.assertEqual(writer.returncode, 2, stderr)
+        self.assertEqual(sorted(os.listdir(self.folder)), sorted(["big.html", os.path.basename(alike)]))
 
 
 if __name__ == "__main__":

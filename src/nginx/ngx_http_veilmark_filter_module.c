@@ -15,7 +15,7 @@
 #include <ngx_core.h>
 #include <ngx_http.h>
 
-#include "veilmark_page.h"
+#include "capi/veilmark_page.h"
 
 #define VEILMARK_FORM_DEFAULT 0
 #define VEILMARK_FORM_REFERENCES 1

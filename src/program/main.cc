@@ -3,10 +3,8 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "program.h"
-#ifndef _WIN32
 #include "platform/temporaries.h"
-#endif
+#include "program.h"
 
 int main(int argc, char* argv[]) {
 #ifdef SIGXFSZ
@@ -14,8 +12,6 @@ int main(int argc, char* argv[]) {
   // removed, instead of the signal ending the program with it left behind.
   signal(SIGXFSZ, SIG_IGN);
 #endif
-#ifndef _WIN32
   remove_temporaries_on_signals();
-#endif
   return run_program(argc, argv, getenv("SOURCE_DATE_EPOCH"));
 }

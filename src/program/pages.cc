@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/error_words.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/leftovers.h"
 #include "platform/replace.h"
 #include "platform/threads.h"
 #include "platform/walk.h"
@@ -50,6 +52,7 @@ struct Job {
   bool link = false;                   // a symbolic link that the walk met, not followed
   std::string output;                  // with -o, where its rewrite or copy goes
   bool copy = false;                   // with -o, a file that is copied, not read
+  bool leftover = false;               // named as a temporary file is, not read
   const Settings* settings = nullptr;  // of its operand
   std::string messages;  // for standard error, before the output
   std::string same_as;   // the earlier job's name, for a file reached again,
@@ -139,6 +142,29 @@ void read_and_find_or_fail(Job& job, const Options& options, std::uint32_t seed)
   job.found = false;
   job.page = Bytes();
   job.rewrite = PageRewrite();
+}
+
+// A file named as a temporary file is: where it is a dead run's, -i
+// removes it and the other modes name it.  A live run's, or another file
+// merely named so, is left alone unnamed.
+void look_at(Job& job, const Options& options) {
+  const std::string why = "left by an earlier run that was stopped; ";
+  std::string error;
+  switch (look_at_leftover(job.name, options.in_place, &error)) {
+    case Leftover::left:
+      warn(&job.messages, job.name, why + "veilmark-page -i removes it");
+      break;
+    case Leftover::removed:
+      warn(&job.messages, job.name, why + "removed");
+      break;
+    case Leftover::failed:
+      warn(&job.messages, job.name, why + error);
+      job.status = 2;
+      break;
+    case Leftover::not_ours:
+    case Leftover::in_use:
+      break;
+  }
 }
 
 // A file reached again, which -v names and the summary does not count
@@ -289,6 +315,11 @@ bool list_jobs(const Options& options, SettingsCache& cache, std::vector<Job>* l
     jobs.emplace_back(name);
     jobs.back().link = true;
   };
+  calls.leftover = [&](const std::string& name) {
+    jobs.emplace_back(name);
+    jobs.back().leftover = true;
+  };
+  std::set<std::string> beside;  // the named files' folders looked in
   for (const char* operand : options.files) {
     settings = cache.for_operand(operand, error);
     if (settings == nullptr) return false;
@@ -299,6 +330,11 @@ bool list_jobs(const Options& options, SettingsCache& cache, std::vector<Job>* l
       add_output_calls(calls, options, jobs, made);
     }
     for_each_file(operand, calls, settings->excludes);
+    if (std::string folder = folder_beside(operand);
+        !folder.empty() && !beside.contains(folder)) {
+      for_each_leftover(folder, calls);
+      beside.insert(std::move(folder));
+    }
   }
   return true;
 }
@@ -312,7 +348,7 @@ bool list_jobs(const Options& options, SettingsCache& cache, std::vector<Job>* l
 void mark_same_files(std::vector<Job>& jobs) {
   std::map<std::string, std::size_t> first;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (jobs[i].status != 0 || jobs[i].name == "-" || jobs[i].copy || jobs[i].link) continue;
+    if (jobs[i].status != 0 || jobs[i].name == "-" || jobs[i].copy || jobs[i].leftover || jobs[i].link) continue;
     const std::string identity = file_identity(jobs[i].name.c_str());
     if (identity.empty()) continue;
     const auto [found, added] = first.emplace(identity, i);
@@ -333,7 +369,7 @@ unsigned thread_count(const Options& options, std::size_t pages) {
   return pages > 1 ? processor_count() : 1;
 }
 
-// A file that -o copies as it is; a link is copied as the file it points to.
+// A file that -o copies as it is.
 void copy_out(Job& job) {
   std::string error;
   if (copy_file(job.name, job.walked, job.output, &error)) return;
@@ -386,6 +422,8 @@ int run_pages(const Options& options, std::uint32_t seed, Summary& summary, Repo
       [&](std::size_t i) {
         if (jobs[i].copy) {
           copy_out(jobs[i]);
+        } else if (jobs[i].leftover) {
+          look_at(jobs[i], options);
         } else if (jobs[i].status == 0 && jobs[i].same_as.empty() && !jobs[i].link) {
           read_and_find_or_fail(jobs[i], options, seed);
         }

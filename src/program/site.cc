@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/ascii.h"
+#include "platform/files.h"
+#include "platform/leftovers.h"
 #include "platform/walk.h"
 #include "sniff.h"
 
@@ -54,19 +56,26 @@ struct Listed {
   std::size_t next = 0;
 };
 
-// The folder at path listed, in the order of the names, onto the walk's
-// stack; its trouble told instead where it cannot be.  walked is where the
-// path below the operand begins.
+// A folder's entries in the order of their names; walked as list_folder's.
+bool list_in_order(const std::string& folder, std::size_t walked, std::vector<FolderEntry>* entries,
+                   std::string* error) {
+  if (!list_folder(folder, walked, entries, error)) return false;
+  std::sort(entries->begin(), entries->end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+// The folder at path listed onto the walk's stack; its trouble told
+// instead where it cannot be.  walked is where the path below the operand
+// begins.
 void list_onto(std::vector<Listed>& stack, const std::string& path, std::size_t walked, bool hidden,
                const SiteCalls& calls) {
   std::vector<FolderEntry> entries;
   std::string error;
-  if (!list_folder(path, walked, &entries, &error)) {
+  if (!list_in_order(path, walked, &entries, &error)) {
     calls.trouble(path, error);
     return;
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   stack.push_back({path.size(), hidden, std::move(entries)});
 }
 
@@ -90,6 +99,10 @@ void walk_folder(const std::string& operand, const SiteCalls& calls, std::span<c
     const FolderEntry& entry = folder.entries[folder.next++];
     path.resize(folder.path_size);
     path = join_path(path, entry.name);
+    if (calls.leftover && entry.kind == FolderEntry::file && is_temporary_name(entry.name)) {
+      calls.leftover(path);
+      continue;
+    }
     const std::string_view below = std::string_view(path).substr(walked);
     const bool hidden = folder.hidden || entry.name[0] == '.' || (!excludes.empty() && excluded(below, excludes));
     if (hidden && (!calls.hidden || is_never_published(entry.name))) continue;
@@ -137,5 +150,27 @@ void for_each_file(const char* operand, const SiteCalls& calls, std::span<const 
     } else {
       calls.file(name);
     }
+  }
+}
+
+std::string folder_beside(const char* operand) {
+  if (std::strcmp(operand, "-") == 0 || is_folder(operand)) return "";
+  const std::string target = final_name(operand);
+#ifdef _WIN32
+  const std::size_t end = target.find_last_of("\\/:");
+#else
+  const std::size_t end = target.rfind('/');
+#endif
+  if (end == std::string::npos) return ".";
+  // "/x.html" is in "/", "c:x.html" in "c:", "c:\\x.html" in "c:\\".
+  const bool root = end == 0 || target[end] == ':' || (end == 2 && target[1] == ':');
+  return target.substr(0, root ? end + 1 : end);
+}
+
+void for_each_leftover(const std::string& folder, const SiteCalls& calls) {
+  std::vector<FolderEntry> entries;
+  if (std::string error; !list_in_order(folder, folder.size(), &entries, &error)) return;
+  for (const FolderEntry& entry : entries) {
+    if (entry.kind == FolderEntry::file && is_temporary_name(entry.name)) calls.leftover(join_path(folder, entry.name));
   }
 }

@@ -41,6 +41,10 @@ struct SiteCalls {
   // When set, each symbolic link that a folder's walk meets (and that is
   // not hidden): never followed, never read, never counted.
   std::function<void(const std::string& name)> link = nullptr;
+  // When set, each file of a folder that the walk lists whose name is a
+  // rewrite's temporary file's (is_temporary_name), never read: a run
+  // killed before it could remove it left it there.
+  std::function<void(const std::string& name)> leftover = nullptr;
 };
 
 // Calls calls.file with the name of each file that operand stands for,
@@ -61,5 +65,15 @@ struct SiteCalls {
 // excludes matches, and a named file that one matches as it is named; an
 // excluded folder is not walked at all.
 void for_each_file(const char* operand, const SiteCalls& calls, std::span<const Glob> excludes = {});
+
+// The folder that holds the file an operand names, its links followed:
+// where a rewrite in place makes its temporary file.  Empty for standard
+// input and for a folder, whose walk finds its own.
+std::string folder_beside(const char* operand);
+
+// Calls calls.leftover with each file of folder whose name is a temporary
+// file's; nothing when the folder cannot be listed, which is no page's
+// trouble.
+void for_each_leftover(const std::string& folder, const SiteCalls& calls);
 
 #endif  // VEILMARK_PAGE_SITE_H_

@@ -13,6 +13,7 @@
 #include "platform/error_words.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/leftovers.h"
 #include "platform/replace-steps.h"
 #include "platform/walk.h"
 
@@ -226,4 +227,14 @@ bool give_mode_of(const std::string& path, const std::string& like, std::string*
   if (failed == 0) return true;
   *error = std::string("cannot set the permissions: ") + error_words(failed);
   return false;
+}
+
+// node:fs has no lock that a later run could test, so no temporary file is
+// certainly a dead run's: none is named, and the walk leaves them out.
+bool is_temporary_name(std::string_view) {
+  return false;
+}
+
+Leftover look_at_leftover(const std::string&, bool, std::string*) {
+  return Leftover::not_ours;
 }
