@@ -427,6 +427,19 @@ class InPlace(Files):
                 self.assertEqual((info.st_uid, info.st_gid), owner)
                 self.assert_hidden(self.read(path), PAGE)
 
+    def test_read_only_page_is_rewritten_and_said(self):
+        """As sed -i does: the folder's permission guards a file, not the
+        file's own, and -v names each page that nobody could write."""
+        pages = {mode: self.write(f"{mode:o}.html", PAGE) for mode in (0o444, 0o200, 0o644)}
+        for mode, path in pages.items():
+            os.chmod(path, mode)
+        result = run("-v", "-i", *pages.values())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        said = [line for line in result.stderr.decode().splitlines() if "read-only" in line]
+        self.assertEqual(said, [f"{pages[0o444]}: read-only; rewritten all the same, as sed -i does"])
+        for path in pages.values():
+            self.assert_hidden(self.read(path), PAGE)
+
     def test_unchanged_file_is_not_written(self):
         rewritten = run("--seed=1", input=PAGE).stdout
         pages = {"plain.html": PLAIN, "rewritten.html": rewritten, "empty.html": b""}

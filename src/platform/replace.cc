@@ -131,6 +131,7 @@ bool replace_file(const char* path, const std::function<void(FILE*)>& write, std
   std::string name;
   FileStatus original;
   if (!find_file(path, how.walked, &folder, &name, &original, error)) return false;
+  if (how.read_only != nullptr) *how.read_only = (original.mode & 0222) == 0;
   const auto write_file = [&](FILE* out) { return write_temporary(out, folder, name, original, how, write, error); };
   const auto ready = [&] {
     if (unchanged_since_read(folder, name, how.read)) return true;

@@ -37,6 +37,10 @@ struct Replacing {
   // link is followed from there, and the file is looked at and renamed
   // through its folder's descriptor.  0 for a named file, whose links are.
   std::size_t walked = 0;
+  // Set, where given, when nobody had permission to write the file: it is
+  // rewritten all the same, as sed -i does (what protects a file is the
+  // folder's permission), and -v says so.
+  bool* read_only = nullptr;
 };
 bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error,
                   const Replacing& how = {});

@@ -50,6 +50,7 @@ struct Job {
   std::string name;
   std::size_t walked = 0;              // where the walk's part of name begins, as files.h has it
   bool link = false;                   // a symbolic link that the walk met, not followed
+  bool read_only = false;              // rewritten in place though nobody could write it
   std::string output;                  // with -o, where its rewrite or copy goes
   bool copy = false;                   // with -o, a file that is copied, not read
   bool leftover = false;               // named as a temporary file is, not read
@@ -118,7 +119,7 @@ void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
     // it.
     std::string error;
     auto write = [&](FILE* out) { job.rewrite.write(out); };
-    const Replacing how{&job.stamp, options.take_ownership, job.walked};
+    const Replacing how{&job.stamp, options.take_ownership, job.walked, &job.read_only};
     if (job.rewrite.rewrites() && !replace_file(name, write, &error, how)) {
       warn(&job.messages, name, error);
       return;
@@ -211,6 +212,7 @@ int write_out(Job& job, const Options& options, std::uint32_t seed, Summary& sum
     job.rewrite.write(stdout);
   }
   summary.add(shown_name(job.name), job.rewrite);
+  if (job.read_only) summary.rewritten_read_only(shown_name(job.name));
   return status;
 }
 

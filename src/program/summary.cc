@@ -73,6 +73,10 @@ void Summary::not_followed(const std::string& name) const {
   if (verbose_) fprintf(out_, "%s: a symbolic link; not followed\n", name.c_str());
 }
 
+void Summary::rewritten_read_only(const std::string& name) const {
+  if (verbose_) fprintf(out_, "%s: read-only; rewritten all the same, as sed -i does\n", name.c_str());
+}
+
 void Summary::finish() const {
   if (verbose_) {
     static const char* const nouns[read_kinds][2] = {

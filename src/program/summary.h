@@ -45,6 +45,9 @@ class Summary {
   // A symbolic link that a folder's walk met, which it does not follow:
   // with -v it says "NAME: a symbolic link; not followed".
   void not_followed(const std::string& name) const;
+  // With -v, a page that -i rewrote though nobody had permission to write
+  // it, as sed -i does.
+  void rewritten_read_only(const std::string& name) const;
 
   // With -v the total and what was read ("12 pages, 4 feeds, 2 JSON files;
   // 31 other files not read") and, without --check, what stays exposed
