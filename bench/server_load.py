@@ -105,19 +105,21 @@ class Apache:
     crash = "exit signal"
 
     def start(self, root: pathlib.Path, module: str, on: int, off: int) -> subprocess.Popen:
-        # Threads for the connections ab opens by default, in as many
-        # children as nginx has workers, none stopped for being spare; and each connection kept
-        # for the whole run, as ab counts a response on a connection that
-        # httpd closes as a failure of length.
+        # As many children as nginx has workers, none stopped for being
+        # spare, each with a thread for every connection ab opens by default
+        # (they need not share them evenly), and every connection kept for
+        # the whole run: a child with fewer threads than connections closes
+        # some after a response, and ab counts a response on a connection
+        # that httpd closes as a failure of length.
         (root / "httpd.conf").write_text(apache_configuration(root, module, "warn", f"""Listen 127.0.0.1:{on}
 Listen 127.0.0.1:{off}
 StartServers {WORKERS}
 ServerLimit {WORKERS}
-ThreadLimit {CONNECTIONS // WORKERS}
-ThreadsPerChild {CONNECTIONS // WORKERS}
-MaxRequestWorkers {CONNECTIONS}
+ThreadLimit {CONNECTIONS}
+ThreadsPerChild {CONNECTIONS}
+MaxRequestWorkers {WORKERS * CONNECTIONS}
 MinSpareThreads 1
-MaxSpareThreads {CONNECTIONS}
+MaxSpareThreads {WORKERS * CONNECTIONS}
 MaxKeepAliveRequests 0
 DocumentRoot "{root / "site"}"
 <VirtualHost 127.0.0.1:{on}>
@@ -156,9 +158,9 @@ def load(port: int, requests: int, connections: int) -> dict:
 
     # ab names the kinds of failure, and the responses not 2xx, only when
     # there are some.  Its "Length" failures, bodies of another length than
-    # the first, are kept apart: with keep-alive it has counted bodies of
-    # the same bytes there (a client that compares them all finds one
-    # length), where the others are failures of the server.
+    # the first, are kept apart: with keep-alive it counts there each
+    # response on a connection that the server closes after it, of the same
+    # bytes as the others (a client that compares them all finds one length).
     failed = re.search(r"\(Connect: (\d+), Receive: (\d+), Length: (\d+), Exceptions: (\d+)\)", out)
     connect, receive, length, exceptions = map(int, failed.groups()) if failed else (0, 0, 0, 0)
     return {"rate": figure(r"^Requests per second:\s+([\d.]+)"), "p50": figure(r"^\s+50%\s+(\d+)"),
