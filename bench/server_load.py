@@ -3,7 +3,9 @@
 benchmark, which stops after a count, where wrk runs for a time) sends a
 fixed number of requests for one page over 64 keep-alive connections, to
 the same server with the filter on and off, in one run and in alternating
-rounds.  Throughput, latency, and the workers' memory before and after.
+rounds.  Throughput, latency, the workers' processor time a request, and
+their memory before and after; the exit status is 1 when a request failed
+or a worker crashed or was replaced.
 
     bench/server_load.py [--requests=N] [--connections=N] [--rounds=N] [SERVER...]
 
@@ -31,7 +33,7 @@ BUILD = ROOT / "build" / "test"
 WORKERS = 2
 CONNECTIONS = 64
 
-# A page of a forum or shop: 20 KiB of markup with a few addresses in it.
+# A page of a forum or shop: 17 KB of markup with a few addresses in it.
 PAGE = ("<!DOCTYPE html>\n<html><head><meta charset=utf-8><title>Contact</title></head><body>\n"
         + "".join(f"<div class=post><h2>Post {i}</h2><p>Lorem ipsum dolor sit amet, consectetur adipiscing "
                   f"elit, sed do eiusmod tempor incididunt ut labore et dolore magna aliqua.</p></div>\n"
