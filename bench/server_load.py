@@ -3,9 +3,11 @@
 benchmark, which stops after a count, where wrk runs for a time) sends a
 fixed number of requests for one page over 64 keep-alive connections, to
 the same server with the filter on and off, in one run and in alternating
-rounds.  Throughput, latency, and the workers' memory before and after.
+rounds.  Throughput, latency, the workers' processor time a request, and
+their memory before and after; the exit status is 1 when a request failed
+or a worker crashed or was replaced.
 
-    bench/server_load.py [--requests=N] [--connections=N] [SERVER...]
+    bench/server_load.py [--requests=N] [--connections=N] [--rounds=N] [SERVER...]
 
 SERVER is a row of SERVERS (default: all); each finds its module in the
 test build (build/test), or in the environment variable the row names.
@@ -25,11 +27,13 @@ import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tests"))
+from apache_config import apache_configuration, apache_environment  # noqa: E402
 from nginx_config import nginx_configuration  # noqa: E402
 BUILD = ROOT / "build" / "test"
 WORKERS = 2
+CONNECTIONS = 64
 
-# A page of a forum or shop: 20 KiB of markup with a few addresses in it.
+# A page of a forum or shop: 17 KB of markup with a few addresses in it.
 PAGE = ("<!DOCTYPE html>\n<html><head><meta charset=utf-8><title>Contact</title></head><body>\n"
         + "".join(f"<div class=post><h2>Post {i}</h2><p>Lorem ipsum dolor sit amet, consectetur adipiscing "
                   f"elit, sed do eiusmod tempor incididunt ut labore et dolore magna aliqua.</p></div>\n"
@@ -66,6 +70,16 @@ def rss_kib(pid: int) -> int:
     return int(re.search(r"VmRSS:\s+(\d+)", pathlib.Path(f"/proc/{pid}/status").read_text()).group(1))
 
 
+def cpu_seconds(pids: list) -> float:
+    """The processor time the processes have used, in user and system mode."""
+    total = 0
+    for pid in pids:
+        # The fields after the name in parentheses, which may hold spaces.
+        fields = pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+        total += int(fields[11]) + int(fields[12])  # utime and stime
+    return total / os.sysconf("SC_CLK_TCK")
+
+
 class Nginx:
     """Debian's nginx, its workers the master's children; one server block
     with the filter and one without, on ports of their own."""
@@ -76,7 +90,6 @@ class Nginx:
 
     def start(self, root: pathlib.Path, module: str, on: int, off: int) -> subprocess.Popen:
         site = root / "site"
-        self.log = root / "error.log"  # as nginx_configuration writes it
         (root / "nginx.conf").write_text(nginx_configuration(root, module, WORKERS, "warn", f"""
     server {{ listen 127.0.0.1:{on} reuseport; root {site}; veilmark on; veilmark_seed_key bench; }}
     server {{ listen 127.0.0.1:{off} reuseport; root {site}; veilmark off; }}
@@ -84,14 +97,56 @@ class Nginx:
         return subprocess.Popen([shutil.which("nginx") or "/usr/sbin/nginx", "-p", str(root), "-c",
                                  str(root / "nginx.conf")], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
-    def workers(self, server: subprocess.Popen) -> list:
-        return children(server.pid)
 
-    def crashes(self) -> list:
-        return [line for line in self.log.read_text(errors="replace").splitlines() if self.crash in line]
+class Apache:
+    """Debian's httpd (the event MPM), its workers the parent's children; one
+    virtual host with the filter and one without, on ports of their own."""
+    name = "apache"
+    module_variable = "VEILMARK_APACHE_MODULE"
+    module_default = BUILD / "apache" / "mod_veilmark.so"
+    crash = "exit signal"
+
+    def start(self, root: pathlib.Path, module: str, on: int, off: int) -> subprocess.Popen:
+        # As many children as nginx has workers, none stopped for being
+        # spare, each with a thread for every connection ab opens by default
+        # (they need not share them evenly), and every connection kept for
+        # the whole run: a child with fewer threads than connections closes
+        # some after a response, and ab counts a response on a connection
+        # that httpd closes as a failure of length.
+        (root / "httpd.conf").write_text(apache_configuration(root, module, "warn", f"""Listen 127.0.0.1:{on}
+Listen 127.0.0.1:{off}
+StartServers {WORKERS}
+ServerLimit {WORKERS}
+ThreadLimit {CONNECTIONS}
+ThreadsPerChild {CONNECTIONS}
+MaxRequestWorkers {WORKERS * CONNECTIONS}
+MinSpareThreads 1
+MaxSpareThreads {WORKERS * CONNECTIONS}
+MaxKeepAliveRequests 0
+DocumentRoot "{root / "site"}"
+<VirtualHost 127.0.0.1:{on}>
+  Veilmark On
+  VeilmarkSeedKey bench
+</VirtualHost>
+<VirtualHost 127.0.0.1:{off}>
+  Veilmark Off
+</VirtualHost>
+"""))
+        return subprocess.Popen([shutil.which("apache2") or "/usr/sbin/apache2", "-f", str(root / "httpd.conf"),
+                                 "-DFOREGROUND"], env=apache_environment(root), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE)
 
 
-SERVERS = {server.name: server for server in (Nginx(),)}
+SERVERS = {server.name: server for server in (Nginx(), Apache())}
+
+
+def workers(server: subprocess.Popen) -> list:
+    return children(server.pid)
+
+
+def crashes(root: pathlib.Path, words: str) -> list:
+    """The lines of the error log (both servers write root/error.log) that tell of a worker's crash."""
+    return [line for line in (root / "error.log").read_text(errors="replace").splitlines() if words in line]
 
 
 def load(port: int, requests: int, connections: int) -> dict:
@@ -100,16 +155,37 @@ def load(port: int, requests: int, connections: int) -> dict:
     out = done.stdout
 
     def figure(pattern: str) -> float:
-        return float(re.search(pattern, out, re.M).group(1))
+        found = re.search(pattern, out, re.M)
+        return float(found.group(1)) if found else 0
 
-    # ab says "Non-2xx responses" only when there are some.
-    non_2xx = figure(r"^Non-2xx responses:\s+(\d+)") if "Non-2xx" in out else 0
+    # ab names the kinds of failure, and the responses not 2xx, only when
+    # there are some.  Its "Length" failures, bodies of another length than
+    # the first, are kept apart: with keep-alive it counts there each
+    # response on a connection that the server closes after it, of the same
+    # bytes as the others (a client that compares them all finds one length).
+    failed = re.search(r"\(Connect: (\d+), Receive: (\d+), Length: (\d+), Exceptions: (\d+)\)", out)
+    connect, receive, length, exceptions = map(int, failed.groups()) if failed else (0, 0, 0, 0)
     return {"rate": figure(r"^Requests per second:\s+([\d.]+)"), "p50": figure(r"^\s+50%\s+(\d+)"),
-            "p99": figure(r"^\s+99%\s+(\d+)"), "errors": figure(r"^Failed requests:\s+(\d+)") + non_2xx,
-            "bytes": figure(r"^Document Length:\s+(\d+)")}
+            "p99": figure(r"^\s+99%\s+(\d+)"), "bytes": figure(r"^Document Length:\s+(\d+)"),
+            "errors": connect + receive + exceptions + figure(r"^Non-2xx responses:\s+(\d+)"), "length": length}
 
 
-def bench(server, requests: int, connections: int, rounds: int) -> None:
+def alternating(pids: list, ports: dict, requests: int, connections: int, rounds: int) -> dict:
+    """Each port's figures in rounds of alternating order, with the workers'
+    processor time a request: the cost of the filter where the requests a
+    second also depend on how many cores the server's workers can use."""
+    runs = {name: [] for name in ports}
+    for i in range(rounds):
+        for name in (ports if i % 2 == 0 else reversed(ports)):
+            spent = cpu_seconds(pids)
+            figures = load(ports[name], requests, connections)
+            figures["cpu"] = (cpu_seconds(pids) - spent) * 1e6 / requests
+            runs[name].append(figures)
+    return runs
+
+
+def bench(server, requests: int, connections: int, rounds: int) -> bool:
+    """Runs the rounds and prints their figures; whether no request failed and no worker crashed."""
     module = os.environ.get(server.module_variable) or str(server.module_default)
     if not os.path.exists(module):
         sys.exit(f"{server.name}: no module at {module} (build the test preset, or set {server.module_variable})")
@@ -123,44 +199,45 @@ def bench(server, requests: int, connections: int, rounds: int) -> None:
         try:
             wait_for(on, process)
             wait_for(off, process)
-            workers = server.workers(process)
+            # httpd listens before it has started its children: these first
+            # requests wait for them.
             for port in (on, off):
                 load(port, 1000, connections)
-            before = sum(rss_kib(pid) for pid in workers)
-            runs = {"on": [], "off": []}
-            for i in range(rounds):
-                for name in (("off", "on") if i % 2 == 0 else ("on", "off")):
-                    runs[name].append(load(on if name == "on" else off, requests, connections))
-            after = sum(rss_kib(pid) for pid in workers)
-            crashes = server.crashes()
-            still = server.workers(process)
+            before = {pid: rss_kib(pid) for pid in workers(process)}
+            runs = alternating(list(before), {"on": on, "off": off}, requests, connections, rounds)
+            after = {pid: rss_kib(pid) for pid in workers(process)}
+            crashed = crashes(root, server.crash)
         finally:
             process.terminate()
             process.wait(timeout=30)
     print(f"{server.name}: {requests} requests at {connections} connections, {rounds} rounds each, "
           f"{len(PAGE)} bytes a page, {WORKERS} workers, {os.cpu_count()} cores")
-    print(f"{'filter':<8}{'requests/s':>12}{'p50 ms':>8}{'p99 ms':>8}{'errors':>8}{'body bytes':>12}")
+    print(f"{'filter':<8}{'requests/s':>12}{'p50 ms':>8}{'p99 ms':>8}{'CPU us':>8}{'errors':>8}{'length':>8}"
+          f"{'body bytes':>12}")
     for name, figures in runs.items():
-        rate = statistics.median(f["rate"] for f in figures)
-        p50 = statistics.median(f["p50"] for f in figures)
-        p99 = statistics.median(f["p99"] for f in figures)
+        rate, p50, p99, cpu = (statistics.median(f[key] for f in figures) for key in ("rate", "p50", "p99", "cpu"))
         errors = sum(int(f["errors"]) for f in figures)
-        print(f"{name:<8}{rate:>12.0f}{p50:>8.0f}{p99:>8.0f}{errors:>8}{int(figures[0]['bytes']):>12}")
-    print(f"workers' RSS: {before} KiB before, {after} KiB after ({after - before:+d} KiB)")
-    print(f"workers: {sorted(workers)} before, {sorted(still)} after; crashed: {crashes or 'none'}")
+        length = sum(f["length"] for f in figures)
+        print(f"{name:<8}{rate:>12.0f}{p50:>8.0f}{p99:>8.0f}{cpu:>8.0f}{errors:>8}{length:>8}"
+              f"{int(figures[0]['bytes']):>12}")
+    print(f"workers' RSS: {sum(before.values())} KiB before, {sum(after.values())} KiB after "
+          f"({sum(after.values()) - sum(before.values()):+d} KiB)")
+    print(f"workers: {sorted(before)} before, {sorted(after)} after; crashed: {crashed or 'none'}")
+    return not crashed and sorted(before) == sorted(after) and not any(f["errors"] for f in runs["on"] + runs["off"])
 
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--requests", type=int, default=20000)
-    parser.add_argument("--connections", type=int, default=64)
+    parser.add_argument("--connections", type=int, default=CONNECTIONS)
     parser.add_argument("--rounds", type=int, default=2)
     parser.add_argument("servers", nargs="*", choices=[[], *SERVERS], default=[])
     arguments = parser.parse_args()
     if not shutil.which("ab"):
         sys.exit("ab is not installed (apt-get install apache2-utils)")
-    for name in arguments.servers or SERVERS:
-        bench(SERVERS[name], arguments.requests, arguments.connections, arguments.rounds)
+    sound = [bench(SERVERS[name], arguments.requests, arguments.connections, arguments.rounds)
+             for name in arguments.servers or SERVERS]
+    sys.exit(0 if all(sound) else 1)
 
 
 if __name__ == "__main__":

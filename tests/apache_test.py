@@ -16,18 +16,21 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import unittest
 import zlib
 
+sys.path.insert(0, os.path.dirname(__file__))
+from apache_config import apache_configuration, apache_environment  # noqa: E402
+
 SOURCE = pathlib.Path(os.environ["VEILMARK_SOURCE"])
 APACHE = os.environ["APACHE2"]
 MODULE = os.environ["VEILMARK_APACHE_MODULE"]
 PROGRAM = os.environ["VEILMARK_PAGE"]
 PAGE_FILTER = os.environ["PAGE_FILTER"]
-MODULES = "/usr/lib/apache2/modules"
 KEY = "a site's own secret"
 # Above info: what httpd itself says of starting and stopping, and nothing else.
 LIFECYCLE = re.compile(r"AH00094|AH00489|AH00169|AH00491|AH00492|AH00493")
@@ -123,7 +126,6 @@ class Server:
     def __init__(self, extra: str = "", key: str = KEY):
         self.key = key
         self.folder = pathlib.Path(tempfile.mkdtemp(prefix="veilmark-apache-"))
-        # The workers run as nobody when the test runs as root.
         self.folder.chmod(0o755)
         self.site = self.folder / "site"
         shutil.copytree(SITE, self.site)
@@ -137,12 +139,10 @@ class Server:
         self.backend = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Backend)
         threading.Thread(target=self.backend.serve_forever, daemon=True).start()
         self.port = free_port()
-        self.log = self.folder / "error.log"
+        self.log = self.folder / "error.log"  # as apache_configuration writes it
         conf = self.folder / "httpd.conf"
         conf.write_text(self.configuration(extra))
-        environment = dict(os.environ, APACHE_RUN_DIR=str(self.folder), APACHE_LOCK_DIR=str(self.folder),
-                           APACHE_LOG_DIR=str(self.folder), APACHE_PID_FILE=str(self.folder / "httpd.pid"),
-                           APACHE_RUN_USER="nobody", APACHE_RUN_GROUP="nogroup")
+        environment = apache_environment(self.folder)
         checked = subprocess.run([APACHE, "-t", "-f", str(conf)], capture_output=True, text=True, env=environment)
         if checked.returncode != 0:
             raise AssertionError(f"httpd -t: {checked.stderr}")
@@ -150,26 +150,14 @@ class Server:
         self.wait_until_listening()
 
     def configuration(self, extra: str) -> str:
-        modules = ["mpm_event", "authz_core", "mime", "dir", "filter", "deflate", "headers", "include",
-                   "proxy", "proxy_http"]
-        loads = "".join(f"LoadModule {name}_module {MODULES}/mod_{name}.so\n" for name in modules)
-        user = "User nobody\nGroup nogroup\n" if os.geteuid() == 0 else ""
         backend = f"http://127.0.0.1:{self.backend.server_address[1]}"
-        return f"""{loads}LoadModule veilmark_module {MODULE}
-ServerRoot "{self.folder}"
-DefaultRuntimeDir "{self.folder}"
-PidFile "{self.folder}/httpd.pid"
-ErrorLog "{self.log}"
-LogLevel info
-{user}Listen 127.0.0.1:{self.port}
-ServerName 127.0.0.1
+        return apache_configuration(self.folder, MODULE, "info", f"""Listen 127.0.0.1:{self.port}
 StartServers 1
 ServerLimit 1
 ThreadsPerChild 16
 MaxRequestWorkers 16
 MinSpareThreads 1
 MaxSpareThreads 16
-TypesConfig /etc/mime.types
 DocumentRoot "{self.site}"
 DirectoryIndex index.html
 # The site compressed as Debian's deflate.conf does, through mod_filter;
@@ -204,7 +192,7 @@ ProxyPass /plain/ {backend}/plain/
 <Location /app/json-only/>
   VeilmarkTypes Application/JSON
 </Location>
-{extra}"""
+{extra}""")
 
     def wait_until_listening(self):
         deadline = time.monotonic() + 60
