@@ -49,7 +49,8 @@ function holdResponse(hider, req, res) {
   // Before the first byte: the response's status and headers as they stand.
   const decided = () => {
     if (reading === undefined) {
-      reading = hider.readingOf({ method: req.method, url, status: res.statusCode, header: (name) => res.getHeader(name) });
+      const header = (name) => res.getHeader(name);
+      reading = hider.readingOf({ method: req.method, url, status: res.statusCode, header });
       if (reading === null) restore();
     }
     return reading !== null;

@@ -3,7 +3,9 @@
 // that cannot be read as it stands (compressed, a range, a HEAD, a 304) or
 // that is larger than the limit goes out as the application sent it.
 import { randomInt } from "node:crypto";
-import { REFERENCES_ONLY, VeilmarkError, excludedBy, keyedSeed, mediaCharset, mediaKind, rewritePage } from "./module.js";
+import {
+  REFERENCES_ONLY, VeilmarkError, excludedBy, keyedSeed, mediaCharset, mediaKind, rewritePage,
+} from "./module.js";
 
 const DEFAULT_MAX_SIZE = 8 * 1024 * 1024;
 
