@@ -32,7 +32,7 @@ bool is_quoted_string_token(std::string_view text) {
 
 // Fetch's "collect an HTTP quoted string", its value extracted: from the
 // opening quote at *position to the closing one or the end, a backslash
-// taking the character after it as it is ("\"a\\\"b\"" gives a"b).
+// taking the character after it as it is ("a\"b" gives a"b).
 std::string collect_quoted_string(std::string_view input, std::size_t* position) {
   std::string value;
   std::size_t at = *position + 1;
