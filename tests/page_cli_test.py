@@ -377,9 +377,8 @@ class InPlace(Files):
         self.write("site/good.html", PAGE)
         out = os.path.join(self.folder, "out")
         old = self.write("out/big.html", b"old")
-        # A link to nothing has nothing to copy; a file that fails as it is
-        # read (the process's own memory, at an address it has not mapped)
-        # must not take the place of the old copy.
+        # Links are not followed: neither the one to nothing nor the one to
+        # the process's own memory is copied, and the old copy stays.
         os.symlink("nowhere.png", os.path.join(self.folder, "site", "img", "gone.png"))
         os.symlink("/proc/self/mem", os.path.join(self.folder, "site", "img", "memory.png"))
         old_copy = self.write("out/img/memory.png", b"old copy")
@@ -389,10 +388,6 @@ class InPlace(Files):
         self.assertEqual(result.stderr.decode().splitlines(), [
             f"veilmark-page: {out}/big.html: write error: {too_large}",
             f"veilmark-page: {out}/img/big.png: write error: {too_large}",
-            f"veilmark-page: {out}/img/gone.png: cannot read {self.folder}/site/img/gone.png: "
-            f"{os.strerror(errno.ENOENT)}",
-            f"veilmark-page: {out}/img/memory.png: cannot read {self.folder}/site/img/memory.png: "
-            f"{os.strerror(errno.EIO)}",
         ])
         self.assertEqual(self.read(old), b"old")
         self.assertEqual(self.read(old_copy), b"old copy")
@@ -472,6 +467,13 @@ class InPlace(Files):
                     self.assert_untouched(path, pages[name], before[name])
 
 
+def renames_as_one(kinds: list) -> list:
+    """System calls' names, renameat's and renameat2's as rename's: the
+    native program renames through the folder's descriptor, Node.js by
+    the paths."""
+    return ["rename" if kind.startswith("rename") else kind for kind in kinds]
+
+
 class InPlaceFaults(Files):
     """What --in-place must do that a rewrite which merely looks right would
     not: each case here fails if one step of the replacement goes."""
@@ -483,7 +485,7 @@ class InPlaceFaults(Files):
         strace = require_program("strace")
         log = os.path.join(tempfile.mkdtemp(), "trace")
         self.addCleanup(shutil.rmtree, os.path.dirname(log))
-        command = [strace, "-f", "-y", "-o", log, "-e", "trace=fsync,fdatasync,close,rename,renameat,renameat2,unlink"]
+        command = [strace, "-f", "-y", "-o", log, "-e", "trace=fsync,fdatasync,close,rename,renameat,renameat2,unlink,unlinkat"]
         if inject:
             command += ["-e", inject]
         # The sanitize build's leak checker cannot work under ptrace.
@@ -497,7 +499,7 @@ class InPlaceFaults(Files):
         path = self.write("page.html", PAGE)
         result, calls = self.traced("-i", path)
         self.assert_success(result)
-        kinds = [call.split("(")[0] for call in calls]
+        kinds = renames_as_one([call.split("(")[0] for call in calls])
         self.assertIn("fsync", kinds, calls)
         self.assertIn("rename", kinds, calls)
         self.assertLess(kinds.index("fsync"), kinds.index("close"), calls)
@@ -510,7 +512,7 @@ class InPlaceFaults(Files):
         path = self.write("page.html", PAGE)
         result, calls = self.traced("-i", path, folder=os.path.realpath(self.folder))
         self.assert_success(result)
-        kinds = [call.split("(")[0] for call in calls]
+        kinds = renames_as_one([call.split("(")[0] for call in calls])
         self.assertIn("rename", kinds, calls)
         folder_syncs = [i for i, call in enumerate(calls) if call.startswith("fsync(") and self.folder in call]
         self.assertTrue(folder_syncs and folder_syncs[-1] > kinds.index("rename"), calls)

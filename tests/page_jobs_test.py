@@ -97,7 +97,10 @@ class Jobs(unittest.TestCase):
         for mode in [["-v"], ["--check", "-v"], ["--check"], ["-v", "--encoding=euc-jp"]]:
             expected = self.run_with("1", *mode, *self.operands(self.site, self.loose, mode))
             self.assertEqual(expected.returncode, 2)
-            self.assertIn(b"dangling.html", expected.stderr)
+            # Named, a link to nothing is trouble; met by the walk, a link
+            # is not followed, which -v says.
+            if "--check" not in mode or "-v" in mode:
+                self.assertIn(b"dangling.html", expected.stderr)
             if "-v" in mode:
                 self.assertIn(b"page02.html: shift_jis page: non-ASCII bytes left as they are", expected.stderr)
             for jobs in JOBS:
@@ -152,7 +155,7 @@ class Jobs(unittest.TestCase):
     def test_output_folder_as_with_one_job(self):
         expected = self.run_with("1", "-v", "-o", os.path.join(self.folder, "out1"), self.site)
         self.assertEqual(expected.returncode, 2)
-        self.assertIn(b"dangling.html", expected.stderr)
+        self.assertIn(b"dangling.html: a symbolic link; not followed\n", expected.stderr)
         expected_tree = self.tree(os.path.join(self.folder, "out1"))
         self.assertNotEqual(expected_tree["page00.html"], self.files["page00.html"])
         self.assertEqual(expected_tree["a/page01.html"], self.files["a/page01.html"])

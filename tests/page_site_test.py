@@ -150,8 +150,9 @@ class Site(unittest.TestCase):
         self.site = os.path.join(self.root, "public")
         for name, content in {**PAGES, **FILES, **OTHERS, **HIDDEN}.items():
             self.write(name, content)
-        # A link to a page outside is a page; a link to a folder is not
-        # walked, or the walk would see a/ twice (or forever, for a link up).
+        # No link is followed by the walk: one to a page outside would have
+        # it rewritten, and one to a folder would walk a/ twice (or for
+        # ever, for a link up).
         self.write("../shared/footer.html", page("footer@example.org"))
         os.symlink("../../shared/footer.html", os.path.join(self.site, "blog", "footer.html"))
         os.symlink("../a", os.path.join(self.site, "blog", "a-again"))
@@ -180,7 +181,7 @@ class Site(unittest.TestCase):
 
     def files_in_order(self) -> list:
         """What the walk reads, in its order, as the command line names it."""
-        return [os.path.join("public", name) for name in path_order([*PAGES, *FILES, "blog/footer.html"])]
+        return [os.path.join("public", name) for name in path_order([*PAGES, *FILES])]
 
     def test_in_place_rewrites_what_it_reads_and_nothing_else(self):
         others = self.snapshot([*OTHERS, *HIDDEN, *TEXT_FILES])
@@ -188,7 +189,7 @@ class Site(unittest.TestCase):
         expected = {name: run("--seed=3", os.path.join("public", name), cwd=self.root).stdout for name in FILES}
         result = run("-i", "--seed=3", "public", cwd=self.root)
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
-        for name, content in [*PAGES.items(), ("blog/footer.html", page("footer@example.org"))]:
+        for name, content in PAGES.items():
             with self.subTest(page=name):
                 rewritten = self.read(name)
                 address = content.split(b"Write to ")[1].split(b".</p>")[0]
@@ -200,6 +201,8 @@ class Site(unittest.TestCase):
             with self.subTest(file=name):
                 self.assertEqual(self.read(name), expected[name])
         self.assertTrue(os.path.islink(os.path.join(self.site, "blog", "footer.html")))
+        with open(os.path.join(self.root, "shared", "footer.html"), "rb") as f:
+            self.assertEqual(f.read(), page("footer@example.org"))
         self.assert_as_before(others)
         # Nothing left behind, and the FIFO still a FIFO nobody read.
         leftovers = [name for _, _, names in os.walk(self.root) for name in names if name.startswith(".veilmark")]
@@ -236,9 +239,10 @@ class Site(unittest.TestCase):
                     self.assertNotIn("email_off", line)
 
     def test_a_file_reached_twice_is_read_once(self):
-        """Symbolic links and hard links to the site's pages, and a page
-        named beside its folder: each file is read, written out, reported
-        and counted under the name that reaches it first."""
+        """Hard links to the site's pages, a page named beside its folder,
+        and a link named as an operand: each file is read, written out,
+        reported and counted under the name that reaches it first.  The
+        links that the walk meets it does not follow."""
         plain = {"--check": run("--check", "-v", "public", cwd=self.root),
                  "out": run("--seed=4", "-v", "-o", "plain", "public", cwd=self.root)}
         os.symlink("index.html", os.path.join(self.site, "a-index.html"))  # before index.html
@@ -247,47 +251,45 @@ class Site(unittest.TestCase):
         os.link(os.path.join(self.site, "app.js"), os.path.join(self.site, "data", "app-again.js"))
         # Hidden, and so not counted: a file that -o copies, reached twice.
         os.link(os.path.join(self.site, "img", "photo.png"), os.path.join(self.site, ".well-known", "photo.png"))
-        again = [("public/index.html", "public/a-index.html"), ("public/blog/2026/home.html", "public/a-index.html"),
-                 ("public/data/app-again.js", "public/app.js"), ("public/z-hard.html", "public/a.html"),
-                 ("public/a.html", "public/a.html"), ("public/blog/footer.html", "public/blog/footer.html")]
-        operands = ["public", "public/a.html", "public/blog/footer.html"]
+        again = [("public/data/app-again.js", "public/app.js"), ("public/z-hard.html", "public/a.html"),
+                 ("public/a.html", "public/a.html"), ("public/a-index.html", "public/index.html")]
+        operands = ["public", "public/a.html", "public/a-index.html"]
 
         def notes(result):
             lines = result.stderr.decode().splitlines()
             return [tuple(line.split(": same file as ")) for line in lines if ": same file as " in line]
 
-        def total_line(result):
-            return result.stderr.decode().splitlines()[-1 if "--check" not in result.args else -2]
-
         check = run("--check", "-v", *operands, cwd=self.root)
         self.assertEqual(check.returncode, 1)
-        # The report of the site alone, index.html's lines under the name
-        # that came first, and so in its place.
-        self.assertEqual(sorted(check.stdout.splitlines()),
-                         sorted(plain["--check"].stdout.replace(b"public/index.html:", b"public/a-index.html:")
-                                .splitlines()))
+        # The report of the site alone, each line under the file's own name.
+        self.assertEqual(sorted(check.stdout.splitlines()), sorted(plain["--check"].stdout.splitlines()))
         self.assertEqual(sorted(notes(check)), sorted(again))
+        lines = check.stderr.decode().splitlines()
+        for link in ["public/a-index.html", "public/blog/2026/home.html"]:
+            self.assertIn(f"{link}: a symbolic link; not followed", lines)
         self.assertIn(total(next(line for line in plain["--check"].stderr.decode().splitlines() if TOTAL.match(line))),
-                      [total(line) for line in check.stderr.decode().splitlines() if TOTAL.match(line)])
+                      [total(line) for line in lines if TOTAL.match(line)])
         # On standard output, each file named once, under the name that
-        # reaches it first.
+        # reaches it first: a named link is followed.
         named = ["public/a-index.html", "public/index.html", "public/a.html", "public/z-hard.html", "public/a.html"]
         out = run("--seed=4", *named, cwd=self.root)
         self.assertEqual(out.returncode, 0)
         self.assertEqual(out.stdout, b"".join(run("--seed=4", name, cwd=self.root).stdout
                                               for name in ["public/a-index.html", "public/a.html"]))
-        # -o writes each name, as its own file, and counts each file once.
+        # -o writes each name of a file, as its own file, and counts each
+        # file once; a link it meets it leaves out.
         out = run("--seed=4", "-v", "-o", "copy", "public", cwd=self.root)
         self.assertEqual(out.returncode, 0)
         self.assertEqual(out.stderr.decode().splitlines()[-1], plain["out"].stderr.decode().splitlines()[-1])
         copy = os.path.join(self.root, "copy")
-        for name, first in [("index.html", "a-index.html"), ("blog/2026/home.html", "a-index.html"),
-                            ("z-hard.html", "a.html"), ("data/app-again.js", "app.js"),
+        for name, first in [("z-hard.html", "a.html"), ("data/app-again.js", "app.js"),
                             (".well-known/photo.png", "img/photo.png")]:
             with self.subTest(copy=name), open(os.path.join(copy, name), "rb") as f, \
                     open(os.path.join(copy, first), "rb") as g:
                 self.assertFalse(os.path.islink(os.path.join(copy, name)))
                 self.assertEqual(f.read(), g.read())
+        for link in ["a-index.html", "blog/2026/home.html", "blog/footer.html"]:
+            self.assertFalse(os.path.lexists(os.path.join(copy, link)), link)
         with open(os.path.join(copy, "index.html"), "rb") as f:
             self.assertNotIn(b"index@example.org", f.read())
         # In place, every name is rewritten: the hard links too, which the
@@ -366,8 +368,6 @@ class Site(unittest.TestCase):
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         expected = {name: (content, mode) for name, (content, mode) in self.output_tree(os.path.join(copy, "public"), True)
                     .items() if name.split("/")[0] != ".git" and ".veilmark-page-" not in name}
-        # A link to a page is written as the page, rewritten.
-        expected["blog/footer.html"] = (self.output_tree(os.path.join(copy, "shared"))["footer.html"][0], 0o644)
         before = self.snapshot(names)
         out = os.path.join(self.root, "out")
         for arguments in [["-o", out], [f"--output={out}", "-j1"]]:
@@ -549,12 +549,18 @@ class Site(unittest.TestCase):
                     for kind, number in got[2].items():
                         read[kind] = read.get(kind, 0) + number
                 self.assertEqual(sum(read.values()), len(files))
-                self.assertEqual((read["page"], read["JSON file"], read["script"], read["text file"]), (9, 3, 1, 3))
+                self.assertEqual((read["page"], read["JSON file"], read["script"], read["text file"]), (8, 3, 1, 3))
                 self.assertEqual(read.get("feed", 0) + read.get("XML document", 0), 2)
                 # A folder's pages go to standard output only through -o.
                 output = [] if "--check" in arguments else ["-o", os.path.join(self.root, "out")]
                 result = run(*arguments, *output, "public", cwd=self.root)
                 got = result.stderr.decode().splitlines()
+                # Each link, in its place among the files, is named and not
+                # followed: not read, not counted.
+                links = [line for line in got if line.endswith(": a symbolic link; not followed")]
+                self.assertEqual(links, [f"public/{name}: a symbolic link; not followed"
+                                         for name in ["a/up", "blog/a-again", "blog/footer.html"]])
+                got = [line for line in got if line not in links]
                 self.assertEqual(got[:len(lines)], lines)
                 words = ("exposed address", "found") if "--check" in arguments else ("address", "hidden")
                 self.assertEqual(got[len(lines)], f"veilmark-page: {addresses} {words[0]}{'es' * (addresses != 1)} "
@@ -573,7 +579,8 @@ class Site(unittest.TestCase):
         self.assertIn("public/index.html: 1 address hidden", result.stderr.decode().splitlines())
         # Done already: nothing hidden again, and still a total.
         result = run("--verbose", "-i", "public", cwd=self.root)
-        self.assertRegex(result.stderr.decode(), r"^veilmark-page: 0 addresses hidden in 0 of 18 files: 9 pages, .*, "
+        self.assertRegex(result.stderr.decode(), r"^(public/\S+: a symbolic link; not followed\n){3}"
+                         r"veilmark-page: 0 addresses hidden in 0 of 17 files: 8 pages, .*, "
                          r"3 JSON files, 1 script, 3 text files; 7 other files not read\n"
                          r"veilmark-page: 5 addresses left exposed, in 4 files; --check says where, and what to do\n"
                          r"(public/\S+: \d address(es)? left exposed\n){4}$")

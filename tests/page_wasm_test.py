@@ -212,10 +212,14 @@ class SiteFolder(unittest.TestCase):
             self.assertNotIn("png@", got["report"])
 
     def test_trouble_ends_the_walk_with_its_message(self):
+        # A link is not followed, and so no trouble; a page of binary data
+        # after it is.
         with tempfile.TemporaryDirectory() as site:
             os.symlink("nowhere", os.path.join(site, "gone.html"))
+            with open(os.path.join(site, "image.html"), "wb") as f:
+                f.write(b"\x89PNG\r\n\x1a\n")
             got = self.hide(site, "x")
-        self.assertEqual(got, {"error": f"veilmark: {site}/gone.html: No such file or directory",
+        self.assertEqual(got, {"error": f"veilmark: {site}/image.html: not an HTML page (a PNG image)",
                                "seedError": "veilmark: invalid SOURCE_DATE_EPOCH 'x'"})
 
 

@@ -2,6 +2,7 @@
 same seed it writes what the native program writes, byte for byte."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -134,6 +135,9 @@ class Windows(unittest.TestCase):
         # The walk of "." reads the same files, named "./a.html".
         walk = native_run("--check", "-v", ".", cwd=folder)
         self.assertIn(b"; 2 other files not read", walk.stderr)
+        # The native walk names the links it does not follow; on Windows a
+        # link to a folder is a reparse point, left out without a word.
+        walk.stderr = re.sub(rb"(?m)^\S+: a symbolic link; not followed\n", b"", walk.stderr)
         for operand in [b"*.*", b"*"]:
             with self.subTest(operand=operand):
                 result = wine.run(PAGE_EXE, b"--check", b"-v", operand, cwd=folder)

@@ -23,11 +23,13 @@ class Bytes {
     return *this;
   }
 
-  const char* data() const { return data_.get(); }
+  // Never null, as a string's: an empty file's view is then one that
+  // memchr and the like may be given.
+  const char* data() const { return data_ ? data_.get() : ""; }
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }
   bool empty() const { return size_ == 0; }
-  std::string_view view() const { return {data_.get(), size_}; }
+  std::string_view view() const { return {data(), size_}; }
   operator std::string_view() const { return view(); }
 
   // Room for at least count bytes after the last, left as the allocator

@@ -24,6 +24,11 @@ FileStamp stamp_of_handle(void* handle) {
       static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime) * 100;
   return stamp;
 }
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "beneath.h"
 #endif
 
 std::string final_name(const char* path) {
@@ -41,9 +46,22 @@ std::string final_name(const char* path) {
 #endif
 }
 
-FILE* open_for_reading(const char* name) {
+#ifdef _WIN32
+FILE* open_for_reading(const char* name, std::size_t) {
   return fopen(name, "rb");
 }
+#else
+// Without waiting for a writer where a FIFO was put in the walked file's
+// place: it is then read as empty.
+FILE* open_for_reading(const char* name, std::size_t walked) {
+  const int fd = open_beneath(name, walked, O_RDONLY | (walked != 0 ? O_NONBLOCK : 0));
+  if (fd < 0) return nullptr;
+  if (walked != 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+#endif
 
 bool is_other_than_regular_file(const char* path) {
   struct stat info;

@@ -25,9 +25,9 @@ FileStamp stamp_of(const struct stat& info) {
   return stamp;
 }
 
-bool read_file(const char* name, Bytes* bytes, std::string* error, FileStamp* stamp) {
+bool read_file(const char* name, Bytes* bytes, std::string* error, FileStamp* stamp, std::size_t walked) {
   const bool standard_input = std::strcmp(name, "-") == 0;
-  FILE* in = standard_input ? stdin : open_for_reading(name);
+  FILE* in = standard_input ? stdin : open_for_reading(name, walked);
   if (in == nullptr) {
     *error = error_words(errno);
     return false;

@@ -5,6 +5,7 @@
 #ifndef VEILMARK_FILES_H_
 #define VEILMARK_FILES_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -34,13 +35,19 @@ FileStamp stamp_of(const struct stat& info);
 FileStamp stamp_of_handle(void* handle);
 #endif
 
+// A file that a folder's walk found is read without following a symbolic
+// link below the folder: walked is where the walk's part of its path
+// begins ("site/a/b.html" of "site" has it at 5), and 0 for a named file,
+// whose links are followed (beneath.h).  A host without links ignores it.
+
 // The whole of the file at name, or of standard input for "-", as bytes,
 // and where stamp is given the file's stamp as it was opened.  False with
 // *error the words of why it could not be read.
-bool read_file(const char* name, Bytes* bytes, std::string* error, FileStamp* stamp = nullptr);
+bool read_file(const char* name, Bytes* bytes, std::string* error, FileStamp* stamp = nullptr,
+               std::size_t walked = 0);
 
 // The file at name opened for reading bytes, or null with errno set.
-FILE* open_for_reading(const char* name);
+FILE* open_for_reading(const char* name, std::size_t walked = 0);
 
 // The name that path leads to where it is a symbolic link, its links
 // followed ("site/x.html" linked to "../app.js" gives the script's own

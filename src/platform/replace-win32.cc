@@ -221,7 +221,8 @@ bool replace_file(const char* path, const std::function<void(FILE*)>& write, std
 
 // A new file is read-only if its source is: it is put in place before the
 // attribute could stop its rename.
-bool write_file_like(const char* path, const char* like, const std::function<bool(FILE*)>& write, std::string* error) {
+bool write_file_like(const char* path, const char* like, std::size_t, const std::function<bool(FILE*)>& write,
+                     std::string* error) {
   const DWORD attributes = GetFileAttributesW(wide(like).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return fail(error, "cannot read its attributes", GetLastError());
   return put_in_place(wide(path), attributes, kept_attributes | FILE_ATTRIBUTE_READONLY, write, nullptr, error);

@@ -14,16 +14,24 @@ bool fail(std::string* error, const std::string& step, int saved_errno) {
   return false;
 }
 
-// Where a new content has to go: the file itself, or the file a link points
-// to, through any number of links.
-bool resolve(const char* path, std::string* target, FileStatus* status, std::string* error) {
-  if (int failed = resolve_links(path, target); failed != 0) return fail(error, "cannot find the file", failed);
-  if (int failed = file_status(*target, status); failed != 0) return fail(error, "cannot find the file", failed);
-  if (!status->regular) {
-    *error = "not a regular file";
-    return false;
+// Where a new content has to go: the file itself, or for a named file the
+// file its links lead to, through any number of them; its folder opened.
+// A file that the walk found is looked at without following a link.
+bool find_file(const char* path, std::size_t walked, Folder* folder, std::string* name, FileStatus* status,
+               std::string* error) {
+  std::string target = path;
+  if (walked == 0) {
+    if (int failed = resolve_links(path, &target); failed != 0) return fail(error, "cannot find the file", failed);
   }
-  return true;
+  if (int failed = open_folder(target.c_str(), walked, folder, name); failed != 0) {
+    return fail(error, "cannot find the file", failed);
+  }
+  int failed = file_status(*folder, *name, status);
+  if (failed == 0 && status->regular) return true;
+  close_folder(*folder);
+  if (failed != 0) return fail(error, "cannot find the file", failed);
+  *error = "not a regular file";
+  return false;
 }
 
 bool sync_file(FILE* out, std::string* error) {
@@ -33,8 +41,8 @@ bool sync_file(FILE* out, std::string* error) {
 
 // Gives the temporary file the original's owner, permissions and extended
 // attributes, then its new content.  Closes the stream in every case.
-bool write_temporary(FILE* out, const std::string& target, const FileStatus& original, const Replacing& how,
-                     const std::function<void(FILE*)>& write, std::string* error) {
+bool write_temporary(FILE* out, const Folder& folder, const std::string& name, const FileStatus& original,
+                     const Replacing& how, const std::function<void(FILE*)>& write, std::string* error) {
   const int fd = fileno(out);
   // The owner first: changing it clears the set-user-ID and set-group-ID
   // bits, which the mode below then restores.  The ACL last: it sets the
@@ -45,7 +53,7 @@ bool write_temporary(FILE* out, const std::string& target, const FileStatus& ori
     step = "cannot keep its owner and group";
   } else if ((failed = give_mode(fd, original.mode)) != 0) {
     step = "cannot set the permissions";
-  } else if ((failed = copy_extended_attributes(target, fd, &attribute)) != 0) {
+  } else if ((failed = copy_extended_attributes(folder, name, fd, &attribute)) != 0) {
     step = "cannot keep its extended attribute " + attribute;
   }
   if (!step.empty()) {
@@ -55,87 +63,96 @@ bool write_temporary(FILE* out, const std::string& target, const FileStatus& ori
   return write_and_close(out, write, sync_file, error);
 }
 
-// A new temporary file in folder, *temporary its name, as a stream for
-// writing; null with *error set.
-FILE* open_temporary(const std::string& folder, std::string* temporary, std::string* error) {
-  *temporary = (folder == "/" ? "" : folder) + "/.veilmark-page-XXXXXX";
+// A new temporary file in folder, *temporary its name there, as a stream
+// for writing; null with *error set.
+FILE* open_temporary(const Folder& folder, std::string* temporary, std::string* error) {
+  *temporary = ".veilmark-page-XXXXXX";
   int fd;
-  if (int failed = create_temporary(temporary, &fd); failed != 0) {
-    fail(error, "cannot create a temporary file in " + folder, failed);
+  if (int failed = create_temporary(folder, temporary, &fd); failed != 0) {
+    fail(error, "cannot create a temporary file in " + folder.path, failed);
     return nullptr;
   }
   FILE* out = stream_for_writing(fd);
   if (out == nullptr) {
     int saved = errno;
     close_descriptor(fd);
-    remove_file(*temporary);
+    remove_file(folder, *temporary);
     fail(error, "cannot write a temporary file", saved);
   }
   return out;
 }
 
-// The temporary file, written, renamed over target, and its folder flushed
+// The temporary file, written, renamed over name, and its folder flushed
 // to disk; removed if the rename fails.
-bool rename_into_place(const std::string& temporary, const std::string& target, const std::string& folder,
+bool rename_into_place(const Folder& folder, const std::string& temporary, const std::string& name,
                        std::string* error) {
-  if (int failed = rename_file(temporary, target); failed != 0) {
-    remove_file(temporary);
+  if (int failed = rename_file(folder, temporary, name); failed != 0) {
+    remove_file(folder, temporary);
     return fail(error, "cannot rename the temporary file over it", failed);
   }
   sync_folder(folder);
   return true;
 }
 
-// Whether the file at target is still the one read, looked at as late as
-// can be, right before the rename.
-bool unchanged_since_read(const std::string& target, const FileStamp* read) {
+// Whether the file name in folder is still the one read, looked at as late
+// as can be, right before the rename, a link in its place not followed.
+bool unchanged_since_read(const Folder& folder, const std::string& name, const FileStamp* read) {
   if (read == nullptr || !read->known) return true;
   FileStatus now;
-  return file_status(target, &now) == 0 && now.stamp == *read;
+  return file_status(folder, name, &now) == 0 && now.stamp == *read;
+}
+
+// The temporary file written by write_file, then renamed over name in
+// folder unless ready says no; removed otherwise.  Closes the folder.
+bool put_in_place(const Folder& folder, const std::string& name, const std::function<bool(FILE*)>& write_file,
+                  const std::function<bool()>& ready, std::string* error) {
+  std::string temporary;
+  FILE* out = open_temporary(folder, &temporary, error);
+  bool done = out != nullptr;
+  if (done) {
+    const auto removed = [&] { remove_file(folder, temporary); };
+    done = cleaning_up_on_throw([&] { return write_file(out); }, [&] {
+      removed();
+      close_folder(folder);
+    });
+    if (done && !ready()) done = false;
+    if (!done) removed();
+  }
+  done = done && rename_into_place(folder, temporary, name, error);
+  close_folder(folder);
+  return done;
 }
 
 }  // namespace
 
 bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error,
                   const Replacing& how) {
-  std::string target;
+  Folder folder;
+  std::string name;
   FileStatus original;
-  if (!resolve(path, &target, &original, error)) return false;
-
-  std::string folder = target.substr(0, target.rfind('/'));
-  // Not folder = "/", which GCC 12 wrongly warns about when it inlines it.
-  if (folder.empty()) folder.push_back('/');
-  std::string temporary;
-  FILE* out = open_temporary(folder, &temporary, error);
-  if (out == nullptr) return false;
-
-  const bool written = cleaning_up_on_throw([&] { return write_temporary(out, target, original, how, write, error); },
-                                            [&] { remove_file(temporary); });
-  if (!written) {
-    remove_file(temporary);
-    return false;
-  }
-  if (!unchanged_since_read(target, how.read)) {
-    remove_file(temporary);
+  if (!find_file(path, how.walked, &folder, &name, &original, error)) return false;
+  const auto write_file = [&](FILE* out) { return write_temporary(out, folder, name, original, how, write, error); };
+  const auto ready = [&] {
+    if (unchanged_since_read(folder, name, how.read)) return true;
     *error = "changed while it was being rewritten; left as it is";
     return false;
-  }
-  return rename_into_place(temporary, target, folder, error);
+  };
+  return put_in_place(folder, name, write_file, ready, error);
 }
 
 // The new file gets the permissions alone: neither another's owner nor its
 // extended attributes, which the output's file system may not take.
-bool write_file_like(const char* path, const char* like, const std::function<bool(FILE*)>& write, std::string* error) {
+bool write_file_like(const char* path, const char* like, std::size_t like_walked,
+                     const std::function<bool(FILE*)>& write, std::string* error) {
+  Folder folder;
+  std::string name;
   FileStatus source;
-  if (int failed = file_status(like, &source); failed != 0) return fail(error, "cannot read its permissions", failed);
-  const std::string target = path;
-  const std::size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-  if (folder.empty()) folder.push_back('/');
-  std::string temporary;
-  FILE* out = open_temporary(folder, &temporary, error);
-  if (out == nullptr) return false;
-  const auto write_new = [&] {
+  if (!find_file(like, like_walked, &folder, &name, &source, error)) return false;
+  close_folder(folder);
+  if (int failed = open_folder(path, 0, &folder, &name); failed != 0) {
+    return fail(error, "cannot create a temporary file in " + folder.path, failed);
+  }
+  const auto write_new = [&](FILE* out) {
     if (int failed = give_mode(fileno(out), source.mode); failed != 0) {
       fclose(out);
       return fail(error, "cannot set the permissions", failed);
@@ -143,9 +160,5 @@ bool write_file_like(const char* path, const char* like, const std::function<boo
     bool wrote = true;
     return write_and_close(out, [&](FILE* stream) { wrote = write(stream); }, sync_file, error) && wrote;
   };
-  if (!cleaning_up_on_throw(write_new, [&] { remove_file(temporary); })) {
-    remove_file(temporary);
-    return false;
-  }
-  return rename_into_place(temporary, target, folder, error);
+  return put_in_place(folder, name, write_new, [] { return true; }, error);
 }

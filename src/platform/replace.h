@@ -5,6 +5,7 @@
 #ifndef VEILMARK_REPLACE_H_
 #define VEILMARK_REPLACE_H_
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -32,6 +33,10 @@ struct Replacing {
   // The replacement may belong to the process where the file's owner and
   // group cannot be kept, as sed -i does.
   bool owner_may_change = false;
+  // Where the part of path that a folder's walk found begins (files.h): no
+  // link is followed from there, and the file is looked at and renamed
+  // through its folder's descriptor.  0 for a named file, whose links are.
+  std::size_t walked = 0;
 };
 bool replace_file(const char* path, const std::function<void(FILE*)>& write, std::string* error,
                   const Replacing& how = {});
@@ -42,6 +47,8 @@ bool replace_file(const char* path, const std::function<void(FILE*)>& write, std
 // is replaced, a symbolic link there itself and not what it points to.
 // write returns false, with *error set, to leave path as it was: a copy
 // whose source could not be read to its end must not take its place.
-bool write_file_like(const char* path, const char* like, const std::function<bool(FILE*)>& write, std::string* error);
+// like_walked is like's walked, as Replacing's.
+bool write_file_like(const char* path, const char* like, std::size_t like_walked,
+                     const std::function<bool(FILE*)>& write, std::string* error);
 
 #endif  // VEILMARK_REPLACE_H_

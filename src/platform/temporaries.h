@@ -24,12 +24,13 @@ int remember_temporary(void* handle);
 // meanwhile remove the file, then forgets it.  What step returns.
 bool put_in_place_or_forget(int place, const std::function<bool()>& step);
 #else
-// Makes a temporary file as mkstemp does, from the XXXXXX that end *name,
-// *fd its descriptor, and remembers it until forget_temporary is given
-// *place (-1 when every place is taken: the file is then not removed on a
-// signal).  Returns 0 or the error number: EINTR once a signal is ending
-// the run.
-int make_temporary(std::string* name, int* fd, int* place);
+// Makes a temporary file in the folder whose descriptor is folder, as
+// mkstemp does, from the XXXXXX that end *name, *fd its descriptor, and
+// remembers it until forget_temporary is given *place (-1 when every place
+// is taken: the file is then not removed on a signal).  The folder stays
+// open until then.  Returns 0 or the error number: EINTR once a signal is
+// ending the run.
+int make_temporary(int folder, std::string* name, int* fd, int* place);
 void forget_temporary(int place);
 #endif
 

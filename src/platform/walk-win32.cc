@@ -65,7 +65,7 @@ bool find_files(const std::string& pattern, Found&& found, std::string* error) {
 
 }  // namespace
 
-bool list_folder(const std::string& path, std::vector<FolderEntry>* entries, std::string* error) {
+bool list_folder(const std::string& path, std::size_t, std::vector<FolderEntry>* entries, std::string* error) {
   return find_files(
       join_path(path, "*"),
       [entries](const WIN32_FIND_DATAW& found) { entries->push_back({narrow(found.cFileName), kind_of(found)}); },

@@ -4,6 +4,7 @@
 #ifndef VEILMARK_WALK_H_
 #define VEILMARK_WALK_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,17 +22,24 @@ std::string file_identity(const char* path);
 
 struct FolderEntry {
   enum Kind {
-    file,    // a regular file, a link to one, or a link to nothing
+    file,    // a regular file
     folder,  // a folder itself, not a link to one
-    other,   // a link to a folder, a FIFO, a device, a socket
+    link,    // a symbolic link, to whatever it leads, which is not followed
+    other,   // a FIFO, a device, a socket
   };
   std::string name;
   Kind kind;
 };
 
 // The entries of a folder, apart from "." and "..", in no particular order.
-// False with *error set if it cannot be read.
-bool list_folder(const std::string& path, std::vector<FolderEntry>* entries, std::string* error);
+// False with *error set if it cannot be read.  walked is where the walk's
+// part of path begins, after the folder operand (files.h): on a system with
+// POSIX's calls the folders from there on are opened without following a
+// link, each through the one above it, so that no path is longer than a
+// name.  The walk lists a folder's folders right after it (depth first),
+// on one thread; the folders above the last one listed stay open (a
+// bounded number of them) until the next operand's walk.
+bool list_folder(const std::string& path, std::size_t walked, std::vector<FolderEntry>* entries, std::string* error);
 
 // The names that operand stands for: on Windows, where the shell leaves
 // wildcards to the program, every file or folder that its * and ? match,

@@ -62,8 +62,8 @@ std::string output_path(const std::string& operand, const std::string& output, c
   return join_path(output, name.substr(join_path(operand, "").size()));
 }
 
-bool copy_file(const std::string& from, const std::string& to, std::string* error) {
-  FILE* in = open_for_reading(from.c_str());
+bool copy_file(const std::string& from, std::size_t walked, const std::string& to, std::string* error) {
+  FILE* in = open_for_reading(from.c_str(), walked);
   if (in == nullptr) {
     *error = std::string("cannot read ") + from + ": " + error_words(errno);
     return false;
@@ -77,7 +77,7 @@ bool copy_file(const std::string& from, const std::string& to, std::string* erro
     *error = std::string("cannot read ") + from + ": " + error_words(errno);
     return false;
   };
-  const bool copied = write_file_like(to.c_str(), from.c_str(), copy, error);
+  const bool copied = write_file_like(to.c_str(), from.c_str(), walked, copy, error);
   std::fclose(in);
   return copied;
 }

@@ -4,6 +4,7 @@
 #ifndef VEILMARK_PAGE_OUTPUT_FOLDER_H_
 #define VEILMARK_PAGE_OUTPUT_FOLDER_H_
 
+#include <cstddef>
 #include <string>
 
 // What stops -o OUT from writing a copy of the folder that can be told
@@ -18,8 +19,9 @@ std::string output_folder_error(const char* folder, const char* output);
 std::string output_path(const std::string& operand, const std::string& output, const std::string& name);
 
 // The file at from copied to a new file at to, with its permissions, as
-// write_file_like puts it there: never half written.  A symbolic link is
-// copied as the file it points to.
-bool copy_file(const std::string& from, const std::string& to, std::string* error);
+// write_file_like puts it there: never half written.  walked is where the
+// walk's part of from begins (platform/files.h), from which no link is
+// followed.
+bool copy_file(const std::string& from, std::size_t walked, const std::string& to, std::string* error);
 
 #endif  // VEILMARK_PAGE_OUTPUT_FOLDER_H_

@@ -48,6 +48,8 @@ struct Job {
   explicit Job(std::string page_name = "") : name(std::move(page_name)) {}
 
   std::string name;
+  std::size_t walked = 0;              // where the walk's part of name begins, as files.h has it
+  bool link = false;                   // a symbolic link that the walk met, not followed
   std::string output;                  // with -o, where its rewrite or copy goes
   bool copy = false;                   // with -o, a file that is copied, not read
   bool leftover = false;               // named as a temporary file is, not read
@@ -75,7 +77,7 @@ bool write_output(Job& job) {
     return true;
   };
   std::string error;
-  if (!write_file_like(job.output.c_str(), job.name.c_str(), write, &error)) {
+  if (!write_file_like(job.output.c_str(), job.name.c_str(), job.walked, write, &error)) {
     warn(&job.messages, job.output, error);
     return false;
   }
@@ -89,12 +91,15 @@ void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
   const char* name = job.name.c_str();
   job.status = 2;
   if (options.in_place && !is_regular_file(name, &job.messages)) return;
-  if (std::string error; !read_file(name, &job.page, &error, &job.stamp)) {
+  if (std::string error; !read_file(name, &job.page, &error, &job.stamp, job.walked)) {
     warn(&job.messages, name, error);
     return;
   }
   FileKind kind;
-  if (std::string why = why_refused(final_name(name), job.page, &kind); !why.empty()) {
+  // A named link is read as the kind of the file it leads to; the walk
+  // follows none.
+  const std::string kind_name = job.walked != 0 ? job.name : final_name(name);
+  if (std::string why = why_refused(kind_name, job.page, &kind); !why.empty()) {
     warn(&job.messages, name, why);
     return;
   }
@@ -113,7 +118,7 @@ void read_and_find(Job& job, const Options& options, std::uint32_t seed) {
     // it.
     std::string error;
     auto write = [&](FILE* out) { job.rewrite.write(out); };
-    const Replacing how{&job.stamp, options.take_ownership};
+    const Replacing how{&job.stamp, options.take_ownership, job.walked};
     if (job.rewrite.rewrites() && !replace_file(name, write, &error, how)) {
       warn(&job.messages, name, error);
       return;
@@ -181,6 +186,10 @@ int write_out_again(Job& job, const Options& options, std::uint32_t seed, const 
 // or its report on standard output, and its line in the summary.  0, 1 for a
 // --check that found an address, 2 for trouble.
 int write_out(Job& job, const Options& options, std::uint32_t seed, Summary& summary, Report& report) {
+  if (job.link) {
+    summary.not_followed(shown_name(job.name));
+    return 0;
+  }
   if (!job.same_as.empty()) return write_out_again(job, options, seed, summary);
   if (!job.rewrite.encoding.empty() && job.rewrite.encoding_not_read()) {
     summary.encoding_not_read(shown_name(job.name), job.rewrite.encoding);
@@ -240,8 +249,10 @@ bool make_output_folder(const Options& options, std::vector<MadeFolder>* made, s
 void add_output_calls(SiteCalls& calls, const Options& options, std::vector<Job>& jobs,
                       std::vector<MadeFolder>* made) {
   const std::string operand = options.files.front(), output = options.output;
-  const auto copy = [&jobs, operand, output](const std::string& name) {
+  const std::size_t walked = join_path(operand, "").size();
+  const auto copy = [&jobs, operand, output, walked](const std::string& name) {
     jobs.emplace_back(name);
+    jobs.back().walked = walked;
     jobs.back().output = output_path(operand, output, name);
     jobs.back().copy = true;
   };
@@ -283,11 +294,14 @@ bool list_jobs(const Options& options, SettingsCache& cache, std::vector<Job>* l
   *files = 0;
   *not_read = 0;
   const Settings* settings = nullptr;
+  std::string operand_name;
+  std::size_t walked = 0;  // for the files that the operand's walk finds
   SiteCalls calls{
       [&](const std::string& name) {
         // The run's own settings, where the walk of a site meets them.
         if (name == settings->config) return;
         jobs.emplace_back(name);
+        if (name != operand_name) jobs.back().walked = walked;
         jobs.back().settings = settings;
         ++*files;
       },
@@ -297,6 +311,10 @@ bool list_jobs(const Options& options, SettingsCache& cache, std::vector<Job>* l
         warn(&jobs.back().messages, name, reason);
         jobs.back().status = 2;
       }};
+  calls.link = [&](const std::string& name) {
+    jobs.emplace_back(name);
+    jobs.back().link = true;
+  };
   calls.leftover = [&](const std::string& name) {
     jobs.emplace_back(name);
     jobs.back().leftover = true;
@@ -305,6 +323,8 @@ bool list_jobs(const Options& options, SettingsCache& cache, std::vector<Job>* l
   for (const char* operand : options.files) {
     settings = cache.for_operand(operand, error);
     if (settings == nullptr) return false;
+    operand_name = operand;
+    walked = is_folder(operand) ? join_path(operand, "").size() : 0;
     if (options.output != nullptr) {
       if (!make_output_folder(options, made, error)) return false;
       add_output_calls(calls, options, jobs, made);
@@ -328,7 +348,7 @@ bool list_jobs(const Options& options, SettingsCache& cache, std::vector<Job>* l
 void mark_same_files(std::vector<Job>& jobs) {
   std::map<std::string, std::size_t> first;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (jobs[i].status != 0 || jobs[i].name == "-" || jobs[i].copy || jobs[i].leftover) continue;
+    if (jobs[i].status != 0 || jobs[i].name == "-" || jobs[i].copy || jobs[i].leftover || jobs[i].link) continue;
     const std::string identity = file_identity(jobs[i].name.c_str());
     if (identity.empty()) continue;
     const auto [found, added] = first.emplace(identity, i);
@@ -349,10 +369,10 @@ unsigned thread_count(const Options& options, std::size_t pages) {
   return pages > 1 ? processor_count() : 1;
 }
 
-// A file that -o copies as it is; a link is copied as the file it points to.
+// A file that -o copies as it is.
 void copy_out(Job& job) {
   std::string error;
-  if (copy_file(job.name, job.output, &error)) return;
+  if (copy_file(job.name, job.walked, job.output, &error)) return;
   warn(&job.messages, job.output, error);
   job.status = 2;
 }
@@ -404,7 +424,7 @@ int run_pages(const Options& options, std::uint32_t seed, Summary& summary, Repo
           copy_out(jobs[i]);
         } else if (jobs[i].leftover) {
           look_at(jobs[i], options);
-        } else if (jobs[i].status == 0 && jobs[i].same_as.empty()) {
+        } else if (jobs[i].status == 0 && jobs[i].same_as.empty() && !jobs[i].link) {
           read_and_find_or_fail(jobs[i], options, seed);
         }
         return holds(jobs[i]);

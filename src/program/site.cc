@@ -48,39 +48,71 @@ bool excluded(std::string_view path, std::span<const Glob> excludes) {
   return std::any_of(excludes.begin(), excludes.end(), [path](const Glob& glob) { return glob.matches(path); });
 }
 
-// A folder's entries in the order of their names.
-bool list_in_order(const std::string& folder, std::vector<FolderEntry>* entries, std::string* error) {
-  if (!list_folder(folder, entries, error)) return false;
+// A folder of the walk, listed, and how far the walk has come in it.
+struct Listed {
+  std::size_t path_size;  // the length of its path
+  bool hidden;            // it or a folder above it is hidden or excluded
+  std::vector<FolderEntry> entries;
+  std::size_t next = 0;
+};
+
+// A folder's entries in the order of their names; walked as list_folder's.
+bool list_in_order(const std::string& folder, std::size_t walked, std::vector<FolderEntry>* entries,
+                   std::string* error) {
+  if (!list_folder(folder, walked, entries, error)) return false;
   std::sort(entries->begin(), entries->end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return true;
 }
 
-// below is the folder's path below the operand, "" for the operand itself.
-// What is hidden or excluded, and all that is in such a folder, is given to
-// calls.hidden, which -o copies as it is, or else left out.
-void walk_folder(const std::string& folder, const std::string& below, const SiteCalls& calls,
-                 std::span<const Glob> excludes, bool in_hidden = false) {
+// The folder at path listed onto the walk's stack; its trouble told
+// instead where it cannot be.  walked is where the path below the operand
+// begins.
+void list_onto(std::vector<Listed>& stack, const std::string& path, std::size_t walked, bool hidden,
+               const SiteCalls& calls) {
   std::vector<FolderEntry> entries;
   std::string error;
-  if (!list_in_order(folder, &entries, &error)) {
-    calls.trouble(folder, error);
+  if (!list_in_order(path, walked, &entries, &error)) {
+    calls.trouble(path, error);
     return;
   }
-  for (const FolderEntry& entry : entries) {
-    const std::string path = join_path(folder, entry.name);
-    const std::string path_below = below.empty() ? entry.name : below + "/" + entry.name;
+  stack.push_back({path.size(), hidden, std::move(entries)});
+}
+
+// The walk of the folder operand, depth first, on a stack rather than by
+// recursion: a tree 100,000 deep would overflow the thread's stack.  Only
+// the path of the folder being walked is kept, each folder's its first
+// path_size bytes, as a tree that deep has paths of megabytes.  What is
+// hidden or excluded, and all that is in such a folder, is given to
+// calls.hidden, which -o copies as it is, or else left out.
+void walk_folder(const std::string& operand, const SiteCalls& calls, std::span<const Glob> excludes) {
+  std::string path = operand;
+  const std::size_t walked = join_path(operand, "").size();  // where the path below begins
+  std::vector<Listed> stack;
+  list_onto(stack, path, path.size(), false, calls);
+  while (!stack.empty()) {
+    Listed& folder = stack.back();
+    if (folder.next == folder.entries.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const FolderEntry& entry = folder.entries[folder.next++];
+    path.resize(folder.path_size);
+    path = join_path(path, entry.name);
     if (calls.leftover && entry.kind == FolderEntry::file && is_temporary_name(entry.name)) {
       calls.leftover(path);
       continue;
     }
-    const bool hidden = in_hidden || entry.name[0] == '.' || (!excludes.empty() && excluded(path_below, excludes));
+    const std::string_view below = std::string_view(path).substr(walked);
+    const bool hidden = folder.hidden || entry.name[0] == '.' || (!excludes.empty() && excluded(below, excludes));
     if (hidden && (!calls.hidden || is_never_published(entry.name))) continue;
     if (entry.kind == FolderEntry::folder) {
       if (calls.folder) calls.folder(path);
-      walk_folder(path, path_below, calls, excludes, hidden);
+      list_onto(stack, path, walked, hidden, calls);  // which may move folder and entry
     } else if (entry.kind == FolderEntry::file) {
       (hidden ? calls.hidden : site_kind(entry.name).has_value() ? calls.file : calls.not_read)(path);
+    } else if (entry.kind == FolderEntry::link && !hidden && calls.link) {
+      calls.link(path);
     }
   }
 }
@@ -110,7 +142,7 @@ void for_each_file(const char* operand, const SiteCalls& calls, std::span<const 
   const bool matched = names.size() != 1 || names.front() != operand;
   for (const std::string& name : names) {
     if (is_folder(name.c_str())) {
-      walk_folder(name, "", calls, excludes);
+      walk_folder(name, calls, excludes);
     } else if (excluded(slashed(name), excludes)) {
       continue;
     } else if (matched) {
@@ -137,7 +169,7 @@ std::string folder_beside(const char* operand) {
 
 void for_each_leftover(const std::string& folder, const SiteCalls& calls) {
   std::vector<FolderEntry> entries;
-  if (std::string error; !list_in_order(folder, &entries, &error)) return;
+  if (std::string error; !list_in_order(folder, folder.size(), &entries, &error)) return;
   for (const FolderEntry& entry : entries) {
     if (entry.kind == FolderEntry::file && is_temporary_name(entry.name)) calls.leftover(join_path(folder, entry.name));
   }

@@ -38,6 +38,9 @@ struct SiteCalls {
   // apart from a version control system's folders, and each that an
   // exclude leaves out of a folder's walk: never read, never counted.
   std::function<void(const std::string& name)> hidden = nullptr;
+  // When set, each symbolic link that a folder's walk meets (and that is
+  // not hidden): never followed, never read, never counted.
+  std::function<void(const std::string& name)> link = nullptr;
   // When set, each file of a folder that the walk lists whose name is a
   // rewrite's temporary file's (is_temporary_name), never read: a run
   // killed before it could remove it left it there.
@@ -54,8 +57,10 @@ struct SiteCalls {
 // compared name by name ("a/z.html" before "a.html"), so that a run's
 // output and report are the same on every run.  The walk leaves out what
 // starts with "." (hidden files and folders, a site's .git), uncounted,
-// unless calls.hidden takes it, and symbolic links to folders; a link to a
-// file is that file.  It leaves out, uncounted too, each file and folder
+// unless calls.hidden takes it, and every symbolic link, to a folder or to a
+// file, which calls.link is given: a link that the walk followed could take
+// a rewrite out of the folder, or to a file that is not the kind its name
+// says.  It leaves out, uncounted too, each file and folder
 // whose path below the folder operand ("blog/2024/a.html") one of the
 // excludes matches, and a named file that one matches as it is named; an
 // excluded folder is not walked at all.

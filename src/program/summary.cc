@@ -69,6 +69,10 @@ void Summary::same_file(const std::string& name, const std::string& other) const
   if (verbose_) fprintf(out_, "%s: same file as %s\n", name.c_str(), other.c_str());
 }
 
+void Summary::not_followed(const std::string& name) const {
+  if (verbose_) fprintf(out_, "%s: a symbolic link; not followed\n", name.c_str());
+}
+
 void Summary::finish() const {
   if (verbose_) {
     static const char* const nouns[read_kinds][2] = {

@@ -42,6 +42,10 @@ class Summary {
   // with -v it says "NAME: same file as OTHER".
   void same_file(const std::string& name, const std::string& other) const;
 
+  // A symbolic link that a folder's walk met, which it does not follow:
+  // with -v it says "NAME: a symbolic link; not followed".
+  void not_followed(const std::string& name) const;
+
   // With -v the total and what was read ("12 pages, 4 feeds, 2 JSON files;
   // 31 other files not read") and, without --check, what stays exposed
   // ("1 address left exposed, in 1 file", then "NAME: 1 address left

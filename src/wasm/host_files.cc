@@ -32,7 +32,7 @@ std::string taken(HostBytes bytes) {
 
 }  // namespace
 
-FILE* open_for_reading(const char* name) {
+FILE* open_for_reading(const char* name, std::size_t) {
   int fd;
   if (int failed = host_open(name, std::strlen(name), for_reading, &fd); failed != 0) {
     errno = failed;
@@ -74,13 +74,13 @@ std::string file_identity(const char* path) {
 
 namespace {
 
-// As walk-posix.cc takes an entry whose kind the system does not say, or
-// a link: followed, to know what it stands for.
+// As walk-posix.cc takes an entry whose kind the system does not say: a
+// link is not followed.
 FolderEntry::Kind kind_of(const std::string& path) {
   HostStatus status;
   if (stat_path(path, false, &status) != 0) return FolderEntry::file;
   if (status.kind == HostStatus::folder) return FolderEntry::folder;
-  if (status.kind == HostStatus::link && stat_path(path, true, &status) != 0) return FolderEntry::file;
+  if (status.kind == HostStatus::link) return FolderEntry::link;
   return status.kind == HostStatus::regular ? FolderEntry::file : FolderEntry::other;
 }
 
@@ -99,7 +99,7 @@ FolderEntry::Kind kind_of(char kind, const std::string& path) {
 
 }  // namespace
 
-bool list_folder(const std::string& path, std::vector<FolderEntry>* entries, std::string* error) {
+bool list_folder(const std::string& path, std::size_t, std::vector<FolderEntry>* entries, std::string* error) {
   HostBytes listed;
   if (int failed = host_list_folder(path.data(), path.size(), &listed); failed != 0) {
     *error = error_words(failed);
@@ -128,9 +128,20 @@ int resolve_links(const char* path, std::string* resolved) {
   return 0;
 }
 
-int file_status(const std::string& path, FileStatus* status) {
+// node:fs has no descriptors for folders: the folder is its path.
+int open_folder(const char* path, std::size_t, Folder* folder, std::string* name) {
+  const std::string whole = path;
+  const std::size_t slash = whole.rfind('/');
+  folder->path = slash == std::string::npos ? "." : slash == 0 ? "/" : whole.substr(0, slash);
+  *name = slash == std::string::npos ? whole : whole.substr(slash + 1);
+  return 0;
+}
+
+void close_folder(const Folder&) {}
+
+int file_status(const Folder& folder, const std::string& name, FileStatus* status) {
   HostStatus host;
-  if (int failed = stat_path(path, true, &host); failed != 0) return failed;
+  if (int failed = stat_path(join_path(folder.path, name), false, &host); failed != 0) return failed;
   FileStamp stamp;
   if (host.kind == HostStatus::regular) {
     stamp = {true, host.device, host.inode, host.size, host.modified};
@@ -141,13 +152,14 @@ int file_status(const std::string& path, FileStatus* status) {
 
 // As mkstemp makes one: six letters or digits, drawn again while the name
 // is taken.
-int create_temporary(std::string* name, int* fd) {
+int create_temporary(const Folder& folder, std::string* name, int* fd) {
   static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   Random random(host_clock());
   const std::size_t end = name->size();
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     for (std::size_t i = end - 6; i < end; ++i) (*name)[i] = letters[random.next() % (sizeof letters - 1)];
-    const int failed = host_open(name->data(), name->size(), new_for_writing, fd);
+    const std::string path = join_path(folder.path, *name);
+    const int failed = host_open(path.data(), path.size(), new_for_writing, fd);
     if (failed != EEXIST) return failed;
   }
   return EEXIST;
@@ -169,7 +181,7 @@ int give_owner(int fd, const FileStatus& original) {
 }
 
 // node:fs has no calls for them.
-int copy_extended_attributes(const std::string&, int, std::string*) {
+int copy_extended_attributes(const Folder&, const std::string&, int, std::string*) {
   return 0;
 }
 
@@ -181,17 +193,19 @@ int sync_descriptor(int fd) {
   return host_fsync(fd);
 }
 
-int rename_file(const std::string& from, const std::string& to) {
-  return host_rename(from.data(), from.size(), to.data(), to.size());
+int rename_file(const Folder& folder, const std::string& from, const std::string& to) {
+  const std::string old_path = join_path(folder.path, from), new_path = join_path(folder.path, to);
+  return host_rename(old_path.data(), old_path.size(), new_path.data(), new_path.size());
 }
 
-void remove_file(const std::string& path) {
+void remove_file(const Folder& folder, const std::string& name) {
+  const std::string path = join_path(folder.path, name);
   host_unlink(path.data(), path.size());
 }
 
-void sync_folder(const std::string& folder) {
+void sync_folder(const Folder& folder) {
   int fd;
-  if (host_open(folder.data(), folder.size(), folder_to_sync, &fd) != 0) return;
+  if (host_open(folder.path.data(), folder.path.size(), folder_to_sync, &fd) != 0) return;
   host_fsync(fd);
   close(fd);
 }
