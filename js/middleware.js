@@ -39,7 +39,7 @@ const bytesOf = (chunk, encoding) =>
 function holdResponse(hider, req, res) {
   const original = { writeHead: res.writeHead, write: res.write, end: res.end };
   const url = req.originalUrl ?? req.url ?? "/";
-  let kind, chunks = [], size = 0;
+  let reading, chunks = [], size = 0;
   const restore = () => Object.assign(res, original);
   const release = () => {
     restore();
@@ -48,11 +48,12 @@ function holdResponse(hider, req, res) {
   };
   // Before the first byte: the response's status and headers as they stand.
   const decided = () => {
-    if (kind === undefined) {
-      kind = hider.kindOf({ method: req.method, url, status: res.statusCode, header: (name) => res.getHeader(name) });
-      if (kind === null) restore();
+    if (reading === undefined) {
+      const header = (name) => res.getHeader(name);
+      reading = hider.readingOf({ method: req.method, url, status: res.statusCode, header });
+      if (reading === null) restore();
     }
-    return kind !== null;
+    return reading !== null;
   };
   const add = (chunk, encoding) => {
     if (chunk === undefined || chunk === null) return;
@@ -61,7 +62,7 @@ function holdResponse(hider, req, res) {
     size += bytes.length;
     if (size > hider.maxSize) {
       hider.tooLarge();
-      kind = null;
+      reading = null;
       release();
     }
   };
@@ -84,18 +85,18 @@ function holdResponse(hider, req, res) {
     if (typeof encoding === "function") [encoding, callback] = [undefined, encoding];
     if (!decided()) return res.end(chunk, encoding, callback);
     add(chunk, encoding);
-    if (kind === null) return res.end(callback);
+    if (reading === null) return res.end(callback);
     const body = Buffer.concat(chunks);
     chunks = [];
     restore();
-    return sendHeld(hider, res, body, kind, url, callback);
+    return sendHeld(hider, res, body, reading, url, callback);
   };
 }
 
 // The body held back, rewritten where it has addresses, sent with the head
 // made to fit it.
-function sendHeld(hider, res, body, kind, url, callback) {
-  const hidden = hider.hide(body, kind, url);
+function sendHeld(hider, res, body, reading, url, callback) {
+  const hidden = hider.hide(body, reading, url);
   if (hidden === null) return res.end(body, callback);
   fitNodeHeaders(res, hidden.length);
   return res.end(Buffer.from(hidden.buffer, hidden.byteOffset, hidden.length), callback);
@@ -136,8 +137,8 @@ export function koa(options) {
     if (ctx.respond === false) return;
     const { method, status, response } = ctx;
     const url = ctx.originalUrl ?? ctx.url;
-    const kind = hider.kindOf({ method, url, status, header: (name) => response.get(name) || undefined });
-    if (kind === null || ctx.body === null || ctx.body === undefined) return;
+    const reading = hider.readingOf({ method, url, status, header: (name) => response.get(name) || undefined });
+    if (reading === null || ctx.body === null || ctx.body === undefined) return;
     // An object is sent as Koa sends it, as JSON.
     const body = typeof ctx.body === "object" && !(ctx.body instanceof Uint8Array) &&
       typeof ctx.body[Symbol.asyncIterator] !== "function" ? JSON.stringify(ctx.body) : ctx.body;
@@ -147,7 +148,7 @@ export function koa(options) {
       if (stream) ctx.body = stream;
       return;
     }
-    const hidden = hider.hide(bytes, kind, url);
+    const hidden = hider.hide(bytes, reading, url);
     if (hidden === null) {
       // A stream read is gone: its bytes go in its place.
       if (typeof body[Symbol.asyncIterator] === "function") ctx.body = Buffer.from(bytes);
@@ -172,12 +173,12 @@ export function fastify(options) {
   async function plugin(instance) {
     instance.addHook("onSend", async (request, reply, payload) => {
       const header = (name) => reply.getHeader(name);
-      const kind = hider.kindOf({ method: request.method, url: request.url, status: reply.statusCode, header });
-      if (kind === null) return payload;
+      const reading = hider.readingOf({ method: request.method, url: request.url, status: reply.statusCode, header });
+      if (reading === null) return payload;
       const { bytes, stream } = await bodyBytes(payload, hider.maxSize);
       if (stream) hider.tooLarge();
       if (!bytes) return stream ?? payload;
-      const hidden = hider.hide(bytes, kind, request.url);
+      const hidden = hider.hide(bytes, reading, request.url);
       if (hidden === null) return typeof payload === "string" || payload instanceof Uint8Array ? payload : Buffer.from(bytes);
       if (reply.hasHeader("content-length")) reply.header("content-length", hidden.length);
       const etag = single(reply.getHeader("etag"));
@@ -198,8 +199,8 @@ async function hideResponse(hider, request, response) {
   const { pathname, search } = new URL(request.url);
   const url = pathname + search;
   const header = (name) => response.headers.get(name) ?? undefined;
-  const kind = hider.kindOf({ method: request.method, url, status: response.status, header });
-  if (kind === null || response.body === null) return response;
+  const reading = hider.readingOf({ method: request.method, url, status: response.status, header });
+  if (reading === null || response.body === null) return response;
   const reader = response.body[Symbol.asyncIterator]();
   const read = await collect(reader, hider.maxSize);
   const init = { status: response.status, statusText: response.statusText, headers: new Headers(response.headers) };
@@ -208,7 +209,7 @@ async function hideResponse(hider, request, response) {
     return new Response(ReadableStream.from ? ReadableStream.from(resumed(read.chunks, reader)) :
       streamOf(resumed(read.chunks, reader)), init);
   }
-  const hidden = hider.hide(read.bytes, kind, url);
+  const hidden = hider.hide(read.bytes, reading, url);
   if (hidden !== null) {
     if (init.headers.has("content-length")) init.headers.set("content-length", String(hidden.length));
     if (init.headers.has("etag")) init.headers.set("etag", weakened(init.headers.get("etag")));
@@ -291,12 +292,12 @@ export function nitro(options) {
       const url = event?.path ?? request?.url ?? "/";
       const method = event?.method ?? request?.method;
       const header = (name) => renderedHeader(response, event, name);
-      const kind = hider.kindOf({ method, url, status: response.statusCode ?? 200, header });
+      const reading = hider.readingOf({ method, url, status: response.statusCode ?? 200, header });
       const { body } = response;
-      if (kind === null || !(typeof body === "string" || body instanceof Uint8Array)) return;
+      if (reading === null || !(typeof body === "string" || body instanceof Uint8Array)) return;
       const bytes = typeof body === "string" ? encoder.encode(body) : body;
       if (bytes.length > hider.maxSize) return void hider.tooLarge();
-      const hidden = hider.hide(bytes, kind, url);
+      const hidden = hider.hide(bytes, reading, url);
       if (hidden === null) return;
       response.body = typeof body === "string" ? decoder.decode(hidden) : hidden;
       fitRendered(response, event, hidden.length);

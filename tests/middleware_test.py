@@ -8,9 +8,12 @@ them, with the seed that a site's key and the URL give (FNV-1a over both,
 computed here), their Content-Length fitted and their ETag weak; a body
 compressed with Content-Encoding (gzip with stored blocks, so that its
 addresses stand in plain bytes), a HEAD, a range, a text file, an excluded
-path, a UTF-16 page and a body over maxSize, streamed or not, come back as
-the application sent them.  A page that React hydrates, through Express with
-referencesOnly, hydrates in Chromium as the original does."""
+path, a UTF-16 page, a page whose charset names no encoding and a body
+over maxSize, streamed or not, come back as the application sent them.
+Pages that declare no encoding are read in their Content-Type's charset,
+as veilmark-page --encoding reads them.  A page that React hydrates,
+through Express with referencesOnly, hydrates in Chromium as the original
+does."""
 
 import gzip
 import http.client
@@ -107,7 +110,10 @@ REWRITTEN = [("/page.html", "page.html"), ("/page.html?lang=en", "page.html"), (
              ("/feed.xml", "feed.xml"), ("/manifest.webmanifest", "manifest.webmanifest"),
              ("/stream.html", "stream.html"), ("/app.js", "app.js")]
 # Those that go out as the application sent them.
-UNTOUCHED = ["/gzip.html", "/text.txt", "/large.html", "/large-stream.html", "/utf16.html"]
+UNTOUCHED = ["/gzip.html", "/text.txt", "/large.html", "/large-stream.html", "/utf16.html", "/unknown-charset.html"]
+# Pages that declare no encoding, served with a charset that changes how
+# their bytes read: each URL and the label that the charset gives.
+CHARSETS = [("/latin1.html", "iso-8859-1"), ("/cyrillic.html", "windows-1251")]
 
 
 class Framework(unittest.TestCase):
@@ -140,6 +146,17 @@ class Framework(unittest.TestCase):
                 self.assertEqual(b"press@example.org" in body, b"press@example.org" in original)
                 if "content-length" in headers:
                     self.assertEqual(int(headers["content-length"]), len(body))
+
+    def test_a_page_is_read_in_its_content_types_charset(self):
+        for url, label in CHARSETS:
+            with self.subTest(url=url):
+                _, original = self.original(url)
+                self.assertRegex(original, PLANTED)
+                seed = keyed_seed(KEY, url)
+                expected = program_rewrite(original, "page.html", seed, f"--encoding={label}")
+                # The page is one whose reading the charset changes.
+                self.assertNotEqual(expected, program_rewrite(original, "page.html", seed))
+                self.assertEqual(self.server.request(url)[2], expected)
 
     def test_a_changed_body_has_a_weak_etag_and_no_ranges(self):
         original_headers, _ = self.original("/page.html")

@@ -17,11 +17,11 @@ function stubs() {
   return imports;
 }
 
-const OK = 0, UTF16_PAGE = 1, OUT_OF_MEMORY = 2, NO_SEED = 4;
+const OK = 0, UTF16_PAGE = 1, OUT_OF_MEMORY = 2, NO_SEED = 4, UNKNOWN_ENCODING = 5;
 export const TROUBLE = 3;
 export const REFERENCES_ONLY = 1;
 
-/** A page that veilmark-page refuses, or a module that ran out of memory. */
+/** A page or an encoding that veilmark-page refuses, or a module that ran out of memory. */
 export class VeilmarkError extends Error {
   constructor(message, code) {
     super(message);
@@ -96,10 +96,12 @@ export function callIn(module, inputs, run, asText) {
     if (resultPointer === 0) throw outOfMemory();
     const [status, data, size, count] = new Uint32Array(module.memory.buffer, resultPointer, 4);
     const bytes = new Uint8Array(module.memory.buffer, data, size);
-    const output = asText || status === UTF16_PAGE ? decoder.decode(bytes) : bytes.slice();
+    const refused = status === UTF16_PAGE || status === UNKNOWN_ENCODING;
+    const output = asText || refused ? decoder.decode(bytes) : bytes.slice();
     module.veilmark_result_free(resultPointer);
     // UTF-16 or UTF-32: the module's refusal names which.
     if (status === UTF16_PAGE) throw new VeilmarkError(output, "VEILMARK_UTF16");
+    if (status === UNKNOWN_ENCODING) throw new VeilmarkError(output, "VEILMARK_ENCODING");
     if (status === OUT_OF_MEMORY) throw outOfMemory();
     if (status !== OK && status !== TROUBLE && status !== NO_SEED) throw new Error(`veilmark: unknown status ${status}`);
     return { status, output, count };
@@ -138,14 +140,16 @@ function unknownKind(status, output) {
  * The page (bytes, or a string taken as UTF-8) rewritten as veilmark-page
  * writes it with the seed, read as the kind ("page", "xml", "json",
  * "script", "text"; a page when undefined), with REFERENCES_ONLY in flags
- * as with --references-only, and the addresses that the settings (the
- * lines of siteSettings) allow left as they are.  The output is a string
+ * as with --references-only, the addresses that the settings (the lines
+ * of siteSettings) allow left as they are, and a page that declares no
+ * encoding read in the one that the label names, as with --encoding (""
+ * for none; one that names no encoding throws).  The output is a string
  * for a string; changed says whether any address was hidden.
  */
-export function rewritePage(page, seed, flags = 0, kind = undefined, settings = "") {
-  const { status, output, count } = call([page, nameBytes(settings), ...kindInput(kind)],
-    (module, [text, settingsText, kindText]) => module.veilmark_rewrite(text.pointer, text.size, seed, flags,
-      kindPointer(kindText), settingsText.pointer), typeof page === "string");
+export function rewritePage(page, seed, flags = 0, kind = undefined, settings = "", encoding = "") {
+  const { status, output, count } = call([page, nameBytes(settings), nameBytes(encoding), ...kindInput(kind)],
+    (module, [text, settingsText, encodingText, kindText]) => module.veilmark_rewrite(text.pointer, text.size, seed,
+      flags, kindPointer(kindText), settingsText.pointer, encodingText.pointer), typeof page === "string");
   unknownKind(status, output);
   return { output, changed: count !== 0 };
 }
@@ -204,6 +208,12 @@ export function mediaKind(contentType) {
   const { output } = call([nameBytes(contentType)], (module, [typeText]) => module.veilmark_media_kind(typeText.pointer),
     true);
   return output === "" ? null : output;
+}
+
+/** The charset parameter of the Content-Type value, as a browser reads it; "" for none. */
+export function mediaCharset(contentType) {
+  return call([nameBytes(contentType)], (module, [typeText]) => module.veilmark_media_charset(typeText.pointer),
+    true).output;
 }
 
 /** The seed of the page at the URL under the site's key, as the web servers' modules take it. */

@@ -3,7 +3,9 @@
 // that cannot be read as it stands (compressed, a range, a HEAD, a 304) or
 // that is larger than the limit goes out as the application sent it.
 import { randomInt } from "node:crypto";
-import { REFERENCES_ONLY, VeilmarkError, excludedBy, keyedSeed, mediaKind, rewritePage } from "./module.js";
+import {
+  REFERENCES_ONLY, VeilmarkError, excludedBy, keyedSeed, mediaCharset, mediaKind, rewritePage,
+} from "./module.js";
 
 const DEFAULT_MAX_SIZE = 8 * 1024 * 1024;
 
@@ -64,8 +66,9 @@ function sitePath(url) {
 }
 
 /**
- * The rewriter of one middleware, made from its options: kindOf says what a
- * response is read as (null to pass it on), hide rewrites a collected body.
+ * The rewriter of one middleware, made from its options: readingOf says
+ * what a response is read as (null to pass it on), hide rewrites a
+ * collected body so read.
  */
 export function responseHider({ referencesOnly = false, allow = [], exclude = [], maxSize = DEFAULT_MAX_SIZE,
   seed } = {}) {
@@ -75,18 +78,21 @@ export function responseHider({ referencesOnly = false, allow = [], exclude = []
   const counts = { rewritten: 0, unchanged: 0, tooLarge: 0, passed: 0 };
   maxSize = maxSizeOf(maxSize);
 
-  // The kind that the response is read as, from its request's method and
-  // URL (path and query), its status and its headers (header(name) gives
-  // a value or undefined); null for one passed on as it is.
-  function kindOf({ method, url, status, header }) {
-    const kind = readable(method, status, header) ? mediaKind(single(header("content-type")) ?? "") : null;
+  // What the response is read as, from its request's method and URL (path
+  // and query), its status and its headers (header(name) gives a value or
+  // undefined): its kind, and the encoding that its Content-Type names for
+  // a page that declares none, as a browser reads it; null for one passed
+  // on as it is.
+  function readingOf({ method, url, status, header }) {
+    const type = single(header("content-type")) ?? "";
+    const kind = readable(method, status, header) ? mediaKind(type) : null;
     if (kind === null || excludedBy(sitePath(url), settings)) {
       counts.passed += 1;
       return null;
     }
     const length = Number(single(header("content-length")) ?? 0);
     if (length > maxSize) return tooLarge();
-    return kind;
+    return { kind, encoding: mediaCharset(type) };
   }
 
   function tooLarge() {
@@ -95,11 +101,12 @@ export function responseHider({ referencesOnly = false, allow = [], exclude = []
   }
 
   // The body rewritten, or null when it is to go out as it came: no
-  // address in it, or one that the module refuses (a UTF-16 page).
-  function hide(bytes, kind, url) {
+  // address in it, or one that the module refuses (a UTF-16 page), or a
+  // charset that names no encoding, which leaves its bytes unknown.
+  function hide(bytes, { kind, encoding }, url) {
     let rewritten;
     try {
-      rewritten = rewritePage(bytes, seedFor(url), flags, kind, settings);
+      rewritten = rewritePage(bytes, seedFor(url), flags, kind, settings, encoding);
     } catch (error) {
       if (!(error instanceof VeilmarkError)) throw error;
       rewritten = { changed: false };
@@ -108,7 +115,7 @@ export function responseHider({ referencesOnly = false, allow = [], exclude = []
     return rewritten.changed ? rewritten.output : null;
   }
 
-  return { counts, maxSize, kindOf, tooLarge, hide };
+  return { counts, maxSize, readingOf, tooLarge, hide };
 }
 
 // Whether a response's body is the whole resource as its type says, in

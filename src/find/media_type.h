@@ -23,4 +23,12 @@ std::optional<FileKind> kind_of_media_type(std::string_view content_type);
 // "text/html" for "Text/HTML ; charset=UTF-8".
 std::string essence_of_media_type(std::string_view content_type);
 
+// The charset parameter of a Content-Type value, as the MIME Sniffing
+// standard's "parse a MIME type" reads the parameters: the name in any
+// case, a quoted value unquoted, the first charset of several, as sent
+// otherwise ("text/html; CharSet=\"Shift_JIS\"" gives Shift_JIS).  Empty
+// for none, and for a value that is not a MIME type at all, whose
+// parameters a browser ignores.
+std::string charset_of_media_type(std::string_view content_type);
+
 #endif  // VEILMARK_MEDIA_TYPE_H_

@@ -236,3 +236,9 @@ std::string parse_options(int argc, char* const argv[], const char* source_date_
   }
   return "";
 }
+
+std::string unknown_encoding_error(std::string_view label) {
+  return "unknown encoding " + quoted(label) +
+         "; labels are those of the Encoding standard, such as utf-8, windows-1252, iso-8859-2, shift_jis, "
+         "euc-kr: see ENCODING LABELS in veilmark-page(1)";
+}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // More threads than this would only cost memory: -j takes no more.
@@ -42,5 +43,9 @@ struct Options {
 // what is wrong in the words of GNU getopt ("unrecognized option '--foo'").
 // --help or --version ends the parsing: the rest of the line is not looked at.
 std::string parse_options(int argc, char* const argv[], const char* source_date_epoch, Options* options);
+
+// Why an encoding's label is refused, where encoding_for_label knows none
+// by it: for --encoding, and for the charset that a host hands over.
+std::string unknown_encoding_error(std::string_view label);
 
 #endif  // VEILMARK_PAGE_OPTIONS_H_

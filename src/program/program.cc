@@ -122,9 +122,7 @@ int run_program(int argc, char* const argv[], const char* source_date_epoch) {
   std::string error = parse_options(argc, argv, source_date_epoch, &options);
   if (error.empty()) error = usage_error_in_lists(options);
   if (error.empty() && options.encoding != nullptr && encoding_for_label(options.encoding).empty()) {
-    error = std::string("unknown encoding '") + options.encoding +
-            "'; labels are those of the Encoding standard, such as utf-8, windows-1252, iso-8859-2, shift_jis, "
-            "euc-kr: see ENCODING LABELS in veilmark-page(1)";
+    error = unknown_encoding_error(options.encoding);
   }
   if (error.empty()) error = operands_error(options);
   if (!error.empty()) {

@@ -15,6 +15,7 @@
 #include "html/encoding.h"
 #include "page_calls.h"
 #include "program/site.h"
+#include "program/options.h"
 #include "program/sniff.h"
 #include "result.h"
 
@@ -32,16 +33,21 @@ extern "C" {
 // The page rewritten as veilmark-page writes it with the seed, read as the
 // kind that kind_word names (null for a page); with references_only in
 // flags, as with --references-only; the addresses that settings_of_lines
-// reads from allowed (null for none) left as they are.  The count is 1 if
-// the page changed.
+// reads from allowed (null for none) left as they are; a page that
+// declares no encoding read in the one that encoding_label names, as with
+// --encoding (null or empty for none).  The count is 1 if the page changed.
 __attribute__((export_name("veilmark_rewrite"))) Result* veilmark_rewrite(const char* page, std::uint32_t size,
                                                                          std::uint32_t seed, std::uint32_t flags,
-                                                                         const char* kind_word, const char* allowed) {
+                                                                         const char* kind_word, const char* allowed,
+                                                                         const char* encoding_label) {
   const std::string_view text(page, size);
   PageOptions options = page_options(flags, seed);
   const Settings settings = settings_of_lines(allowed);
   options.allowed = &settings.allowed;
   if (!kind_of_word(kind_word, &options.kind)) return text_result(trouble, unknown_kind(kind_word));
+  options.encoding_label = encoding_label == nullptr ? "" : encoding_label;
+  if (!options.encoding_label.empty() && encoding_for_label(options.encoding_label).empty())
+    return text_result(unknown_encoding, unknown_encoding_error(options.encoding_label));
   if (wide_encoding(text) != nullptr) return refused(text);
   const PageRewrite rewrite = rewrite_page(text, options);
   return written_result([&](FILE* out) {
@@ -90,6 +96,12 @@ __attribute__((export_name("veilmark_excluded"))) Result* veilmark_excluded(cons
 __attribute__((export_name("veilmark_media_kind"))) Result* veilmark_media_kind(const char* content_type) {
   const std::optional<FileKind> kind = kind_of_media_type(content_type);
   return text_result(ok, kind.has_value() ? kind_word(*kind) : "");
+}
+
+// The charset parameter of the Content-Type value, as the data (empty for
+// none): the encoding, for veilmark_rewrite, of a page served with it.
+__attribute__((export_name("veilmark_media_charset"))) Result* veilmark_media_charset(const char* content_type) {
+  return text_result(ok, charset_of_media_type(content_type));
 }
 
 // The seed of the page at the URL under the site's key, as the count: the

@@ -11,10 +11,11 @@
 
 enum Status : std::int32_t {
   ok = 0,
-  utf16_page = 1,     // data: why the page is refused
-  out_of_memory = 2,  // no data
-  trouble = 3,        // data: what went wrong, in the program's words
-  no_seed = 4,        // none given, nor in the environment
+  utf16_page = 1,        // data: why the page is refused
+  out_of_memory = 2,     // no data
+  trouble = 3,           // data: what went wrong, in the program's words
+  no_seed = 4,           // none given, nor in the environment
+  unknown_encoding = 5,  // data: why the encoding's label is refused, in the program's words
 };
 
 struct Result {

@@ -27,6 +27,18 @@ const MANIFEST = JSON.stringify({ name: "Shop", description: "Orders: shop@examp
 // Above the test's limit of 4096 bytes, streamed and sent whole.
 const LARGE = PAGE.repeat(20);
 
+// Pages that declare no encoding, whose Content-Type's charset says how a
+// browser reads them.  The first is UTF-8's bytes served as latin-1, which
+// a browser shows as "renÃ©" (read as UTF-8, a rewrite would show
+// "rené"); the second is Cyrillic, whose letters windows-1252 would read
+// as Latin ones.
+const LATIN1 = Buffer.from(`<!doctype html><title>Contact</title>
+<p>Write to rené@example.org or jane@example.org</p>
+`);
+const CYRILLIC = Buffer.from(`<!doctype html><title>\xca\xee\xed\xf2\xe0\xea\xf2</title>
+<p>\xcf\xe8\xf8\xe8\xf2\xe5 \xe8\xe2\xe0\xed.petrov@example.ru, \xe8\xe2\xe0\xed@example.ru, jane@example.org</p>
+`, "latin1");
+
 const html = "text/html; charset=utf-8";
 const sized = (type, body, extra = {}) => ({
   status: 200,
@@ -47,6 +59,10 @@ const RESPONSES = {
   // A page that veilmark refuses to read, in UTF-16 with its byte order mark.
   "/utf16.html": () => sized(html, Buffer.from(`\ufeff${PAGE}`, "utf16le")),
   "/large.html": () => sized(html, LARGE),
+  "/latin1.html": () => sized("text/html; charset=iso-8859-1", LATIN1),
+  "/cyrillic.html": () => sized('text/html; Charset="windows-1251"', CYRILLIC),
+  // A charset that names no encoding: its bytes cannot be known.
+  "/unknown-charset.html": () => sized("text/html; charset=x-unknown", Buffer.from(PAGE)),
   "/stream.html": () => ({ status: 200, headers: { "content-type": html },
     chunks: [PAGE.slice(0, 100), PAGE.slice(100, 200), PAGE.slice(200)] }),
   "/large-stream.html": () => ({ status: 200, headers: { "content-type": html },
