@@ -69,11 +69,11 @@ Mark mark_at(std::string_view rest) {
 // can begin an address: an "@", a reference, a "%40", a "\u0040".
 // "<p>__sveltekit_@example.com" and "<a href=mailto:x@y.org__NUXT>" tell
 // of no framework: once the address is references, a second run would not
-// see the word and would read the page otherwise.
+// see the word and would read the page otherwise.  A "<" ends no run: an
+// unquoted attribute value holds it, and "<a f=mailto:x@e.ec<__NUXT" has
+// the word inside the link's address, which the rewrite hides whole.
 bool in_a_word_the_rewrite_may_change(std::string_view page, std::size_t at) {
-  const auto delimits = [](char c) {
-    return is_ascii_whitespace(c) || c == '"' || c == '\'' || c == '<' || c == '>';
-  };
+  const auto delimits = [](char c) { return is_ascii_whitespace(c) || c == '"' || c == '\'' || c == '>'; };
   const auto may_begin_address = [](char c) { return c == '@' || c == '&' || c == '%' || c == '\\'; };
   for (std::size_t i = at; i < page.size() && !delimits(page[i]); ++i) {
     if (may_begin_address(page[i])) return true;
