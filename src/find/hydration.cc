@@ -64,24 +64,35 @@ Mark mark_at(std::string_view rest) {
   return Mark::none;
 }
 
-// Whether the word at stands where a rewrite may change it: in a run of
-// bytes (up to white space, a quote or a tag's bracket) that holds what
-// can begin an address: an "@", a reference, a "%40", a "\u0040".
-// "<p>__sveltekit_@example.com" and "<a href=mailto:x@y.org__NUXT>" tell
-// of no framework: once the address is references, a second run would not
-// see the word and would read the page otherwise.  A "<" ends no run: an
-// unquoted attribute value holds it, and "<a f=mailto:x@e.ec<__NUXT" has
-// the word inside the link's address, which the rewrite hides whole.
-bool in_a_word_the_rewrite_may_change(std::string_view page, std::size_t at) {
-  const auto delimits = [](char c) { return is_ascii_whitespace(c) || c == '"' || c == '\'' || c == '>'; };
-  const auto may_begin_address = [](char c) { return c == '@' || c == '&' || c == '%' || c == '\\'; };
-  for (std::size_t i = at; i < page.size() && !delimits(page[i]); ++i) {
-    if (may_begin_address(page[i])) return true;
-  }
-  for (std::size_t i = at; i > 0 && !delimits(page[i - 1]); --i) {
-    if (may_begin_address(page[i - 1])) return true;
-  }
-  return false;
+// The run of bytes around a word, up to the bytes that end it on either
+// side, found once for all the words in it: a page of "__NUXT" repeated
+// is one run, looked at once, not once for each word.
+struct Run {
+  std::size_t begin = 0, end = 0;
+  std::size_t address = std::string_view::npos;  // its first byte that can begin an address
+};
+
+template <typename Ends>
+Run run_around(std::string_view page, std::size_t at, Ends ends) {
+  Run run{at, at};
+  while (run.begin > 0 && !ends(page[run.begin - 1])) --run.begin;
+  while (run.end < page.size() && !ends(page[run.end])) ++run.end;
+  return run;
+}
+
+// In a run up to white space, a quote or a tag's bracket: "@", a
+// reference, a "%40", a "\\u0040".  "<p>__sveltekit_@example.com" and
+// "<a href=mailto:x@y.org__NUXT>" tell of no framework: once the address
+// is references, a second run would not see the word and would read the
+// page otherwise.  (A word that a finding's bytes hold is left out by
+// hidden, as the finding tells it.)
+Run word_run(std::string_view page, std::size_t at) {
+  Run run = run_around(page, at, [](char c) {
+    return is_ascii_whitespace(c) || c == '"' || c == '\'' || c == '<' || c == '>';
+  });
+  const std::size_t found = page.substr(run.begin, run.end - run.begin).find_first_of("@&%\\");
+  if (found != std::string_view::npos) run.address = run.begin + found;
+  return run;
 }
 
 }  // namespace
@@ -89,11 +100,18 @@ bool in_a_word_the_rewrite_may_change(std::string_view page, std::size_t at) {
 // Each "__" is looked at ("___gatsby" holds two); a page holds few.  The roots are counted
 // by the tree builder where their attributes stand in a tag, so a word in
 // the page's text that names one costs a little time and changes nothing.
-Hydration hydration_of(std::string_view page) {
+Hydration hydration_of(std::string_view page, std::span<const std::pair<std::size_t, std::size_t>> hidden) {
   bool root = false, payload = false;
+  Run word;
+  const std::pair<std::size_t, std::size_t>* next_hidden = hidden.data();
+  const auto* const hidden_end = hidden.data() + hidden.size();
   for (std::size_t at = page.find("__"); at != std::string_view::npos; at = page.find("__", at + 1)) {
     const Mark mark = mark_at(page.substr(at));
-    if (mark == Mark::none || in_a_word_the_rewrite_may_change(page, at)) continue;
+    if (mark == Mark::none) continue;
+    while (next_hidden != hidden_end && next_hidden->second <= at) ++next_hidden;
+    if (next_hidden != hidden_end && next_hidden->first <= at) continue;
+    if (at >= word.end) word = word_run(page, at);
+    if (word.address != std::string_view::npos) continue;
     switch (mark) {
       case Mark::whole_document: return {true, {}};
       case Mark::root: root = true; break;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <span>
+#include <utility>
 #include <string_view>
 
 #include "html/tree_builder.h"
@@ -18,9 +19,17 @@ struct Hydration {
   // Attributes that mark a root, whose inside is hydrated (id="__next"),
   // for the tree builder to count (ParserSettings::counted_attributes).
   std::span<const CountedAttribute> roots;
+
+  bool operator==(const Hydration& other) const {
+    return whole_document == other.whole_document && roots.data() == other.roots.data() &&
+           roots.size() == other.roots.size();
+  }
 };
 
-Hydration hydration_of(std::string_view page);
+// The framework's words that a range in hidden holds (the bytes of the
+// addresses a rewrite changes, in order) are left out: a second run would
+// not see them.
+Hydration hydration_of(std::string_view page, std::span<const std::pair<std::size_t, std::size_t>> hidden = {});
 
 // Where the page's head ends when a framework's head manager renders the
 // head's elements again as the page hydrates and looks for each among the

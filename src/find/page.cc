@@ -538,13 +538,14 @@ std::vector<Finding> find_page_addresses(std::string_view page, TextForm form, B
   return find_page_addresses_up_to(page, last_candidate(page), form, encoding);
 }
 
-std::vector<Finding> find_page_addresses_up_to(std::string_view page, std::size_t last, TextForm form,
-                                               ByteEncoding encoding) {
+namespace {
+
+std::vector<Finding> find_read_as(std::string_view page, std::size_t last, TextForm form, ByteEncoding encoding,
+                                  const Hydration& hydration) {
   std::vector<Finding> findings;
-  if (last == std::string_view::npos) return findings;
   const std::vector<Match> raw = find_addresses(page);
   std::size_t next_raw = 0;
-  Readings readings(page);
+  Readings readings(page, hydration);
   std::optional<std::size_t> head_end;
   // The pieces come in order: one forward scan finds for them all where
   // one may hold a candidate, and the others are not looked at again.
@@ -575,6 +576,36 @@ std::vector<Finding> find_page_addresses_up_to(std::string_view page, std::size_
       }
     }
     name_places_apart(piece, first, findings);
+  }
+  return findings;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> changed_bytes(const std::vector<Finding>& findings) {
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  for (const Finding& finding : findings) {
+    if (finding.changed) ranges.emplace_back(finding.begin, finding.end);
+  }
+  std::sort(ranges.begin(), ranges.end());
+  return ranges;
+}
+
+}  // namespace
+
+// A framework's word that the rewrite hides (inside a mailto: link, which
+// it hides whole, or an address of its own) tells nothing: the page is read
+// again without it, as a second run reads the rewrite.  In
+// <a href="mailto:jo@example.org>__NUXT"> the word is in the link, and the
+// page is no Nuxt page, its text's addresses hidden with filler comments.
+std::vector<Finding> find_page_addresses_up_to(std::string_view page, std::size_t last, TextForm form,
+                                               ByteEncoding encoding) {
+  if (last == std::string_view::npos) return {};
+  Hydration hydration = hydration_of(page);
+  std::vector<Finding> findings = find_read_as(page, last, form, encoding, hydration);
+  for (int again = 0; again < 2; ++again) {
+    const Hydration seen = hydration_of(page, changed_bytes(findings));
+    if (seen == hydration) break;
+    hydration = seen;
+    findings = find_read_as(page, last, form, encoding, hydration);
   }
   return findings;
 }

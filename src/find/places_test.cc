@@ -226,7 +226,7 @@ namespace {
 // off, noscript's raw text "<b>x</b>" is a tag, text and a tag.
 TEST(Readings, PiecesCutByAnotherReading) {
   const std::string_view page = "<p>a</p><noscript><b>x</b></noscript>";
-  Readings readings(page);
+  Readings readings(page, hydration_of(page));
   Piece piece;
   std::string out;
   while (readings.next(piece)) {

@@ -82,12 +82,13 @@ const char* reading_words(unsigned char reading) {
   return reading == 0 ? "" : other_readings[reading - 1].words;
 }
 
-Readings::Readings(std::string_view page) : page_(page), default_(page, reading::browsers) {
+Readings::Readings(std::string_view page, const Hydration& hydration)
+    : page_(page), default_(page, reading::browsers, hydration) {
   const unsigned held = held_tags(page);
   for (unsigned char i = 0; i < std::size(other_readings); ++i) {
     const OtherReading& other = other_readings[i];
     if ((held & other.called_for_by) == other.called_for_by) {
-      others_.push_back({Pieces(page, other.settings), static_cast<unsigned char>(i + 1)});
+      others_.push_back({Pieces(page, other.settings, hydration), static_cast<unsigned char>(i + 1)});
     }
   }
 }

@@ -43,7 +43,8 @@ inline constexpr ParserSettings chromium_templates_scripting_off = with_scriptin
 
 class Readings {
  public:
-  explicit Readings(std::string_view page);
+  // Every reading takes the page's framework as hydration says.
+  Readings(std::string_view page, const Hydration& hydration);
 
   // The next piece of the default reading, as Pieces::next.
   bool next(Piece& piece);
