@@ -14,13 +14,7 @@ set(available ${stage}/etc/apache2/mods-available)
 file(REMOVE_RECURSE ${stage})
 file(MAKE_DIRECTORY ${stage}/DEBIAN ${stage}/usr/lib/apache2/modules ${available} ${doc})
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${ARGN}: ${errors}")
-  endif()
-  set(output "${output}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/deb-run.cmake)
 
 run(strip --strip-unneeded --remove-section=.comment --remove-section=.note -o
   ${stage}/usr/lib/apache2/modules/mod_veilmark.so ${MODULE})
