@@ -149,7 +149,8 @@ int veilmark_page_finish(veilmark_page* page) {
     page->hidden = page->exposed = 0;
     return page->pass("out of memory");
   }
-  page->changed = page->rewritten != page->body;
+  // A rewrite is written only where a finding's bytes are replaced by others.
+  page->changed = true;
   page->waiting = page->rewritten;
   return VEILMARK_PAGE_OK;
 }
