@@ -64,34 +64,26 @@ Mark mark_at(std::string_view rest) {
   return Mark::none;
 }
 
-// The run of bytes around a word, up to the bytes that end it on either
-// side, found once for all the words in it: a page of "__NUXT" repeated
-// is one run, looked at once, not once for each word.
+// The run of bytes around a word, up to white space, a quote or a tag's
+// bracket, found once for all the words in it: a page of "__NUXT"
+// repeated is one run, looked at once, not once for each word.  A run that
+// holds what can begin an address ("@", a reference, a "%40", a "\\u0040")
+// tells of no framework: in "<p>__sveltekit_@example.com" and
+// "<a href=mailto:x@y.org__NUXT>", once the address is references, a
+// second run would not see the word and would read the page otherwise.
+// (A word that a finding's bytes hold is left out by hidden, as the
+// finding tells it.)
 struct Run {
   std::size_t begin = 0, end = 0;
-  std::size_t address = std::string_view::npos;  // its first byte that can begin an address
+  bool may_hold_address = false;
 };
 
-template <typename Ends>
-Run run_around(std::string_view page, std::size_t at, Ends ends) {
+Run word_run(std::string_view page, std::size_t at) {
+  const auto ends = [](char c) { return is_ascii_whitespace(c) || c == '"' || c == '\'' || c == '<' || c == '>'; };
   Run run{at, at};
   while (run.begin > 0 && !ends(page[run.begin - 1])) --run.begin;
   while (run.end < page.size() && !ends(page[run.end])) ++run.end;
-  return run;
-}
-
-// In a run up to white space, a quote or a tag's bracket: "@", a
-// reference, a "%40", a "\\u0040".  "<p>__sveltekit_@example.com" and
-// "<a href=mailto:x@y.org__NUXT>" tell of no framework: once the address
-// is references, a second run would not see the word and would read the
-// page otherwise.  (A word that a finding's bytes hold is left out by
-// hidden, as the finding tells it.)
-Run word_run(std::string_view page, std::size_t at) {
-  Run run = run_around(page, at, [](char c) {
-    return is_ascii_whitespace(c) || c == '"' || c == '\'' || c == '<' || c == '>';
-  });
-  const std::size_t found = page.substr(run.begin, run.end - run.begin).find_first_of("@&%\\");
-  if (found != std::string_view::npos) run.address = run.begin + found;
+  run.may_hold_address = page.substr(run.begin, run.end - run.begin).find_first_of("@&%\\") != std::string_view::npos;
   return run;
 }
 
@@ -111,7 +103,7 @@ Hydration hydration_of(std::string_view page, std::span<const std::pair<std::siz
     while (next_hidden != hidden_end && next_hidden->second <= at) ++next_hidden;
     if (next_hidden != hidden_end && next_hidden->first <= at) continue;
     if (at >= word.end) word = word_run(page, at);
-    if (word.address != std::string_view::npos) continue;
+    if (word.may_hold_address) continue;
     switch (mark) {
       case Mark::whole_document: return {true, {}};
       case Mark::root: root = true; break;

@@ -602,7 +602,9 @@ std::vector<Finding> find_page_addresses_up_to(std::string_view page, std::size_
   Hydration hydration = hydration_of(page);
   std::vector<Finding> findings = find_read_as(page, last, form, encoding, hydration);
   for (int again = 0; again < 2; ++again) {
-    const Hydration seen = hydration_of(page, changed_bytes(findings));
+    const std::vector<std::pair<std::size_t, std::size_t>> hidden = changed_bytes(findings);
+    if (hidden.empty()) break;  // every word is read as it was
+    const Hydration seen = hydration_of(page, hidden);
     if (seen == hydration) break;
     hydration = seen;
     findings = find_read_as(page, last, form, encoding, hydration);
