@@ -15,6 +15,11 @@ std::string_view without_trailing_http_space(std::string_view text) {
   return text;
 }
 
+std::string_view without_http_space(std::string_view text) {
+  while (!text.empty() && is_http_space(text.front())) text.remove_prefix(1);
+  return without_trailing_http_space(text);
+}
+
 bool is_http_token(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
     return is_ascii_alphanumeric(c) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
@@ -71,10 +76,7 @@ constexpr std::string_view script_types[] = {
 }  // namespace
 
 std::string essence_of_media_type(std::string_view content_type) {
-  content_type = content_type.substr(0, content_type.find(';'));
-  while (!content_type.empty() && is_http_space(content_type.front())) content_type.remove_prefix(1);
-  while (!content_type.empty() && is_http_space(content_type.back())) content_type.remove_suffix(1);
-  std::string essence(content_type);
+  std::string essence(without_http_space(content_type.substr(0, content_type.find(';'))));
   std::transform(essence.begin(), essence.end(), essence.begin(), [](char c) { return to_ascii_lower(c); });
   return essence;
 }
@@ -95,8 +97,7 @@ std::optional<FileKind> kind_of_media_type(std::string_view content_type) {
 }
 
 std::string charset_of_media_type(std::string_view content_type) {
-  while (!content_type.empty() && is_http_space(content_type.front())) content_type.remove_prefix(1);
-  const std::string_view input = without_trailing_http_space(content_type);
+  const std::string_view input = without_http_space(content_type);
   std::size_t position = parameters_of_mime_type(input);
   if (position == input.npos) return "";
   const auto next_semicolon = [&input](std::size_t from) { return std::min(input.find(';', from), input.size()); };
